@@ -1,0 +1,123 @@
+#include "SeriesFile.h"
+
+#include <QDataStream>
+#include <QDateTime>
+#include <QFile>
+#include <QSaveFile>
+
+namespace {
+
+constexpr qint64 ValueSize = 8; // one big-endian binary64
+
+// No batch comes near this many days; the limit keeps a count that some huge
+// file could in principle hold within what one QVector can address.
+constexpr quint32 MaxSeriesLength = 1u << 26;
+
+void setError(QString* error, const QString& text)
+{
+    if (error)
+        *error = text;
+}
+
+} // namespace
+
+QString resultKindName(ResultKind kind)
+{
+    switch (kind) {
+    case ResultKind::Virus1:
+        return QStringLiteral("1_");
+    case ResultKind::Virus2:
+        return QStringLiteral("2_");
+    case ResultKind::Total:
+        return QStringLiteral("Total_");
+    }
+    return QString();
+}
+
+QString suggestedSeriesName(ResultKind kind, int sheddingProfile, const QDateTime& now)
+{
+    // Profile 1 is the H3N2 shedding curve; every other profile models H1N1.
+    QString name = QStringLiteral("Virus_") + resultKindName(kind) +
+                   (sheddingProfile == 1 ? QStringLiteral("H3N2_") : QStringLiteral("H1N1_")) +
+                   now.toString(Qt::TextDate);
+    name.replace(QLatin1Char(':'), QLatin1Char('_'));
+    return name;
+}
+
+bool writeSeries(QIODevice& device, const QVector<double>& values)
+{
+    QDataStream out(&device);
+    out.setVersion(SeriesStreamVersion);
+    out << values;
+    return out.status() == QDataStream::Ok;
+}
+
+bool writeSeriesFile(const QString& path, const QVector<double>& values, QString* error)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        setError(error, file.errorString());
+        return false;
+    }
+    // QSaveFile (Qt 5) commits even when its buffer could not be written out at
+    // the end: it only remembers the errors of its own writes. So the buffer is
+    // flushed here, and a failure abandons the temporary file; the old file of
+    // that name is never touched.
+    if (!writeSeries(file, values) || !file.flush()) {
+        setError(error, file.errorString());
+        file.cancelWriting();
+        return false;
+    }
+    if (!file.commit()) {
+        setError(error, file.errorString());
+        return false;
+    }
+    return true;
+}
+
+SeriesReadStatus readSeries(QIODevice& device, QVector<double>& values)
+{
+    QDataStream in(&device);
+    in.setVersion(SeriesStreamVersion);
+
+    quint32 count = 0;
+    in >> count;
+    if (in.status() != QDataStream::Ok)
+        return SeriesReadStatus::Damaged;
+    if (count == 0) {
+        values.clear();
+        return SeriesReadStatus::NoData;
+    }
+    if (count > MaxSeriesLength)
+        return SeriesReadStatus::Damaged;
+
+    // A file knows its size, so a count that the rest of it cannot hold is
+    // refused before anything is allocated or read. A sequential device does
+    // not, so there the values are collected one by one and the vector never
+    // grows beyond what actually arrived.
+    QVector<double> read;
+    if (!device.isSequential()) {
+        if (device.bytesAvailable() / ValueSize < qint64(count))
+            return SeriesReadStatus::Damaged;
+        read.reserve(int(count));
+    }
+    for (quint32 i = 0; i < count; ++i) {
+        double value = 0;
+        in >> value;
+        if (in.status() != QDataStream::Ok)
+            return SeriesReadStatus::Damaged;
+        read.append(value);
+    }
+    values.swap(read);
+    return SeriesReadStatus::Ok;
+}
+
+SeriesReadStatus readSeriesFile(const QString& path, QVector<double>& values, QString* error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        setError(error, file.errorString());
+        return SeriesReadStatus::OpenFailed;
+    }
+    return readSeries(file, values);
+}
