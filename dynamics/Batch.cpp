@@ -1,0 +1,119 @@
+#include "Batch.h"
+
+#include "Simulation.h"
+#include "SimulationHost.h"
+
+#include "../model/SimConstants.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+
+namespace {
+
+// The newly infected of day index j from a cumulative series, or nothing for
+// a day the run did not reach.
+int newOnDay(const Simulation& run, int j, int (Simulation::*series)(int) const)
+{
+    if (j >= run.seriesLength())
+        return 0;
+    const int today = (run.*series)(j);
+    return j == 0 ? today : today - (run.*series)(j - 1);
+}
+
+} // namespace
+
+bool averageRuns(const std::vector<std::unique_ptr<Simulation>>& runs, int executed, int runCount,
+                 int days, SimulationHost* host)
+{
+    const char* name = "output_general_stats.txt";
+    std::FILE* out = std::fopen(name, "w");
+    if (!out && host)
+        host->reportOutputError(QStringLiteral("Cannot create the output file %1 in %2: %3")
+                                    .arg(QLatin1String(name), QFileInfo(name).absolutePath(),
+                                         QString::fromLocal8Bit(std::strerror(errno))));
+    if (out)
+        std::fputs("Day\t\tInfected_total\t\tInfected_p\t\tInfected_s\n", out);
+
+    const int n = std::min<int>(executed, static_cast<int>(runs.size()));
+    for (int j = 0; j < days; ++j) {
+        const int a = j + 1;
+        if (host)
+            host->setDay(a, a);
+        int total = 0;
+        int virus1 = 0;
+        int virus2 = 0;
+        for (int r = 0; r < n; ++r) {
+            total += newOnDay(*runs[r], j, &Simulation::seriesInfectedTotal);
+            virus1 += newOnDay(*runs[r], j, &Simulation::seriesInfectedP);
+            virus2 += newOnDay(*runs[r], j, &Simulation::seriesInfectedS);
+        }
+        total /= runCount;
+        virus1 /= runCount;
+        virus2 /= runCount;
+        if (host) {
+            host->setNewInfectedVirus1(a, virus1);
+            host->setNewInfectedVirus2(a, virus2);
+            host->setNewInfectedTotal(a, total);
+        }
+        if (out)
+            std::fprintf(out, "%d\t\t%d\t\t\t%d\t\t\t%d\n", a, total, virus1, virus2);
+    }
+    if (!out)
+        return false;
+    const bool failed = std::ferror(out) != 0;
+    if (std::fclose(out) != 0 || failed) {
+        if (host)
+            host->reportOutputError(
+                QStringLiteral("Cannot write the output file %1").arg(QLatin1String(name)));
+        return false;
+    }
+    return true;
+}
+
+int executeBatch(SimulationHost* host, int jobs, std::vector<std::unique_ptr<Simulation>>& runs)
+{
+    const int runCount = SimConstants::instance()->runCount;
+    runs.clear();
+    runs.resize(runCount);
+    jobs = std::max(1, std::min(jobs, runCount));
+
+    // Runs are handed out in order; a stop lets no further run start, as in a
+    // sequential batch, and the runs started before it still finish their files.
+    std::atomic<int> next{0};
+    auto worker = [&]() {
+        for (;;) {
+            if (host && host->isStopRequested())
+                return;
+            const int r = next.fetch_add(1);
+            if (r >= runCount)
+                return;
+            auto sim = std::make_unique<Simulation>(r, host);
+            if (jobs > 1)
+                sim->setWritesLocationLog(r == runCount - 1);
+            sim->run();
+            sim->releasePopulation();
+            runs[r] = std::move(sim);
+        }
+    };
+    if (jobs == 1) {
+        worker();
+    } else {
+        std::vector<std::thread> threads;
+        for (int t = 0; t < jobs; ++t)
+            threads.emplace_back(worker);
+        for (auto& t : threads)
+            t.join();
+    }
+    // The runs executed are the leading ones that exist.
+    int executed = 0;
+    while (executed < runCount && runs[executed])
+        ++executed;
+    runs.resize(executed);
+    return executed;
+}

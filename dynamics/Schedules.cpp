@@ -1,0 +1,322 @@
+// Daily plans and movement: absence and hospitalisation, trips between cities,
+// the weekday plans of adults and children, errands, visitors, and the hourly
+// registration of everybody at the location of the hour.
+
+#include "Simulation.h"
+
+#include "../model/City.h"
+#include "../model/RandomTable.h"
+#include "../model/SimConstants.h"
+
+#include <algorithm>
+
+int drawVisitorAge(RandomTable& rt);
+
+namespace {
+
+bool isWeekend(int day)
+{
+    const int d = day % 7;
+    return d == 6 || d == 0;
+}
+
+// A position among n drawn as trunc(U(0, n)); an entry of exactly 1.0 gives n,
+// which stands for the last position.
+int drawPosition(RandomTable& rt, int n)
+{
+    return std::min(static_cast<int>(rt.uniform(0, n)), n - 1);
+}
+
+// The workplace `offset` places after the first of a type (searched from list
+// position 1), kept inside the list.
+Workplace* workplaceOfType(City& city, int type, int offset)
+{
+    const int first = city.firstOfTypeFromOne(type);
+    if (first < 0)
+        return nullptr;
+    const int last = city.numberOfWorkplaces() - 1;
+    return &city.workplaces[std::min(first + offset, last)];
+}
+
+} // namespace
+
+// Whether the table can give three distinct hours trunc(U(lo, hi)) at all. A
+// table that cannot (every entry 1.0, for instance) would make the repeated
+// draw endless; it is asked once per table and range. Within one cycle of the
+// table every entry comes up, so a table that can, does.
+bool canDrawThreeHours(const RandomTable& rt, int lo, int hi)
+{
+    bool seen[64] = {};
+    int distinct = 0;
+    for (int i = 1; i < RandomTable::Size && distinct < 3; ++i) {
+        const int x = static_cast<int>(lo + static_cast<long double>(hi - lo) * rt.entries[i]);
+        const int slot = std::clamp(x - lo, 0, 63);
+        if (!seen[slot]) {
+            seen[slot] = true;
+            ++distinct;
+        }
+    }
+    return distinct >= 3;
+}
+
+Location* Person::locationAt(int hour) const
+{
+    if (schedule.inHospital)
+        return &homeCity->hospital;
+    for (int r = schedule.ranges - 1; r >= 0; --r)
+        if (schedule.from[r] <= hour && hour <= schedule.to[r])
+            return schedule.where[r];
+    return lodging;
+}
+
+int Person::absenceCheck()
+{
+    if (illnessDayP <= 0 && illnessDayS <= 0)
+        return 0;
+    const SimConstants& k = *SimConstants::instance();
+    RandomTable& rt = randomTable();
+    const long double u = rt.uniform(0, 1);
+    // The absence test reads the first symptomatic profile for either virus,
+    // whatever the infection's own profile.
+    const InputTables& t = inputTables();
+    const bool absent =
+        (illnessDayP > 0 && t.shedding(1, std::min<int>(illnessDayP, 10)) * k.severity >= u) ||
+        (illnessDayS > 0 && t.shedding(1, std::min<int>(illnessDayS, 10)) * k.severity >= u);
+    if (!absent)
+        return 0;
+    if (k.absenteeismMode != 2)
+        return 1;
+    double p;
+    if (age <= 5 || (age >= 30 && age <= 63))
+        p = 0.00001;
+    else if (age <= 29)
+        p = 0.00000429;
+    else
+        p = 0.00005;
+    const long double v = rt.uniform(0, 1);
+    return v <= p ? 2 : 1;
+}
+
+void Person::travelDecision()
+{
+    if (travelling) {
+        if (tripDay < tripLength) {
+            ++tripDay;
+        } else {
+            travelling = false;
+            tripLength = 0;
+            tripDay = 0;
+            currentCity = homeCity;
+            lodging = household;
+        }
+        return;
+    }
+    const SimConstants& k = *SimConstants::instance();
+    RandomTable& rt = randomTable();
+    const long double u = rt.uniform(0, 1);
+    if (k.travelEnabled != 0) {
+        if (homeCity->travelRate >= u) {
+            travelling = true;
+            // The other cities, in order, with the running sum of their
+            // attraction. With visitors on, the sums are not normalised and the
+            // remainder up to 1 is the chance of a trip out of every city.
+            Simulation& sim = *homeCity->simulation;
+            City* others[4];
+            float sums[4];
+            int n = 0;
+            float sum = 0;
+            for (const auto& c : sim.cities) {
+                if (c.get() == homeCity)
+                    continue;
+                sum += c->attraction;
+                others[n] = c.get();
+                sums[n] = sum;
+                ++n;
+            }
+            if (k.visitorsEnabled == 0)
+                for (int i = 0; i < n; ++i)
+                    sums[i] /= sum;
+            const long double v = rt.uniform(0, 1);
+            City* destination = nullptr;
+            for (int i = 0; i < n; ++i) {
+                if (sums[i] >= v) {
+                    destination = others[i];
+                    break;
+                }
+            }
+            if (!destination) {
+                lodging = awayMarker();
+                currentCity = homeCity;
+            } else {
+                currentCity = destination;
+                if (destination->dayCounter <= 0)
+                    destination->dayCounter = 1;
+                chooseLodging();
+            }
+        }
+        // The trip lasts at most until the end of the illness.
+        int m = 11;
+        if (illnessDayP >= 0)
+            m = illnessDayP;
+        if (illnessDayS >= 0)
+            m = std::min<int>(m, illnessDayS);
+        const int b = 10 - m;
+        tripLength = static_cast<std::int8_t>(b <= 1 ? 1 : static_cast<int>(rt.uniform(1, b)));
+    } else if (homeCity->travelRate * 0.411 >= u) {
+        // Without travel between cities a trip is one day outside every city.
+        travelling = true;
+        lodging = awayMarker();
+        currentCity = homeCity;
+    }
+}
+
+void Person::chooseLodging()
+{
+    City& city = *currentCity;
+    RandomTable& rt = randomTable();
+    const long double u = rt.uniform(0, 1);
+    if (u <= 0.5) {
+        const int h = static_cast<int>(rt.uniform(0, city.householdCount));
+        if (city.numberOfHouseholds() > 0)
+            lodging = &city.households[std::min(h, city.numberOfHouseholds() - 1)];
+        return;
+    }
+    const int n = city.workplaceCount(12 + 1);
+    const long double v = rt.uniform(0, n);
+    if (n <= 0)
+        return;
+    if (Workplace* w = workplaceOfType(city, 12, std::min(static_cast<int>(v), n - 1)))
+        lodging = w;
+}
+
+// Three errands at three distinct hours, two contacts shared among them, each
+// at a destination chosen by the errand weights of the city the person is in.
+void Person::planErrands(int day, bool weekend)
+{
+    (void)day;
+    RandomTable& rt = randomTable();
+    Simulation& sim = *homeCity->simulation;
+    const int lo = weekend ? 10 : 8;
+    const int hi = weekend ? 21 : 20;
+    int hours[3];
+    if (sim.errandHoursPossible(weekend)) {
+        int found = 0;
+        while (found < 3) {
+            const int x = static_cast<int>(rt.uniform(lo, hi));
+            if (std::find(hours, hours + found, x) == hours + found)
+                hours[found++] = x;
+        }
+    } else {
+        for (int& h : hours)
+            h = static_cast<int>(rt.uniform(lo, hi));
+    }
+    std::sort(hours, hours + 3);
+    ErrandSlot* slots = errandSlots + (weekend ? 3 : 0);
+    for (int s = 0; s < 3; ++s)
+        slots[s] = {static_cast<std::uint8_t>(hours[s]), 0};
+    for (int i = 0; i < 2; ++i)
+        ++slots[drawPosition(rt, 3)].contactCount;
+    for (int s = 0; s < 3; ++s) {
+        const float u = static_cast<float>(rt.uniform(0, 1));
+        if (Workplace* w = currentCity->chooseErrandLocation(u, weekend))
+            schedule.set(slots[s].hour, slots[s].hour, w);
+    }
+}
+
+void Person::planDay(int day)
+{
+    const SimConstants& k = *SimConstants::instance();
+    if (k.absenteeismMode != 0)
+        absence = static_cast<std::int8_t>(absenceCheck());
+    if ((k.travelEnabled > 0 || k.visitorsEnabled > 0) && absence == 0 &&
+        (travelling || (illnessDayP >= 0 && illnessDayP <= 9) ||
+         (illnessDayS >= 0 && illnessDayS <= 9)))
+        travelDecision();
+
+    if (absence == 2) {
+        schedule.reset(true);
+        return;
+    }
+    schedule.reset(false);
+    if (absence == 1 || lodging == awayMarker())
+        return;
+
+    RandomTable& rt = randomTable();
+    if (isWeekend(day)) {
+        planErrands(day, true);
+    } else if (age > 22) {
+        if (!workplace || workplace->type == 0 || travelling) {
+            planErrands(day, false);
+        } else {
+            schedule.set(8, 17, workplace);
+            for (int hour = 18; hour <= 19; ++hour) {
+                const float u = static_cast<float>(rt.uniform(0, 1));
+                if (Workplace* w = currentCity->chooseErrandLocation(u, false))
+                    schedule.set(hour, hour, w);
+            }
+        }
+    } else {
+        if (travelling || age <= 2) {
+            planErrands(day, false);
+        } else {
+            // A child without a school stays at the lodging during school hours.
+            if (workplace)
+                schedule.set(8, 15, workplace);
+            const int n = homeCity->workplaceCount(8 + 1);
+            const long double v = rt.uniform(0, n);
+            if (n > 0)
+                if (Workplace* w = workplaceOfType(*homeCity, 8, std::min(static_cast<int>(v), n - 1)))
+                    schedule.set(16, 19, w);
+        }
+    }
+}
+
+void City::createVisitors(int day)
+{
+    visitors.clear();
+    RandomTable& rt = randomTable();
+    for (int i = 0; i < visitorAttempts; ++i) {
+        const bool withP = newFractionP >= rt.uniform(0, 1);
+        const bool withS = newFractionS >= rt.uniform(0, 1);
+        if (!withP && !withS)
+            continue;
+        const int age = drawVisitorAge(rt);
+        Person* v = simulation->newVisitor(age, this);
+        v->lodging = nullptr;
+        v->chooseLodging();
+        if (withP)
+            v->infect(1, nullptr, day);
+        if (withS)
+            v->infect(2, nullptr, day);
+        visitors.push_back(v);
+    }
+}
+
+void City::planVisitorDay(Person* visitor, int day)
+{
+    visitor->schedule.reset(false);
+    visitor->planErrands(day, isWeekend(day));
+}
+
+void Person::registerAt(int hour)
+{
+    if (absence == 2 || lodging == awayMarker())
+        return;
+    if (Location* where = locationAt(hour))
+        where->registerPerson(this);
+}
+
+void City::registerAll(int hour)
+{
+    for (Workplace& w : workplaces)
+        w.clearPresent();
+    for (Household& h : households) {
+        h.clearPresent();
+        Person* members = h.adultsBegin();
+        for (int k = 0; k < h.size(); ++k)
+            members[k].registerAt(hour);
+    }
+    if (SimConstants::instance()->travelEnabled > 0)
+        for (Person* v : visitors)
+            v->registerAt(hour);
+}

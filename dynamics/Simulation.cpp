@@ -1,0 +1,198 @@
+#include "Simulation.h"
+
+#include "SimulationHost.h"
+
+#include "../model/SimConstants.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+
+bool canDrawThreeHours(const RandomTable& rt, int lo, int hi);
+
+Simulation::Simulation(int runNumber, SimulationHost* host)
+    : runNumber(runNumber),
+      randomTable(static_cast<int>(static_cast<unsigned>(SimConstants::instance()->seed) +
+                                   static_cast<unsigned>(runNumber))),
+      mainWindow(host)
+{
+    build();
+}
+
+Simulation::Simulation(int runNumber, SimulationHost* host, const RandomTable& table)
+    : runNumber(runNumber), randomTable(table), mainWindow(host)
+{
+    build();
+}
+
+Simulation::~Simulation()
+{
+    for (std::FILE* f : {m_runFile, m_locationLog})
+        if (f)
+            std::fclose(f);
+}
+
+// Cities are built in order from the one random stream: city 1 continues where
+// city 0 stopped, and the hour loop continues where the last city stopped.
+void Simulation::build()
+{
+    m_errandHoursPossible[0] = canDrawThreeHours(randomTable, 8, 20);
+    m_errandHoursPossible[1] = canDrawThreeHours(randomTable, 10, 21);
+    const int count = SimConstants::instance()->cityCount;
+    cities.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        cities.push_back(std::make_unique<City>(i, i == 0, this));
+        population += cities.back()->population;
+        reportStatus(QStringLiteral("city %1 for run %2 generated").arg(i).arg(runNumber));
+    }
+}
+
+void Simulation::reportStatus(const QString& text)
+{
+    if (mainWindow)
+        mainWindow->setStatusText(text);
+}
+
+bool Simulation::stopRequested() const
+{
+    return mainWindow && mainWindow->isStopRequested();
+}
+
+bool Simulation::anyCityActive() const
+{
+    for (const auto& c : cities)
+        if (c->isActive())
+            return true;
+    return false;
+}
+
+void Simulation::releasePopulation()
+{
+    cities.clear();
+    cities.shrink_to_fit();
+    m_visitors.clear();
+    m_visitors.shrink_to_fit();
+}
+
+Person* Simulation::newVisitor(int age, City* city)
+{
+    m_visitors.emplace_back(age, city);
+    return &m_visitors.back();
+}
+
+void Simulation::run()
+{
+    m_runFile = createOutput(QStringLiteral("Run_no%1_output_general_stats.txt").arg(runNumber));
+    if (m_runFile)
+        std::fputs("Day  Population  Infected_total  Infected_p  Recovered_p  Infected_s  "
+                   "Recovered_s  Infected_p_only  Infected_s_only coinfected_s_p reinfected_s_p "
+                   "coinfected_p_s reinfected_p_s coinfected_sim\n",
+                   m_runFile);
+    for (auto& c : cities)
+        c->openOutputs();
+
+    int lastDay = 0;
+    for (int h = 0; anyCityActive() && !stopRequested(); ++h) {
+        const int day = h / 24 + 1;
+        const int hour = h % 24 + 1;
+        lastDay = day;
+        reportStatus(QStringLiteral("Run %1 Day %2  Hour %3").arg(runNumber).arg(day).arg(hour));
+        for (auto& c : cities) {
+            if (!c->isActive() || stopRequested())
+                continue;
+            c->step(hour, day);
+            if (hour == 23)
+                addDailyTotals(*c);
+        }
+        if (hour == 24)
+            endDay(day);
+    }
+    finish(lastDay);
+}
+
+void Simulation::addDailyTotals(const City& city)
+{
+    recoveredTodayP += city.recoveredP;
+    recoveredTodayS += city.recoveredS;
+    for (int c = 0; c < InfectionCategoryCount; ++c)
+        cumulativeInCategory[c] += city.newInCategory[c];
+    const auto& t = cumulativeInCategory;
+    infectedP = t[POnly] + t[CoinfectedSP] + t[ReinfectedSP] + t[CoinfectedSim];
+    infectedS = t[SOnly] + t[CoinfectedPS] + t[ReinfectedPS] + t[CoinfectedSim];
+    infectedTotal = t[CoinfectedSim] + t[SOnly] + t[POnly];
+}
+
+void Simulation::endDay(int day)
+{
+    m_seriesInfectedP.push_back(infectedP);
+    m_seriesInfectedS.push_back(infectedS);
+    m_seriesInfectedTotal.push_back(infectedTotal);
+    if (m_runFile) {
+        const auto& t = cumulativeInCategory;
+        std::fprintf(m_runFile,
+                     "%d\t\t%d\t\t%d\t\t%d\t\t%d\t\t%d\t\t%d\t\t%d\t\t%d\t\t%d\t\t%d\t\t%d\t\t%d\t\t%d \n",
+                     day, population, infectedTotal, infectedP, recoveredTodayP, infectedS,
+                     recoveredTodayS, t[POnly], t[SOnly], t[CoinfectedSP], t[ReinfectedSP],
+                     t[CoinfectedPS], t[ReinfectedPS], t[CoinfectedSim]);
+    }
+    recoveredTodayP = 0;
+    recoveredTodayS = 0;
+}
+
+void Simulation::finish(int lastDay)
+{
+    closeOutput(m_runFile, QStringLiteral("Run_no%1_output_general_stats.txt").arg(runNumber));
+    for (auto& c : cities) {
+        c->closeOutputs();
+        c->writeGenerations();
+    }
+    writeReproductionFile(std::min(lastDay, SimConstants::instance()->days));
+}
+
+std::FILE* Simulation::createOutput(const QString& name)
+{
+    std::FILE* f = std::fopen(QFile::encodeName(name).constData(), "w");
+    if (!f) {
+        const QString message = QStringLiteral("Cannot create the output file %1 in %2: %3")
+                                    .arg(name, QFileInfo(name).absolutePath(),
+                                         QString::fromLocal8Bit(std::strerror(errno)));
+        m_outputErrors << message;
+        if (mainWindow)
+            mainWindow->reportOutputError(message);
+    }
+    return f;
+}
+
+void Simulation::closeOutput(std::FILE*& file, const QString& name)
+{
+    if (!file)
+        return;
+    const bool failed = std::ferror(file) != 0;
+    const int err = errno;
+    const bool closeFailed = std::fclose(file) != 0;
+    file = nullptr;
+    if (failed || closeFailed) {
+        const QString message = QStringLiteral("Cannot write the output file %1: %2")
+                                    .arg(name, QString::fromLocal8Bit(std::strerror(err)));
+        m_outputErrors << message;
+        if (mainWindow)
+            mainWindow->reportOutputError(message);
+    }
+}
+
+// "locationCheck.txt" is one file per run that all cities write into through
+// one handle, opened by the first city and closed after the last.
+std::FILE* Simulation::locationLog()
+{
+    if (m_locationLogUsers++ == 0 && m_writeLocationLog)
+        m_locationLog = createOutput(QStringLiteral("locationCheck.txt"));
+    return m_locationLog;
+}
+
+void Simulation::releaseLocationLog()
+{
+    if (--m_locationLogUsers == 0)
+        closeOutput(m_locationLog, QStringLiteral("locationCheck.txt"));
+}

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "../model/City.h"
+#include "../model/RandomTable.h"
+
+#include <QStringList>
+
+#include <array>
+#include <cstdio>
+#include <deque>
+#include <memory>
+#include <vector>
+
+class SimulationHost;
+
+// One run of the outbreak: its random table, its cities, and the three
+// cumulative day series that the batch averages.
+class Simulation {
+public:
+    // Builds the run: fills the random table from seed + runNumber and
+    // constructs the cities in order (the expensive part).
+    Simulation(int runNumber, SimulationHost* host);
+    // The same with a prepared random table, for tests that script the draws.
+    Simulation(int runNumber, SimulationHost* host, const RandomTable& table);
+    ~Simulation();
+    Simulation(const Simulation&) = delete;
+    Simulation& operator=(const Simulation&) = delete;
+
+    // Steps every active city hour by hour until none is active or a stop is
+    // requested, and writes the run's files.
+    void run();
+    bool anyCityActive() const;
+    bool stopRequested() const;
+
+    int seriesInfectedP(int i) const { return m_seriesInfectedP[i]; }
+    int seriesInfectedS(int i) const { return m_seriesInfectedS[i]; }
+    int seriesInfectedTotal(int i) const { return m_seriesInfectedTotal[i]; }
+    // Days completed (the length of each series).
+    int seriesLength() const { return static_cast<int>(m_seriesInfectedTotal.size()); }
+
+    void writeReproductionFile(int generations);
+
+    // Frees the cities and visitors of a finished run; the series stay.
+    void releasePopulation();
+
+    // Output files: created through here so that a failure is reported once,
+    // with its reason, and the run goes on without the file.
+    std::FILE* createOutput(const QString& name);
+    void closeOutput(std::FILE*& file, const QString& name);
+    std::FILE* locationLog();
+    void releaseLocationLog();
+    const QStringList& outputErrors() const { return m_outputErrors; }
+
+    // Whether the table can give three distinct errand hours on weekdays or
+    // weekend days (it cannot when, for instance, every entry is 1.0).
+    bool errandHoursPossible(bool weekend) const { return m_errandHoursPossible[weekend ? 1 : 0]; }
+
+    // Runs of a batch executed side by side would all write the one
+    // "locationCheck.txt"; only the run whose log a sequential batch leaves
+    // behind (the last) writes it then.
+    void setWritesLocationLog(bool on) { m_writeLocationLog = on; }
+
+    // Visitors live as long as the run: a city's infected list may still refer
+    // to one after it has left.
+    Person* newVisitor(int age, City* city);
+
+    int runNumber;
+    RandomTable randomTable;
+    std::vector<std::unique_ptr<City>> cities;
+    int population = 0;
+    SimulationHost* mainWindow;
+    std::array<int, InfectionCategoryCount> cumulativeInCategory{};
+    int infectedP = 0;
+    int infectedS = 0;
+    int infectedTotal = 0;
+    int recoveredTodayP = 0;
+    int recoveredTodayS = 0;
+
+private:
+    void build();
+    void addDailyTotals(const City& city);
+    void endDay(int day);
+    void finish(int lastDay);
+    void reportStatus(const QString& text);
+
+    std::vector<int> m_seriesInfectedP;
+    std::vector<int> m_seriesInfectedS;
+    std::vector<int> m_seriesInfectedTotal;
+    std::deque<Person> m_visitors;
+    std::FILE* m_runFile = nullptr;
+    std::FILE* m_locationLog = nullptr;
+    int m_locationLogUsers = 0;
+    bool m_writeLocationLog = true;
+    bool m_errandHoursPossible[2] = {true, true};
+    QStringList m_outputErrors;
+};

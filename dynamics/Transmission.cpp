@@ -1,0 +1,201 @@
+// Contacts and transmission: an infectious person gathers contacts at each
+// place on arrival and exposes all of them once a day at home. The
+// reproduction number is spread over the days of illness by the shedding
+// profile and over each day's contacts in proportion to their modifiers.
+
+#include "../model/City.h"
+#include "../model/Population.h"
+#include "../model/RandomTable.h"
+#include "../model/SimConstants.h"
+
+#include <algorithm>
+
+namespace {
+
+bool isWeekend(int day)
+{
+    const int d = day % 7;
+    return d == 6 || d == 0;
+}
+
+constexpr float ShareSymptomatic = 0.669f;
+
+} // namespace
+
+void Person::collectContacts(int hour, int day)
+{
+    if (!isInfectious() || absence == 2 || lodging == awayMarker())
+        return;
+    const SimConstants& k = *SimConstants::instance();
+    if (isWeekend(day)) {
+        if (hour == 21) {
+            homeContacts = gatherAt(21, k.homeModifier, 0, 0);
+            exposeContacts(day);
+            return;
+        }
+        if (absence != 0)
+            return;
+        for (int s = 3; s < 6; ++s)
+            if (errandSlots[s].hour == hour)
+                errandContacts += gatherAt(hour, k.errandModifier, 1, s - 3);
+        return;
+    }
+    if (hour == 20) {
+        homeContacts = gatherAt(20, k.homeModifier, 0, 0);
+        exposeContacts(day);
+        return;
+    }
+    if (absence != 0)
+        return;
+    // A person without a workplace (a child without a school) follows the rule
+    // of the adults who do not go to work.
+    if (workplace && workplace->type != 0 && !travelling) {
+        if (hour == 8)
+            workContacts = gatherAt(8, k.workplaceModifier, 0, 0);
+        else if ((hour == 16 && age <= 22) || (hour == 18 && age > 22))
+            errandContacts = gatherAt(hour, k.errandModifier, 0, 0);
+        return;
+    }
+    for (int s = 0; s < 3; ++s)
+        if (errandSlots[s].hour == hour)
+            errandContacts += gatherAt(hour, k.errandModifier, 2, s);
+}
+
+int Person::gatherAt(int hour, float modifier, int source, int slot)
+{
+    Location* where = locationAt(hour);
+    int n;
+    if (source == 1)
+        n = errandSlots[3 + slot].contactCount;
+    else if (source == 2)
+        n = errandSlots[slot].contactCount;
+    else
+        n = where ? where->contactCount : 0;
+    if (!where)
+        return 0;
+    const std::vector<Person*>& present = where->present;
+    const int s = static_cast<int>(present.size());
+    if (n >= s)
+        n = s - 1;
+    if (n <= 0)
+        return 0;
+
+    RandomTable& rt = randomTable();
+    for (int i = 0; i < n; ++i) {
+        // Draws with replacement, skipping oneself. A table that cannot reach
+        // anybody else from here within a whole cycle never will; the contacts
+        // found so far are then all there are.
+        Person* other = nullptr;
+        for (int tries = 0; tries < RandomTable::Size; ++tries) {
+            const int k = std::min(static_cast<int>(rt.uniform(0, s)), s - 1);
+            if (present[k]->id != id) {
+                other = present[k];
+                break;
+            }
+        }
+        if (!other)
+            return i;
+        contacts.push_back({other, modifier});
+    }
+    return n;
+}
+
+void Person::exposeContacts(int day)
+{
+    // The day's counts weigh every pair alike, so they stay as they are until
+    // the last pair has been exposed.
+    for (std::size_t i = 0; i < contacts.size(); ++i)
+        attemptInfection(contacts[i].person, contacts[i].modifier, day);
+    contacts.clear();
+    homeContacts = 0;
+    workContacts = 0;
+    errandContacts = 0;
+}
+
+void Person::attemptInfection(Person* contact, float modifier, int day)
+{
+    RandomTable& rt = randomTable();
+    const long double u = rt.uniform(0, 1);
+    bool infected = false;
+    const int history = contact->infectionHistory;
+    switch (activeInfection) {
+    case 1:
+        if (history == 1 || history == 3 || illnessDayP < 0)
+            return;
+        if (infectionProbability(1, contact, modifier) >= u) {
+            contact->infect(1, this, day);
+            infected = true;
+        }
+        break;
+    case 2:
+        if (history == 2 || history == 3 || illnessDayS < 0)
+            return;
+        if (infectionProbability(2, contact, modifier) >= u) {
+            contact->infect(2, this, day);
+            infected = true;
+        }
+        break;
+    case 3: {
+        bool tryVirus2Alone = true;
+        if (history != 1 && history != 3 && illnessDayP >= 0) {
+            const long double u1 = rt.uniform(0, 1);
+            if (infectionProbability(1, contact, modifier) >= u1) {
+                contact->infect(1, this, day);
+                infected = true;
+                tryVirus2Alone = false;
+                const int after = contact->infectionHistory;
+                if (after != 2 && after != 3 && illnessDayS >= 0) {
+                    const long double u2 = rt.uniform(0, 1);
+                    if (infectionProbability(2, contact, modifier) >= u2)
+                        contact->infect(2, this, day);
+                }
+            }
+        }
+        if (tryVirus2Alone) {
+            if (contact->infectionHistory == 2 || contact->infectionHistory == 3 || illnessDayS < 0)
+                return;
+            const long double u3 = rt.uniform(0, 1);
+            if (infectionProbability(2, contact, modifier) >= u3) {
+                contact->infect(2, this, day);
+                infected = true;
+            }
+        }
+        break;
+    }
+    default:
+        return;
+    }
+    if (infected && household)
+        contact->homeCity->recordInfection(contact);
+}
+
+float Person::infectionProbability(int virus, const Person* contact, float modifier) const
+{
+    const SimConstants& k = *SimConstants::instance();
+    const bool p = virus == 1;
+    const float a = p ? infectivityP : infectivityS;
+    const int day = p ? illnessDayP : illnessDayS;
+    const float shed = inputTables().shedding(p ? courseKindP : courseKindS, std::clamp(day, 0, 10));
+    const float A = k.asymptomaticInfectiousness;
+    const float norm = A + (1.0f - A) * ShareSymptomatic;
+    const bool sick = symptomatic == 1;
+    const float t = sick ? a / norm * shed : a / norm * A * shed;
+    const float weight = static_cast<float>(homeContacts) * k.homeModifier +
+                         static_cast<float>(workContacts) * k.workplaceModifier +
+                         static_cast<float>(errandContacts) * k.errandModifier;
+    float fvI = 1.0f;
+    if (p ? vaccinatedP : vaccinatedS) {
+        fvI = k.vaccineInfectiousness;
+        if (sick)
+            fvI *= k.vaccineSeverity;
+    }
+    const float fvC = (p ? contact->vaccinatedP : contact->vaccinatedS) ? k.vaccineTransmission : 1.0f;
+    float faI = 1.0f;
+    if (onAntivirals) {
+        faI = k.antiviralInfectiousness;
+        if (sick)
+            faI *= k.antiviralSeverity;
+    }
+    const float faC = contact->onAntivirals ? k.antiviralTransmission : 1.0f;
+    return t / weight * (fvI * fvC * faI * faC * modifier);
+}

@@ -1,0 +1,308 @@
+#include "City.h"
+
+#include "RandomTable.h"
+#include "SimConstants.h"
+#include "../dynamics/Simulation.h"
+
+#include <QDir>
+
+#include <algorithm>
+
+#include <cstdio>
+#include <omp.h>
+
+City::City(int index, bool isFirst, Simulation* simulation)
+    : index(index), hospital(0, 0, this), simulation(simulation),
+      m_randomTable(&simulation->randomTable), m_days(SimConstants::instance()->days)
+{
+    const SimConstants& k = *SimConstants::instance();
+    const RegionRow& region = inputTables().regionTable[index];
+    if (k.scaledPopulation != 0) {
+        householdCount = region.householdsScaled;
+        visitorAttempts = region.visitorsScaled;
+    } else {
+        householdCount = region.householdsUnscaled;
+        visitorAttempts = region.visitorsUnscaled;
+    }
+    const int days = std::max(k.days, 0);
+    generationRP.assign(days, 0.0f);
+    generationRS.assign(days, 0.0f);
+    generationSizeP.assign(days, 0);
+    generationSizeS.assign(days, 0);
+
+    readWorkplaces();
+    layOutWorkplaces();
+    createHouseholds();
+    registerAtHome();
+    for (Household& h : households)
+        h.assignWorkplaces(workplaces);
+    travelRate = region.travelRate;
+    attraction = region.attraction;
+    if (isFirst) {
+        dayCounter = 1;
+        seedInitialInfections();
+    } else {
+        dayCounter = 0;
+    }
+}
+
+void City::readWorkplaces()
+{
+    const QString name = SimConstants::instance()->workplaceFile(index);
+    // A city whose workplace file is missing or short has no workplaces at all
+    // (the records are left zero), never half-read types. Start-up checks the
+    // files of the cities in use, so this happens only to a file changed since.
+    bool opened = false;
+    readWorkplaceFile(QDir::current().filePath(name), workplaceTypes, &opened);
+    if (!opened) {
+        std::fputs("couldn't open file", stdout);
+        std::fflush(stdout);
+    }
+}
+
+// Workplaces stand grouped by type in record order; each carries the running
+// sums over the list of its share of the working adults and of the errands, so
+// that a single uniform draw picks a workplace by bisection.
+void City::layOutWorkplaces()
+{
+    int total = 0;
+    for (int r = 1; r < WorkplaceRecords; ++r)
+        total += std::max(workplaceTypes[r].count, 0);
+    workplaces.reserve(total);
+
+    int j = 0;
+    long double w = 0;
+    float d = 0;
+    float e = 0;
+    for (int r = 1; r < WorkplaceRecords; ++r) {
+        const WorkplaceTypeRecord& rec = workplaceTypes[r];
+        const int n = rec.count;
+        for (int i = 0; i < n; ++i) {
+            workplaces.emplace_back(j + 1, r - 1, rec.contactCount, this);
+            Workplace& wp = workplaces.back();
+            ++j;
+            w += static_cast<long double>(rec.workShare) / n;
+            wp.workCumulative = w;
+            d = static_cast<float>(d + static_cast<long double>(rec.weekdayErrandShare) / n);
+            wp.weekdayErrandWeight = d;
+            e = static_cast<float>(e + static_cast<long double>(rec.weekendErrandShare) / n);
+            wp.weekendErrandWeight = e;
+        }
+    }
+
+    m_firstOfType.fill(-1);
+    for (int p = static_cast<int>(workplaces.size()) - 1; p >= 1; --p)
+        m_firstOfType[workplaces[p].type] = p;
+    m_weekdayWeights.reserve(workplaces.size());
+    m_weekendWeights.reserve(workplaces.size());
+    for (const Workplace& wp : workplaces) {
+        m_weekdayWeights.push_back(wp.weekdayErrandWeight);
+        m_weekendWeights.push_back(wp.weekendErrandWeight);
+    }
+}
+
+namespace {
+
+// Draws a household member's age band and age. Adults: the first band when
+// u <= cumulative[1], the second when u <= cumulative[2], else the third, the
+// first band starting at 22. Returns the age.
+int drawAdultAge(RandomTable& rt)
+{
+    const auto& t = inputTables().adultAgeTable;
+    const float u = rt.next();
+    if (u <= t[1].cumulative)
+        return static_cast<int>(rt.uniform(22, t[1].ageBound));
+    if (u <= t[2].cumulative)
+        return static_cast<int>(rt.uniform(t[1].ageBound, t[2].ageBound));
+    return static_cast<int>(rt.uniform(t[2].ageBound, t[3].ageBound));
+}
+
+// Children: band k when cumulative[k-1] <= u < cumulative[k]; the age draw is
+// made at the matching row. A draw that matches no row (only u = 1.0 with a
+// table ending at 1) makes no age draw and leaves the child aged 0.
+int drawChildAge(RandomTable& rt)
+{
+    const auto& t = inputTables().childAgeTable;
+    const float u = rt.next();
+    int age = 0;
+    for (int k = 1; k < ChildAgeRows; ++k)
+        if (t[k - 1].cumulative <= u && u < t[k].cumulative)
+            age = static_cast<int>(rt.uniform(t[k - 1].ageBound, t[k].ageBound));
+    return age;
+}
+
+} // namespace
+
+int drawVisitorAge(RandomTable& rt)
+{
+    return drawAdultAge(rt);
+}
+
+// All household draws come first, city by city in one stream: for each
+// household its composition, then each adult's band, age and intervention
+// draws, then each child's.
+void City::createHouseholds()
+{
+    RandomTable& rt = *m_randomTable;
+    const auto& table = inputTables().householdTable;
+    int x = 0;
+    int y = 0;
+    households.reserve(std::max(householdCount, 0));
+    for (int h = 0; h < householdCount; ++h) {
+        const float u = rt.next();
+        // Every row is tested; with a non-decreasing column only one can match.
+        // No match repeats the previous household's composition.
+        for (int k = 1; k < HouseholdRows; ++k) {
+            if (table[k - 1].cumulative <= u && u < table[k].cumulative) {
+                x = table[k].adults;
+                y = table[k].children;
+            }
+        }
+        const int firstMember = static_cast<int>(residents.size());
+        for (int a = 0; a < x; ++a) {
+            const int age = drawAdultAge(rt);
+            residents.emplace_back(age, this);
+        }
+        for (int c = 0; c < y; ++c) {
+            const int age = drawChildAge(rt);
+            residents.emplace_back(age, this);
+        }
+        // Household creation runs on one thread; the two shared updates sit in
+        // the runtime's critical section as the parallel step's siblings would.
+#pragma omp critical
+        {
+            population += x + y;
+            households.emplace_back(this, firstMember, x, y);
+        }
+    }
+}
+
+// Everybody starts the run at home. No draws, so the work is spread over
+// threads in contiguous blocks of households; each household is touched by
+// one thread only.
+void City::registerAtHome()
+{
+    const int threads = SimConstants::instance()->threadCount;
+    const int n = static_cast<int>(households.size());
+    Household* hs = households.data();
+    auto registerHousehold = [](Household& h) {
+        Person* begin = h.adultsBegin();
+        h.present.reserve(h.size());
+        for (int k = 0; k < h.size(); ++k) {
+            Person& p = begin[k];
+            p.household = &h;
+            p.lodging = &h;
+            h.present.push_back(&p);
+        }
+    };
+    if (threads > 0) {
+#pragma omp parallel for schedule(static) num_threads(threads)
+        for (int i = 0; i < n; ++i)
+            registerHousehold(hs[i]);
+    } else {
+#pragma omp parallel for schedule(static)
+        for (int i = 0; i < n; ++i)
+            registerHousehold(hs[i]);
+    }
+}
+
+void Household::assignWorkplaces(std::vector<Workplace>& list)
+{
+    RandomTable& rt = randomTable();
+    const int n = static_cast<int>(list.size());
+    Person* adults = adultsBegin();
+    for (int a = 0; a < adultCount; ++a) {
+        const long double u = rt.uniform(0, 1);
+        if (n == 0)
+            continue;
+        // Narrow the range by halving, then scan at most five candidates.
+        int lo = 0;
+        int hi = n - 1;
+        int mid = hi / 2;
+        while (hi - lo > 4) {
+            if (list[mid].workCumulative >= u) {
+                hi = mid;
+                mid = (lo + hi) / 2;
+            }
+            if (u > list[mid].workCumulative) {
+                lo = mid;
+                mid = (lo + hi) / 2;
+            }
+        }
+        int chosen = hi;
+        for (int k = lo; k <= hi; ++k) {
+            const bool above = k == 0 ? u >= 0 : u >= list[k - 1].workCumulative;
+            if (above && list[k].workCumulative > u) {
+                chosen = k;
+                break;
+            }
+        }
+        adults[a].workplace = &list[chosen];
+    }
+
+    const auto& bands = inputTables().childAgeTable;
+    Person* kids = childrenBegin();
+    int schoolType = -1;
+    for (int c = 0; c < childCount; ++c) {
+        Person& child = kids[c];
+        for (int k = 1; k < ChildAgeRows; ++k) {
+            if (bands[k - 1].ageBound <= child.age && child.age < bands[k].ageBound) {
+                schoolType = bands[k].schoolType;
+                break;
+            }
+        }
+        // The draw is made even when no school of the type exists, so the
+        // stream stays aligned.
+        const int d = schoolType >= 0 ? city->workplaceTypes[schoolType + 1].count : 0;
+        const long double e = rt.uniform(0, d);
+        if (schoolType < 0 || d <= 0)
+            continue;
+        const int f = city->firstOfTypeFromOne(schoolType);
+        if (f < 0)
+            continue;
+        // An entry of exactly 1.0 gives trunc(e) = d: take the last school.
+        const int offset = std::min(static_cast<int>(e), d - 1);
+        child.workplace = &list[std::min(f + offset, n - 1)];
+    }
+}
+
+void Household::infectRandomMember(int virus)
+{
+    const int n = size();
+    const int m = static_cast<int>(randomTable().uniform(0, n));
+    // A household without members has nobody to infect; the draw is still made.
+    if (n <= 0)
+        return;
+    Person& p = member(std::min(m, n - 1));
+    p.infect(virus, nullptr, 1);
+    city->infectedPeople.emplace(p.id, &p);
+}
+
+// Initial cases: a household uniformly, then a member within it; all virus-1
+// cases before all virus-2 cases. They enter no counter.
+void City::seedInitialInfections()
+{
+    const SimConstants& k = *SimConstants::instance();
+    RandomTable& rt = *m_randomTable;
+    const int n = static_cast<int>(households.size());
+    for (int virus = 1; virus <= 2; ++virus) {
+        const int cases = virus == 1 ? k.initialInfectedP : k.initialInfectedS;
+        for (int i = 0; i < cases; ++i) {
+            const int h = static_cast<int>(rt.uniform(0, householdCount));
+            if (n == 0)
+                continue;
+            households[std::min(h, n - 1)].infectRandomMember(virus);
+        }
+    }
+}
+
+Workplace* City::chooseErrandLocation(float u, bool weekend)
+{
+    const std::vector<float>& w = weekend ? m_weekendWeights : m_weekdayWeights;
+    // First position whose weight exceeds u; it qualifies when it is not the
+    // first workplace and not past the end (then the weight before it is <= u).
+    const auto it = std::upper_bound(w.begin(), w.end(), u);
+    if (it == w.begin() || it == w.end())
+        return nullptr;
+    return &workplaces[static_cast<std::size_t>(it - w.begin())];
+}

@@ -1,0 +1,110 @@
+#pragma once
+
+#include "InputTables.h"
+#include "Population.h"
+
+#include <array>
+#include <cstdio>
+#include <map>
+#include <vector>
+
+class Simulation;
+
+// One region of a run: its households and their residents, its workplaces, its
+// hospital, the visitors of the day and the infection counters of its days.
+class City {
+public:
+    City(int index, bool isFirst, Simulation* simulation);
+    City(const City&) = delete;
+    City& operator=(const City&) = delete;
+
+    // The hour step and its parts.
+    bool isActive() const;
+    void step(int hour, int day);
+    void recordInfection(Person* person);
+    void createVisitors(int day);
+    void planVisitorDay(Person* visitor, int day);
+    void registerAll(int hour);
+
+    // Output files of the run.
+    void openOutputs();
+    void closeOutputs();
+    void writeGenerations();
+
+    // Access.
+    Household& household(int position) { return households[position]; }
+    int numberOfHouseholds() const { return static_cast<int>(households.size()); }
+    int numberOfWorkplaces() const { return static_cast<int>(workplaces.size()); }
+    int workplaceCount(int record) const { return workplaceTypes[record].count; }
+    RandomTable& randomTable() const { return *m_randomTable; }
+
+    // The list position of the first workplace of a type from position 1 on, or
+    // -1; the search the schedules use for schools, after-school places and lodgings.
+    int firstOfTypeFromOne(int type) const { return m_firstOfType[type]; }
+    // Weighted choice of an errand destination; nullptr when the draw falls
+    // outside the weights (the hour then keeps its location).
+    Workplace* chooseErrandLocation(float u, bool weekend);
+
+    int index;
+    int householdCount = 0;
+    int visitorAttempts = 0;
+    int population = 0;
+    std::map<int, Person*> infectedPeople;
+    std::vector<Person*> visitors;
+    int dayCounter = 0;
+
+    // Daily counters.
+    int newInfectedP = 0;
+    int newInfectedS = 0;
+    std::array<int, InfectionCategoryCount> newInCategory{};
+    int recoveredP = 0;
+    int recoveredS = 0;
+    // Cumulative counters.
+    int totalInfectedP = 0;
+    int totalInfectedS = 0;
+    std::array<int, InfectionCategoryCount> totalInCategory{};
+    // Hourly presence counts.
+    int householdPresent = 0;
+    int businessPresent = 0;
+    float newFractionP = 0;
+    float newFractionS = 0;
+
+    std::vector<float> generationRP;
+    std::vector<float> generationRS;
+    std::vector<int> generationSizeP;
+    std::vector<int> generationSizeS;
+
+    float travelRate = 0;
+    float attraction = 0;
+    std::vector<Workplace> workplaces;
+    std::vector<Household> households;
+    // The residents of all households, household by household, adults first.
+    std::vector<Person> residents;
+    WorkplaceTypeTable workplaceTypes{};
+    Location hospital;
+    Simulation* simulation;
+
+    std::FILE* dailyFile = nullptr;
+    std::FILE* locationCheckFile = nullptr;
+
+private:
+    void readWorkplaces();
+    void layOutWorkplaces();
+    void createHouseholds();
+    void registerAtHome();
+    void seedInitialInfections();
+    void advanceClocks(int hour);
+    void planResidents(int day);
+    void collectAllContacts(int hour, int day);
+    void countPresence(int hour, int day);
+    void writeLocationLines(int hour, int day);
+    void writeDailyLine();
+    void endDay();
+
+    RandomTable* m_randomTable;
+    int m_days; // the run's length in days of the city, fixed when the run is built
+    std::array<int, 14> m_firstOfType{};
+    // The errand weights again, contiguous, for the bisection of the day plans.
+    std::vector<float> m_weekdayWeights;
+    std::vector<float> m_weekendWeights;
+};

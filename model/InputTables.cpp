@@ -1,0 +1,215 @@
+#include "InputTables.h"
+
+#include "NumberReader.h"
+#include "SimConstants.h"
+
+#include <algorithm>
+
+#include <QDir>
+#include <QFileInfo>
+
+const std::array<SheddingFile, SheddingKinds> sheddingFiles = {{
+    {"gamma1.txt", 1},
+    {"gamma2.txt", 4},
+    {"lognorm1.txt", 2},
+    {"lognorm2.txt", 5},
+    {"weib1.txt", 3},
+    {"weib2.txt", 6},
+    {"h3n2.txt", 7},
+}};
+
+InputTables& inputTables()
+{
+    static InputTables tables;
+    return tables;
+}
+
+namespace {
+
+QString pathIn(const QString& directory, const char* name)
+{
+    return QDir(directory.isEmpty() ? QDir::currentPath() : directory)
+        .filePath(QString::fromLatin1(name));
+}
+
+// A cumulative column must never decrease: the draws compare against
+// neighbouring rows and a decrease would make rows unreachable or overlapping.
+void checkCumulative(NumberReader& in, float value, float previous, int row)
+{
+    if (in.ok() && row > 0 && value < previous)
+        in.fail(QStringLiteral("must not be below the row before (%1), found %2")
+                    .arg(double(previous))
+                    .arg(double(value)));
+}
+
+void checkIncreasing(NumberReader& in, int value, int previous, int row)
+{
+    if (in.ok() && row > 0 && value <= previous)
+        in.fail(QStringLiteral("must be greater than the row before (%1), found %2")
+                    .arg(previous)
+                    .arg(value));
+}
+
+LoadStatus readHouseholds(InputTables& t, const QString& dir)
+{
+    NumberReader in(pathIn(dir, "households.txt"), QStringLiteral("households.txt"));
+    for (int r = 0; r < HouseholdRows && in.ok(); ++r) {
+        HouseholdRow& row = t.householdTable[r];
+        in.beginRow(r);
+        in.readInt(row.adults, "adults");
+        in.readInt(row.children, "children");
+        if (in.ok() && (row.adults < 0 || row.children < 0))
+            in.fail(QStringLiteral("must not be negative"));
+        in.readFloat(row.cumulative, "cumulative");
+        if (r > 0)
+            checkCumulative(in, row.cumulative, t.householdTable[r - 1].cumulative, r);
+    }
+    return in.status();
+}
+
+LoadStatus readChildAges(InputTables& t, const QString& dir)
+{
+    NumberReader in(pathIn(dir, "age_child.txt"), QStringLiteral("age_child.txt"));
+    for (int r = 0; r < ChildAgeRows && in.ok(); ++r) {
+        ChildAgeRow& row = t.childAgeTable[r];
+        in.beginRow(r);
+        in.readInt(row.ageBound, "ageBound");
+        if (r > 0)
+            checkIncreasing(in, row.ageBound, t.childAgeTable[r - 1].ageBound, r);
+        in.readFloat(row.cumulative, "cumulative");
+        if (r > 0)
+            checkCumulative(in, row.cumulative, t.childAgeTable[r - 1].cumulative, r);
+        in.readInt(row.schoolType, "schoolType");
+        if (in.ok() && r > 0 && (row.schoolType < 0 || row.schoolType > 13))
+            in.fail(QStringLiteral("must be a workplace type 0 to 13, found %1").arg(row.schoolType));
+    }
+    return in.status();
+}
+
+LoadStatus readAdultAges(InputTables& t, const QString& dir)
+{
+    NumberReader in(pathIn(dir, "age_adult.txt"), QStringLiteral("age_adult.txt"));
+    for (int r = 0; r < AdultAgeRows && in.ok(); ++r) {
+        AdultAgeRow& row = t.adultAgeTable[r];
+        in.beginRow(r);
+        in.readInt(row.ageBound, "ageBound");
+        // Adults begin at 22, so the bands above it must climb from there.
+        if (in.ok() && r == 1 && row.ageBound <= 22)
+            in.fail(QStringLiteral("must be greater than 22, found %1").arg(row.ageBound));
+        if (r > 1)
+            checkIncreasing(in, row.ageBound, t.adultAgeTable[r - 1].ageBound, r);
+        in.readFloat(row.cumulative, "cumulative");
+        if (r > 1 && r < AdultAgeRows - 1)
+            checkCumulative(in, row.cumulative, t.adultAgeTable[r - 1].cumulative, r);
+    }
+    return in.status();
+}
+
+LoadStatus readZipCodes(InputTables& t, const QString& dir)
+{
+    NumberReader in(pathIn(dir, "zipcode.txt"), QStringLiteral("zipcode.txt"));
+    for (int r = 0; r < ZipRows && in.ok(); ++r) {
+        in.beginRow(r);
+        in.readInt(t.zipTable[r].zipCode, "zipCode");
+        in.readFloat(t.zipTable[r].share, "share");
+    }
+    return in.status();
+}
+
+LoadStatus readRegions(InputTables& t, const QString& dir)
+{
+    NumberReader in(pathIn(dir, "regions.txt"), QStringLiteral("regions.txt"));
+    for (int r = 0; r < RegionRows && in.ok(); ++r) {
+        RegionRow& row = t.regionTable[r];
+        in.beginRow(r);
+        in.readFloat(row.travelRate, "travelRate");
+        in.readFloat(row.attraction, "attraction");
+        in.readInt(row.householdsScaled, "householdsScaled");
+        in.readInt(row.householdsUnscaled, "householdsUnscaled");
+        in.readInt(row.visitorsUnscaled, "visitorsUnscaled");
+        in.readInt(row.visitorsScaled, "visitorsScaled");
+    }
+    return in.status();
+}
+
+LoadStatus readShedding(InputTables& t, const QString& dir, const SheddingFile& file)
+{
+    NumberReader in(pathIn(dir, file.name), QString::fromLatin1(file.name));
+    auto& profile = t.sheddingProfiles[file.kind - 1];
+    for (int d = 0; d < SheddingDays && in.ok(); ++d) {
+        in.beginRow(d);
+        int day = 0;
+        in.readInt(day, "day"); // read and discarded: the row number is the day
+        in.readFloat(profile[d], "value");
+    }
+    return in.status();
+}
+
+} // namespace
+
+LoadStatus loadInputTables(InputTables& tables, const QString& directory)
+{
+    // Read into a copy, so that a failed load leaves the caller's tables as they were.
+    InputTables t = tables;
+    for (auto reader : {readHouseholds, readChildAges, readAdultAges, readZipCodes, readRegions}) {
+        const LoadStatus s = reader(t, directory);
+        if (!s)
+            return s;
+    }
+    for (const SheddingFile& file : sheddingFiles) {
+        const LoadStatus s = readShedding(t, directory, file);
+        if (!s)
+            return s;
+    }
+    tables = t;
+    return LoadStatus::success();
+}
+
+LoadStatus loadInputTables(const QString& directory)
+{
+    const LoadStatus s = loadInputTables(inputTables(), directory);
+    return s ? checkWorkplaceFiles(directory) : s;
+}
+
+LoadStatus checkWorkplaceFiles(const QString& directory)
+{
+    const SimConstants& k = *SimConstants::instance();
+    const int cities = std::min(k.cityCount, 4);
+    for (int i = 0; i < cities; ++i) {
+        WorkplaceTypeTable records;
+        const LoadStatus s = readWorkplaceFile(
+            QDir(directory.isEmpty() ? QDir::currentPath() : directory).filePath(k.workplaceFile(i)),
+            records);
+        if (!s)
+            return s;
+    }
+    return LoadStatus::success();
+}
+
+LoadStatus readWorkplaceFile(const QString& path, WorkplaceTypeTable& records, bool* opened)
+{
+    records = WorkplaceTypeTable{};
+    NumberReader in(path, QFileInfo(path).fileName());
+    if (opened)
+        *opened = in.isOpen();
+    if (!in.isOpen())
+        return in.status();
+    WorkplaceTypeTable read{};
+    for (int r = 0; r < WorkplaceRecords && in.ok(); ++r) {
+        WorkplaceTypeRecord& w = read[r];
+        in.beginRow(r);
+        in.readInt(w.code, "code");
+        in.readInt(w.count, "count");
+        in.readFloat(w.workShare, "workShare");
+        in.readFloat(w.weekdayErrandShare, "weekdayErrandShare");
+        in.readFloat(w.weekendErrandShare, "weekendErrandShare");
+        in.readFloat(w.spareShare, "spareShare");
+        in.readInt(w.contactCount, "contactCount");
+        in.readInt(w.spareCount, "spareCount");
+        for (float& x : w.spareReals)
+            in.readFloat(x, "spare");
+    }
+    if (in.ok())
+        records = read;
+    return in.status();
+}

@@ -1,0 +1,106 @@
+#pragma once
+
+#include "LoadStatus.h"
+
+#include <QString>
+
+#include <array>
+
+// The start-up tables: read once from the working directory, shared read-only
+// by every run and city afterwards. Rows are numbered from 0 in file order.
+
+struct HouseholdRow {
+    int adults = 0;
+    int children = 0;
+    float cumulative = 0;
+};
+
+struct ChildAgeRow {
+    int ageBound = 0;
+    float cumulative = 0;
+    int schoolType = 0;
+};
+
+struct AdultAgeRow {
+    int ageBound = 0;
+    float cumulative = 0;
+};
+
+struct ZipRow {
+    int zipCode = 0;
+    float share = 0;
+};
+
+// Note the file order of the visitor columns: unscaled before scaled, the
+// reverse of the household pair.
+struct RegionRow {
+    float travelRate = 0;
+    float attraction = 0;
+    int householdsScaled = 0;
+    int householdsUnscaled = 0;
+    int visitorsUnscaled = 0;
+    int visitorsScaled = 0;
+};
+
+constexpr int HouseholdRows = 10;
+constexpr int ChildAgeRows = 6;
+constexpr int AdultAgeRows = 4;
+constexpr int ZipRows = 58;
+constexpr int RegionRows = 4;
+constexpr int SheddingKinds = 7;
+constexpr int SheddingDays = 11;
+
+struct InputTables {
+    std::array<HouseholdRow, HouseholdRows> householdTable{};
+    std::array<ChildAgeRow, ChildAgeRows> childAgeTable{};
+    std::array<AdultAgeRow, AdultAgeRows> adultAgeTable{};
+    std::array<ZipRow, ZipRows> zipTable{};
+    std::array<RegionRow, RegionRows> regionTable{};
+    // Profile kinds 1 to 7 at index kind - 1; days of illness 0 to 10.
+    std::array<std::array<float, SheddingDays>, SheddingKinds> sheddingProfiles{};
+
+    float shedding(int kind, int day) const { return sheddingProfiles[kind - 1][day]; }
+};
+
+// The process-wide tables.
+InputTables& inputTables();
+
+// The files in the order they are read, and the profile kind each shedding file holds.
+struct SheddingFile {
+    const char* name;
+    int kind;
+};
+extern const std::array<SheddingFile, SheddingKinds> sheddingFiles;
+
+// Reads the twelve start-up files from `directory` (the working directory when
+// empty) into `tables`, checking that each holds its records as numbers and
+// keeps the orders the model relies on (non-decreasing cumulative columns,
+// increasing age bounds). Stops at the first problem.
+LoadStatus loadInputTables(InputTables& tables, const QString& directory = QString());
+// The same into the process-wide tables, and then a check of the workplace
+// files of the cities in use (by the loaded constants), which each run reads
+// again when it builds its cities.
+LoadStatus loadInputTables(const QString& directory = QString());
+LoadStatus checkWorkplaceFiles(const QString& directory = QString());
+
+// One record of a city's workplace file.
+struct WorkplaceTypeRecord {
+    int code = 0;
+    int count = 0;
+    float workShare = 0;
+    float weekdayErrandShare = 0;
+    float weekendErrandShare = 0;
+    float spareShare = 0;
+    int contactCount = 0;
+    int spareCount = 0;
+    std::array<float, 4> spareReals{};
+};
+
+constexpr int WorkplaceRecords = 15;
+using WorkplaceTypeTable = std::array<WorkplaceTypeRecord, WorkplaceRecords>;
+
+// Reads the 15 records of a workplace file. On failure `records` is left all zero
+// (a city without workplaces) and the status says why; `opened` tells whether
+// the file could be opened at all.
+LoadStatus readWorkplaceFile(const QString& path, WorkplaceTypeTable& records,
+                             bool* opened = nullptr);

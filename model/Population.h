@@ -1,0 +1,224 @@
+#pragma once
+
+#include "InputTables.h"
+
+#include <cstdint>
+#include <memory>
+#include <unordered_set>
+#include <vector>
+
+class City;
+class Household;
+class Person;
+class RandomTable;
+class Workplace;
+
+// Kind of a person's latest infection. The comments say which per-virus
+// counters a new infection of the kind enters.
+enum InfectionCategory : std::int8_t {
+    SOnly = 0,        // first infection, virus 2             -> virus 2
+    POnly = 1,        // first infection, virus 1             -> virus 1
+    CoinfectedPS = 2, // virus 2 while virus 1 in progress    -> virus 2
+    CoinfectedSP = 3, // virus 1 while virus 2 in progress    -> virus 1
+    ReinfectedPS = 4, // virus 2 after recovery from virus 1  -> virus 2
+    ReinfectedSP = 5, // virus 1 after recovery from virus 2  -> virus 1
+    CoinfectedSim = 6 // second virus on the day of the first -> both
+};
+constexpr int InfectionCategoryCount = 7;
+
+inline bool countsAsVirus1(InfectionCategory c)
+{
+    return c == POnly || c == CoinfectedSP || c == ReinfectedSP || c == CoinfectedSim;
+}
+inline bool countsAsVirus2(InfectionCategory c)
+{
+    return c == SOnly || c == CoinfectedPS || c == ReinfectedPS || c == CoinfectedSim;
+}
+
+// A place where people are registered hour by hour: a household, a workplace
+// (also school, errand destination or lodging) or a hospital.
+class Location {
+public:
+    Location(int id, int contactCount, City* city) : id(id), contactCount(contactCount), city(city) {}
+
+    int id;
+    int contactCount;
+    City* city;
+    // The people registered here in the current hour, in registration order.
+    std::vector<Person*> present;
+
+    // Appends a person unless already there. A city's own registration empties
+    // its lists every hour, so only a list that nobody empties any more (a city
+    // that has finished its days, still visited by travellers) can already hold
+    // the person; such lists keep a membership set, built when first needed.
+    void registerPerson(Person* person);
+    bool isPresent(const Person* person) const;
+    void clearPresent()
+    {
+        present.clear();
+        if (m_members)
+            m_members->clear();
+    }
+
+private:
+    bool needsMembershipCheck() const;
+    std::unique_ptr<std::unordered_set<const Person*>> m_members;
+};
+
+// The marker lodging of a person outside every simulated city: compares unequal
+// to every real location and is never registered at.
+Location* awayMarker();
+
+class Workplace : public Location {
+public:
+    Workplace(int id, int type, int contactCount, City* city) : Location(id, contactCount, city), type(type) {}
+
+    int type;
+    long double workCumulative = 0;
+    float weekdayErrandWeight = 0;
+    float weekendErrandWeight = 0;
+};
+
+// The plan of one day, compactly: every hour is the lodging (or, in hospital,
+// the home city's hospital) except up to three ranges of hours, applied in the
+// order they were set so that a later range wins where two overlap.
+struct DayPlan {
+    static constexpr int MaxRanges = 3;
+    Location* where[MaxRanges] = {nullptr, nullptr, nullptr};
+    std::uint8_t from[MaxRanges] = {0, 0, 0};
+    std::uint8_t to[MaxRanges] = {0, 0, 0};
+    std::uint8_t ranges = 0;
+    bool inHospital = false;
+
+    void reset(bool hospital)
+    {
+        ranges = 0;
+        inHospital = hospital;
+    }
+    // Sets hours first..last (inclusive) to a location; returns the range index.
+    void set(int first, int last, Location* location)
+    {
+        where[ranges] = location;
+        from[ranges] = static_cast<std::uint8_t>(first);
+        to[ranges] = static_cast<std::uint8_t>(last);
+        ++ranges;
+    }
+};
+
+// A resident of a household or an outside visitor.
+class Person {
+public:
+    // Creates the person with the next process-wide id and makes the
+    // vaccination and antiviral draws at once (they fall between the age draws
+    // of city construction).
+    Person(int age, City* city);
+
+    // Disease course.
+    void infect(int virus, Person* infector, int day);
+    int advanceClockP(int hour);
+    int advanceClockS(int hour);
+
+    // Daily plans and movement.
+    void planDay(int day);
+    int absenceCheck();
+    void travelDecision();
+    void chooseLodging();
+    void registerAt(int hour);
+    Location* locationAt(int hour) const;
+
+    // Contacts and transmission.
+    void collectContacts(int hour, int day);
+    int gatherAt(int hour, float modifier, int source, int slot);
+    void exposeContacts(int day);
+    void attemptInfection(Person* contact, float modifier, int day);
+    float infectionProbability(int virus, const Person* contact, float modifier) const;
+
+    RandomTable& randomTable() const;
+    bool isInfectious() const;
+
+    struct Contact {
+        Person* person;
+        float modifier;
+    };
+    struct ErrandSlot {
+        std::uint8_t hour;
+        std::uint8_t contactCount;
+    };
+
+    int id;
+    int age;
+    Household* household = nullptr;
+    Workplace* workplace = nullptr;
+    Location* lodging = nullptr;
+    City* homeCity;
+    City* currentCity;
+    DayPlan schedule;
+    // Slots 0 to 2 for weekdays, 3 to 5 for weekends. The location an errand
+    // goes to is held in the day plan; the slot keeps its hour and contact count.
+    ErrandSlot errandSlots[6];
+    std::vector<Contact> contacts;
+    int homeContacts = 0;
+    int workContacts = 0;
+    int errandContacts = 0;
+
+    bool vaccinatedP = false;
+    bool vaccinatedS = false;
+    bool onAntivirals = false;
+    bool travelling = false;
+    std::int8_t tripLength = 0;
+    std::int8_t tripDay = 0;
+    std::int8_t absence = 0;
+    InfectionCategory infectionCategory = SOnly;
+    std::int8_t activeInfection = 0;
+    std::int8_t infectionHistory = 0;
+    std::int8_t symptomatic = 0;
+    std::int8_t courseKindP = 0;
+    std::int8_t courseKindS = 0;
+    std::int16_t hoursInfectedP = 0;
+    std::int16_t hoursInfectedS = 0;
+    std::int8_t illnessDayP = -6;
+    std::int8_t illnessDayS = -6;
+    int infectionTimeP = 0;
+    int infectionTimeS = 0;
+    float infectivityP = 0;
+    float infectivityS = 0;
+    int secondaryCountP = 0;
+    int secondaryCountS = 0;
+    int generationP = 0;
+    int generationS = 0;
+
+    // Three errands of the day kind (weekday or weekend slots) into the plan.
+    void planErrands(int day, bool weekend);
+
+private:
+    void chooseCourse(int kind);
+};
+
+// Ids are unique over the life of the process, across runs and batches. Runs may
+// be built on several threads at once; each run still sees its own ids grow in
+// creation order.
+int nextPersonId();
+
+class Household : public Location {
+public:
+    Household(City* city, int firstMember, int adultCount, int childCount)
+        : Location(1, 3, city), first(firstMember), adultCount(adultCount), childCount(childCount)
+    {
+    }
+
+    int size() const { return adultCount + childCount; }
+    // Member k in the adults-first order.
+    Person& member(int k) const;
+    Person* adultsBegin() const;
+    Person* childrenBegin() const { return adultsBegin() + adultCount; }
+    RandomTable& randomTable() const;
+
+    void assignWorkplaces(std::vector<Workplace>& workplaces);
+    void infectRandomMember(int virus);
+
+    // The members live in the city's contiguous store of residents, adults
+    // first, from position `first`.
+    int first;
+    int adultCount;
+    int childCount;
+};

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <array>
+
+// The run's only source of randomness: 10000 uniform numbers drawn once from
+// the seed by the Park-Miller minimal standard generator, then handed out in a
+// cycle. Every random decision of a run takes the next entry, so the order in
+// which the model draws is part of its definition.
+class RandomTable {
+public:
+    static constexpr int Size = 10000;
+
+    explicit RandomTable(int startState);
+
+    // a + (b - a) * e for the next entry e, with b - a formed as a 32-bit int.
+    long double uniform(int a, int b)
+    {
+        // Entries 2 .. 9999, then 1: a cycle of 9999. Entry 10000 is never drawn.
+        cursor = cursor <= Size - 2 ? cursor + 1 : 1;
+        const int span = static_cast<int>(static_cast<unsigned>(b) - static_cast<unsigned>(a));
+        return a + static_cast<long double>(span) * entries[cursor];
+    }
+
+    // The next draw as the table entry itself (uniform(0, 1) rounded to float).
+    float next() { return static_cast<float>(uniform(0, 1)); }
+
+    int cursor = 1;
+    int generatorState = 0;
+    std::array<float, Size + 1> entries{};
+};

@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# One entry point for new users and for CI.
+#   epivex.sh run    install what is missing, build, prepare the working folder, start the application
+#   epivex.sh test   install what is missing, build, run every test through ctest
+#   epivex.sh build  install what is missing and build only
+# Works from any current directory. Set FLU_WORKDIR to choose the working folder
+# (default: the folder "run" in the source tree) and FLU_BUILD_DIR for the build folder.
+set -euo pipefail
+
+src="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="${FLU_BUILD_DIR:-$src/build}"
+workdir="${FLU_WORKDIR:-$src/run}"
+mode="${1:-run}"
+
+packages=(build-essential cmake qtbase5-dev qtbase5-dev-tools libqcustomplot-dev)
+
+install_missing() {
+    local missing=()
+    for p in "${packages[@]}"; do
+        if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+            missing+=("$p")
+        fi
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    echo "Installing: ${missing[*]}"
+    local sudo=""
+    [ "$(id -u)" -ne 0 ] && sudo="sudo"
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
+}
+
+build_all() {
+    if [ ! -f "$build/CMakeCache.txt" ]; then
+        cmake -S "$src" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    fi
+    cmake --build "$build" -j"$(nproc)"
+}
+
+# Copies the shipped inputs into the working folder, but only those that are
+# missing there: a user's edited constants.txt is never overwritten.
+prepare_workdir() {
+    mkdir -p "$workdir"
+    local f
+    for f in "$src"/data/*.txt; do
+        [ -e "$f" ] || continue
+        [ -e "$workdir/$(basename "$f")" ] || cp "$f" "$workdir/"
+    done
+}
+
+case "$mode" in
+    run)
+        install_missing
+        build_all
+        prepare_workdir
+        cd "$workdir"
+        exec "$build/app/flu-epivex" "${@:2}"
+        ;;
+    test)
+        install_missing
+        build_all
+        cd "$build"
+        QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$(nproc)" "${@:2}"
+        ;;
+    build)
+        install_missing
+        build_all
+        ;;
+    *)
+        echo "usage: $0 run|test|build" >&2
+        exit 2
+        ;;
+esac
