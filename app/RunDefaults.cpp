@@ -1,0 +1,8 @@
+#include "RunDefaults.h"
+
+#include "model/SimConstants.h"
+
+void resetRunDefaults()
+{
+    SimConstants::instance()->applyTutorialDefaults();
+}

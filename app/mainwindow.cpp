@@ -1,0 +1,775 @@
+#include "mainwindow.h"
+#include "ui_mainwindow.h"
+
+#include "Messages.h"
+#include "RunDefaults.h"
+
+#include "dynamics/Simulation.h"
+#include "model/InputTables.h"
+#include "model/SimConstants.h"
+
+#include <QCloseEvent>
+#include <QColor>
+#include <QDir>
+#include <QFile>
+#include <QPen>
+#include <QThread>
+#include <QTimer>
+#include <qcustomplot.h>
+
+#include <cstdio>
+#include <memory>
+
+#if defined(FLU_HAVE_RESULTS_UI)
+#include "results/LoadDialog.h"
+#include "results/SaveDialog.h"
+#endif
+
+// Resources compiled into a static library must be registered by name.
+static void initResources()
+{
+    Q_INIT_RESOURCE(resources);
+}
+
+namespace {
+
+// Tutorial pages offer the reproduction numbers 1.1 to 2.0 in steps of 0.1.
+constexpr int ReproductionChoices = 10;
+constexpr int DefaultVirus1Choice = 7; // "1.8"
+constexpr int DefaultVirus2Choice = 2; // "1.3"
+
+// The Location Modifiers baseline: one run of 125 days without modifiers.
+const char* const BaselineFile = "PresetStatsUnscaledBase.txt";
+constexpr int BaselineDays = 125;
+
+// The worker writes days 1 to D; anything outside the series the batch was
+// sized for is dropped rather than written past the end.
+void storeAt(QVector<double>& series, int index, double value)
+{
+    if (index >= 0 && index < series.size())
+        series[index] = value;
+}
+
+} // namespace
+
+MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new Ui::MainWindow)
+{
+    initResources();
+    ui->setupUi(this);
+
+    // Buttons whose names do not match a slot. ("toMainTutorial" is bound by
+    // name; connecting it here as well would only run the slot twice.)
+    for (QPushButton* button :
+         {ui->toMainTutorial_2, ui->toMainTutorial_3, ui->toMainTutorial_4, ui->toMainTutorial_5,
+          ui->toMainTutorial_6, ui->toMainTutorial_7})
+        connect(button, &QPushButton::clicked, this, &MainWindow::on_toMainTutorial_clicked);
+    for (QPushButton* button : {ui->toMainMenu, ui->toMainMenu_2})
+        connect(button, &QPushButton::clicked, this, &MainWindow::on_toMain_clicked);
+
+    ui->stackedWidget->setCurrentIndex(0);
+    stopRequested = 1;
+
+    fillReproductionNumberChoices();
+    loadInputs();
+
+    ui->plotDisplay->hide();
+    ui->displayPlotMain->hide();
+    ui->LocModPlot->hide();
+
+    ui->none->setChecked(true);
+    ui->vacc->setEnabled(false);
+    ui->AV->setEnabled(false);
+
+    loadPresetBaseline();
+
+    locationModifierRun = false;
+    ui->savePlots->setEnabled(false);
+
+    savedDataPath = QDir::homePath() + QStringLiteral("/fluSavedData");
+    QDir().mkpath(savedDataPath);
+}
+
+MainWindow::~MainWindow()
+{
+    // The runs must not outlive the record they read, nor the window they report to.
+    stopAndWaitForWorker();
+    delete m_worker;
+    delete m_thread.data();
+    SimConstants::destroyInstance();
+    delete ui;
+}
+
+Ui::MainWindow* MainWindow::getUI()
+{
+    return ui;
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    // Closing ends the program; a running batch is stopped and its thread
+    // joined before anything it uses is destroyed.
+    stopAndWaitForWorker();
+    QMainWindow::closeEvent(event);
+}
+
+void MainWindow::stopAndWaitForWorker()
+{
+    if (!m_thread)
+        return;
+    stopRequested = 1;
+    m_rememberedStart.reset();
+    // The run notices the flag within an hour of simulated time; quit() also
+    // ends the thread's event loop if it has not been entered yet.
+    m_thread->quit();
+    m_thread->wait();
+}
+
+// ---------------------------------------------------------------------------
+// Start-up
+
+void MainWindow::fillReproductionNumberChoices()
+{
+    for (QComboBox* box :
+         {ui->panRNchoice, ui->seasonalRNchoice, ui->RNdropdownPandemic, ui->RNdropdownSeasonal}) {
+        for (int i = 0; i < ReproductionChoices; ++i)
+            box->addItem(QString::number(i / 10.0 + 1.1, 'g', 6));
+    }
+    ui->panRNchoice->setCurrentIndex(DefaultVirus1Choice);
+    ui->RNdropdownPandemic->setCurrentIndex(DefaultVirus1Choice);
+    ui->seasonalRNchoice->setCurrentIndex(DefaultVirus2Choice);
+    ui->RNdropdownSeasonal->setCurrentIndex(DefaultVirus2Choice);
+}
+
+void MainWindow::loadInputs()
+{
+    LoadStatus status = SimConstants::instance()->loadConstants();
+    if (status)
+        status = loadInputTables();
+    m_inputsReady = status.ok;
+    if (m_inputsReady)
+        return;
+
+    // The tutorial pages stay usable; a batch would run on undefined values.
+    for (RunPage page : {RunPage::ReproductionNumber, RunPage::Parameters, RunPage::LocationModifiers}) {
+        runButton(page)->setEnabled(false);
+        statusLabel(page)->setWordWrap(true);
+        statusLabel(page)->setText(tr("Status: cannot run, an input file could not be read (%1)")
+                                       .arg(status.message));
+    }
+    // Shown once the event loop runs, over the window rather than before it.
+    const QString text =
+        tr("Flu EPIVEX could not read its input files in the folder %1:\n\n%2\n\n"
+           "The tutorial pages can be used, but simulations cannot be run until the file "
+           "is corrected and the program is started again.")
+            .arg(QDir::toNativeSeparators(QDir::currentPath()), status.message);
+    QTimer::singleShot(0, this,
+                       [this, text] { Messages::warning(this, tr("Unable to read input files"), text); });
+}
+
+void MainWindow::loadPresetBaseline()
+{
+    // Day 0 of every series is 0.
+    baselineSeries.append(0.0);
+
+    std::FILE* file = std::fopen(BaselineFile, "r");
+    if (!file) {
+        qWarning("%s could not be opened; the Location Modifiers comparison has no baseline",
+                 BaselineFile);
+        return;
+    }
+    // Four integers per day: day, total, virus 1, virus 2. Only the total is
+    // compared. A short or damaged file keeps the days read before the fault.
+    for (int day = 1; day <= BaselineDays; ++day) {
+        int values[4] = {};
+        int read = 0;
+        while (read < 4 && std::fscanf(file, "%d", &values[read]) == 1)
+            ++read;
+        if (read >= 2)
+            baselineSeries.append(values[1]);
+        if (read < 4)
+            break;
+    }
+    std::fclose(file);
+    if (baselineSeries.size() < BaselineDays + 1)
+        qWarning("%s holds %d of %d days", BaselineFile, int(baselineSeries.size() - 1),
+                 BaselineDays);
+}
+
+// ---------------------------------------------------------------------------
+// Navigation
+
+void MainWindow::on_tutorialButton_clicked()
+{
+    ui->stackedWidget->setCurrentIndex(1);
+}
+
+void MainWindow::on_RNbuttom_clicked()
+{
+    ui->stackedWidget->setCurrentIndex(2);
+}
+
+void MainWindow::on_VaccinationStatus_clicked()
+{
+    ui->stackedWidget->setCurrentIndex(3);
+}
+
+void MainWindow::on_AVbutton_clicked()
+{
+    ui->stackedWidget->setCurrentIndex(4);
+}
+
+void MainWindow::on_AbsButton_clicked()
+{
+    ui->stackedWidget->setCurrentIndex(5);
+}
+
+void MainWindow::on_profileButton_clicked()
+{
+    ui->stackedWidget->setCurrentIndex(6);
+}
+
+void MainWindow::on_locModButton_clicked()
+{
+    ui->stackedWidget->setCurrentIndex(7);
+}
+
+void MainWindow::on_MichiganOutbreak_clicked()
+{
+    ui->stackedWidget->setCurrentIndex(8);
+}
+
+void MainWindow::on_references_clicked()
+{
+    ui->stackedWidget->setCurrentIndex(9);
+}
+
+void MainWindow::on_toMainTutorial_clicked()
+{
+    ui->stackedWidget->setCurrentIndex(1);
+}
+
+void MainWindow::on_toMain_clicked()
+{
+    ui->stackedWidget->setCurrentIndex(0);
+}
+
+void MainWindow::on_runSim_clicked()
+{
+    ui->stackedWidget->setCurrentIndex(10);
+    // A tutorial run resets these fields; entering the page restores the
+    // user's choices from the widgets.
+    writePageSetting(&SimConstants::days, ui->daysSlider->value());
+    writePageSetting(&SimConstants::vaccinateP, ui->pandemicVaccination->isChecked() ? 1 : 0);
+    writePageSetting(&SimConstants::vaccinateS, ui->seasonalVaccination->isChecked() ? 1 : 0);
+    writePageSetting(&SimConstants::useAntivirals, ui->AntiViralUse->isChecked() ? 1 : 0);
+    writePageSetting(&SimConstants::absenteeismMode, ui->AbdsHosp->isChecked() ? 2
+                                                     : ui->abs->isChecked()    ? 1
+                                                                               : 0);
+    writePageSetting(&SimConstants::sheddingProfile, ui->h3n2->isChecked() ? 1 : 0);
+}
+
+// ---------------------------------------------------------------------------
+// Parameter page inputs that take effect at once
+
+void MainWindow::writePageSetting(int SimConstants::*field, int value)
+{
+    // A running batch reads these fields from its worker thread, and `days`
+    // bounds its series: the batch keeps the values it was built with, and
+    // the user's changes are applied in order when it has ended.
+    if (m_batchActive)
+        m_heldSettings.push_back({field, value});
+    else
+        SimConstants::instance()->*field = value;
+}
+
+void MainWindow::applyHeldPageSettings()
+{
+    SimConstants* constants = SimConstants::instance();
+    for (const HeldSetting& setting : m_heldSettings)
+        constants->*setting.field = setting.value;
+    m_heldSettings.clear();
+}
+
+void MainWindow::on_daysSlider_valueChanged(int value)
+{
+    ui->numberDays->setText(tr("Days: %1").arg(value));
+    writePageSetting(&SimConstants::days, value);
+}
+
+void MainWindow::on_numRuns_valueChanged(int arg1)
+{
+    // About two minutes per run on the full population.
+    ui->estimationLabel->setText(tr("Estimated time to complete runs: %1 minutes").arg(2 * arg1));
+}
+
+void MainWindow::updateVaccinePanel()
+{
+    // The effectiveness panel belongs to the check boxes, not to the fields:
+    // a tutorial run clears the fields but leaves the boxes checked.
+    ui->vacc->setEnabled(ui->pandemicVaccination->isChecked() ||
+                         ui->seasonalVaccination->isChecked());
+}
+
+void MainWindow::on_pandemicVaccination_toggled(bool checked)
+{
+    writePageSetting(&SimConstants::vaccinateP, checked ? 1 : 0);
+    updateVaccinePanel();
+}
+
+void MainWindow::on_seasonalVaccination_toggled(bool checked)
+{
+    writePageSetting(&SimConstants::vaccinateS, checked ? 1 : 0);
+    updateVaccinePanel();
+}
+
+void MainWindow::on_AntiViralUse_toggled(bool checked)
+{
+    writePageSetting(&SimConstants::useAntivirals, checked ? 1 : 0);
+    ui->AV->setEnabled(checked);
+}
+
+void MainWindow::on_none_clicked()
+{
+    writePageSetting(&SimConstants::absenteeismMode, 0);
+}
+
+void MainWindow::on_abs_clicked()
+{
+    writePageSetting(&SimConstants::absenteeismMode, 1);
+}
+
+void MainWindow::on_AbdsHosp_clicked()
+{
+    writePageSetting(&SimConstants::absenteeismMode, 2);
+}
+
+void MainWindow::on_h1n1_clicked()
+{
+    writePageSetting(&SimConstants::sheddingProfile, 0);
+}
+
+void MainWindow::on_h3n2_clicked()
+{
+    writePageSetting(&SimConstants::sheddingProfile, 1);
+}
+
+// ---------------------------------------------------------------------------
+// Run control
+
+QPushButton* MainWindow::runButton(RunPage page) const
+{
+    switch (page) {
+    case RunPage::ReproductionNumber:
+        return ui->startSim;
+    case RunPage::Parameters:
+        return ui->RunSimulation;
+    case RunPage::LocationModifiers:
+        break;
+    }
+    return ui->startLocSim;
+}
+
+QLabel* MainWindow::statusLabel(RunPage page) const
+{
+    switch (page) {
+    case RunPage::ReproductionNumber:
+        return ui->runStatus;
+    case RunPage::Parameters:
+        return ui->runStatus_2;
+    case RunPage::LocationModifiers:
+        break;
+    }
+    return ui->locModRunStatus;
+}
+
+QCustomPlot* MainWindow::plot(RunPage page) const
+{
+    switch (page) {
+    case RunPage::ReproductionNumber:
+        return ui->plotDisplay;
+    case RunPage::Parameters:
+        return ui->displayPlotMain;
+    case RunPage::LocationModifiers:
+        break;
+    }
+    return ui->LocModPlot;
+}
+
+void MainWindow::setRunButtonEnabled(RunPage page, bool enabled)
+{
+    runButton(page)->setEnabled(enabled && m_inputsReady);
+}
+
+void MainWindow::on_startSim_clicked()
+{
+    toggleRun(RunPage::ReproductionNumber);
+}
+
+void MainWindow::on_RunSimulation_clicked()
+{
+    toggleRun(RunPage::Parameters);
+}
+
+void MainWindow::on_startLocSim_clicked()
+{
+    toggleRun(RunPage::LocationModifiers);
+}
+
+void MainWindow::toggleRun(RunPage page)
+{
+    if (!m_inputsReady)
+        return;
+    if (stopRequested != 1) {
+        requestStop(page);
+        return;
+    }
+    if (m_batchActive) {
+        // A stopped batch is still finishing its hour. Its worker must never
+        // see the flag go back to 0 nor a rebuilt list of runs, so the new
+        // batch waits for the old one's endSimulation.
+        if (page != m_activePage)
+            rememberStart(page);
+        return;
+    }
+    startBatch(page);
+}
+
+void MainWindow::startBatch(RunPage page)
+{
+    m_batchActive = true;
+    m_activePage = page;
+    activePlot = plot(page);
+    activeStatusLabel = statusLabel(page);
+    activeRunButton = runButton(page);
+    if (page == RunPage::LocationModifiers)
+        locationModifierRun = true;
+
+    copyPageSettings(page);
+
+    // Index d holds day d; day 0 stays 0.
+    const int days = SimConstants::instance()->days;
+    virus1Series = QVector<double>(days + 1, 0.0);
+    virus2Series = QVector<double>(days + 1, 0.0);
+    totalSeries = QVector<double>(days + 1, 0.0);
+    daySeries = QVector<double>(days + 1, 0.0);
+
+    activeRunButton->setText(tr("Stop Simulation"));
+    for (RunPage other : {RunPage::ReproductionNumber, RunPage::Parameters, RunPage::LocationModifiers})
+        setRunButtonEnabled(other, other == page);
+
+    launchRuns();
+}
+
+void MainWindow::copyPageSettings(RunPage page)
+{
+    SimConstants* constants = SimConstants::instance();
+    switch (page) {
+    case RunPage::ReproductionNumber:
+        resetRunDefaults();
+        constants->reproductionNumberP = ui->RNdropdownPandemic->currentText().toFloat();
+        constants->reproductionNumberS = ui->RNdropdownSeasonal->currentText().toFloat();
+        break;
+    case RunPage::LocationModifiers:
+        // The reproduction numbers stay as last written (by "constants.txt" or
+        // an earlier batch).
+        resetRunDefaults();
+        constants->workplaceModifier = static_cast<float>(ui->workplaceMod->value() / 100.0);
+        constants->errandModifier = static_cast<float>(ui->errandMod->value() / 100.0);
+        break;
+    case RunPage::Parameters:
+        // days, the intervention flags, the absenteeism mode and the shedding
+        // profile were written on page entry and as the inputs changed.
+        constants->reproductionNumberP = ui->panRNchoice->currentText().toFloat();
+        constants->reproductionNumberS = ui->seasonalRNchoice->currentText().toFloat();
+        constants->workplaceModifier = static_cast<float>(ui->workplaceEntry->value() / 100.0);
+        constants->errandModifier = static_cast<float>(ui->errandEntry->value() / 100.0);
+        constants->seed = ui->seedValue->value();
+        constants->runCount = ui->numRuns->value();
+        constants->severity = static_cast<float>(ui->severityBaseValue->value());
+        constants->antiviralInfectiousness = static_cast<float>(ui->AVinfectiousnessValue->value());
+        constants->antiviralTransmission = static_cast<float>(ui->AVtransmissionValue->value());
+        constants->antiviralSeverity = static_cast<float>(ui->AVseverityValue->value());
+        constants->vaccineInfectiousness = static_cast<float>(ui->infectiousnessValue->value());
+        constants->vaccineTransmission = static_cast<float>(ui->transmissionValue->value());
+        constants->vaccineSeverity = static_cast<float>(ui->severityValue->value());
+        break;
+    }
+}
+
+void MainWindow::launchRuns()
+{
+    ui->savePlots->setEnabled(false);
+    ui->showPlots->setEnabled(false);
+    m_outputErrors.clear();
+
+    // The previous batch's worker is gone (endSimulation waited for its
+    // thread), so its runs can be released. Every run is built before the
+    // first starts; the window is unresponsive meanwhile.
+    SimConstants* constants = SimConstants::instance();
+    constants->simulations.clear();
+    for (int i = 0; i < constants->runCount; ++i)
+        constants->simulations.push_back(std::make_unique<Simulation>(i, this));
+
+    stopRequested = 0;
+
+    m_worker = new SimWorker(this);
+    auto* thread = new QThread;
+    m_thread = thread;
+    m_worker->moveToThread(thread);
+    connect(thread, &QThread::started, m_worker, &SimWorker::runSimulation);
+    connect(m_worker, &SimWorker::done, thread, &QThread::quit);
+    connect(m_worker, &SimWorker::done, this, &MainWindow::endSimulation);
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    thread->start();
+
+    emit batchStarted(m_worker);
+}
+
+void MainWindow::requestStop(RunPage page)
+{
+    // Only the running page's button reads "Stop Simulation".
+    if (page != m_activePage)
+        return;
+    stopRequested = 1;
+    switch (page) {
+    case RunPage::ReproductionNumber:
+        setRunButtonEnabled(RunPage::LocationModifiers, true);
+        setRunButtonEnabled(RunPage::Parameters, true);
+        break;
+    case RunPage::Parameters:
+        ui->showPlots->setEnabled(true);
+        setRunButtonEnabled(RunPage::LocationModifiers, true);
+        setRunButtonEnabled(RunPage::ReproductionNumber, true);
+        break;
+    case RunPage::LocationModifiers:
+        locationModifierRun = false;
+        setRunButtonEnabled(RunPage::ReproductionNumber, true);
+        setRunButtonEnabled(RunPage::Parameters, true);
+        break;
+    }
+    // Still reading "Stop Simulation" until the batch has ended: a second
+    // click would otherwise start the same page again.
+    activeRunButton->setEnabled(false);
+}
+
+void MainWindow::rememberStart(RunPage page)
+{
+    m_rememberedStart = page;
+    for (RunPage other : {RunPage::ReproductionNumber, RunPage::Parameters, RunPage::LocationModifiers})
+        setRunButtonEnabled(other, false);
+    statusLabel(page)->setText(tr("Status: starting when the stopped simulation has ended"));
+}
+
+void MainWindow::endSimulation(SimWorker* worker)
+{
+    const bool completed = stopRequested == 0;
+    activePlot->setVisible(completed);
+    ui->savePlots->setEnabled(completed);
+
+    redrawActivePlot();
+
+    activeRunButton->setText(tr("Start Simulation"));
+    activeStatusLabel->setText(tr("Status:Not running"));
+
+    stopRequested = 1;
+    locationModifierRun = false;
+
+    ui->showPlots->setEnabled(true);
+    for (RunPage page : {RunPage::ReproductionNumber, RunPage::Parameters, RunPage::LocationModifiers})
+        setRunButtonEnabled(page, true);
+
+    // done() is the worker's last action, but endSimulation may run while the
+    // worker thread is still inside the emission: the worker is deleted only
+    // once its thread has finished.
+    if (m_thread) {
+        m_thread->quit();
+        m_thread->wait();
+    }
+    m_thread = nullptr;
+    Q_ASSERT(worker == m_worker);
+    Q_UNUSED(worker);
+    delete m_worker;
+    m_worker = nullptr;
+    m_batchActive = false;
+
+    applyHeldPageSettings();
+    reportOutputErrorsOfBatch();
+
+    emit batchEnded(completed);
+
+    if (m_rememberedStart) {
+        const RunPage page = *m_rememberedStart;
+        m_rememberedStart.reset();
+        startBatch(page);
+    }
+}
+
+void MainWindow::redrawActivePlot()
+{
+    QCustomPlot* target = activePlot;
+    target->clearGraphs();
+    QCPGraph* first = target->addGraph();
+    QCPGraph* second = target->addGraph();
+    if (locationModifierRun) {
+        // A short baseline file plots only the days it holds.
+        first->setData(daySeries.mid(0, baselineSeries.size()),
+                       baselineSeries.mid(0, daySeries.size()));
+        first->setName(tr("No Modifiers"));
+        second->setData(daySeries, totalSeries);
+        second->setName(tr("Your Modifiers"));
+    } else {
+        first->setData(daySeries, virus1Series);
+        first->setName(tr("Infected Virus 1"));
+        second->setData(daySeries, virus2Series);
+        second->setName(tr("Infected Virus 2"));
+    }
+    second->setPen(QPen(QColor(Qt::red)));
+    target->legend->setVisible(true);
+    target->xAxis->setLabel(tr("Day"));
+    target->yAxis->setLabel(tr("Daily Number of Newly Infected"));
+    target->rescaleAxes();
+    target->replot();
+}
+
+void MainWindow::reportOutputErrorsOfBatch()
+{
+    if (m_outputErrors.isEmpty())
+        return;
+    // The plot may be fine, but the statistics files are not: never let the
+    // batch look like a clean success.
+    activeStatusLabel->setText(tr("Status:Not running (some output files could not be written)"));
+    QStringList shown = m_outputErrors;
+    shown.removeDuplicates();
+    constexpr int MaxShown = 10;
+    QString text = shown.mid(0, MaxShown).join(QLatin1Char('\n'));
+    if (shown.size() > MaxShown)
+        text += tr("\n(and %n more)", nullptr, shown.size() - MaxShown);
+    m_outputErrors.clear();
+    // After endSimulation has returned, so that a remembered start is not held
+    // up by the box.
+    QTimer::singleShot(0, this, [this, text] {
+        Messages::warning(this, tr("Output files incomplete"),
+                          tr("The simulation could not write all of its output files:\n\n%1")
+                              .arg(text));
+    });
+}
+
+// ---------------------------------------------------------------------------
+// Services for the runs and the worker
+
+void MainWindow::setStatusText(const QString& text)
+{
+    if (QThread::currentThread() == thread()) {
+        if (activeStatusLabel)
+            activeStatusLabel->setText(text);
+        return;
+    }
+    // From the worker thread: widgets belong to the GUI thread.
+    {
+        QMutexLocker lock(&m_statusMutex);
+        m_pendingStatus = text;
+        if (m_statusQueued)
+            return;
+        m_statusQueued = true;
+    }
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            QString latest;
+            {
+                QMutexLocker lock(&m_statusMutex);
+                latest = m_pendingStatus;
+                m_statusQueued = false;
+            }
+            if (activeStatusLabel)
+                activeStatusLabel->setText(latest);
+        },
+        Qt::QueuedConnection);
+}
+
+bool MainWindow::isStopRequested() const
+{
+    return stopRequested != 0;
+}
+
+void MainWindow::setDay(int index, double value)
+{
+    storeAt(daySeries, index, value);
+}
+
+void MainWindow::setNewInfectedTotal(int index, double value)
+{
+    storeAt(totalSeries, index, value);
+}
+
+void MainWindow::setNewInfectedVirus1(int index, double value)
+{
+    storeAt(virus1Series, index, value);
+}
+
+void MainWindow::setNewInfectedVirus2(int index, double value)
+{
+    storeAt(virus2Series, index, value);
+}
+
+void MainWindow::reportOutputError(const QString& message)
+{
+    if (QThread::currentThread() == thread()) {
+        m_outputErrors.append(message);
+        return;
+    }
+    // Queued before the worker's done(), so it arrives before endSimulation.
+    QMetaObject::invokeMethod(
+        this, [this, message] { m_outputErrors.append(message); }, Qt::QueuedConnection);
+}
+
+QVector<double> MainWindow::getVirus1Series() const
+{
+    return virus1Series;
+}
+
+QVector<double> MainWindow::getVirus2Series() const
+{
+    return virus2Series;
+}
+
+QVector<double> MainWindow::getTotalSeries() const
+{
+    return totalSeries;
+}
+
+QString MainWindow::getSavedDataPath() const
+{
+    return savedDataPath;
+}
+
+int MainWindow::getSheddingProfile() const
+{
+    return SimConstants::instance()->sheddingProfile;
+}
+
+// ---------------------------------------------------------------------------
+// Saved plots
+
+void MainWindow::on_savePlots_clicked()
+{
+#if defined(FLU_HAVE_RESULTS_UI)
+    SaveDialog dialog(this, this);
+    dialog.setModal(true);
+    dialog.exec();
+#else
+    Messages::warning(this, tr("Save Plots"), tr("Saving plots is not available in this build."));
+#endif
+}
+
+void MainWindow::on_showPlots_clicked()
+{
+#if defined(FLU_HAVE_RESULTS_UI)
+    LoadDialog dialog(this, this);
+    dialog.setModal(true);
+    dialog.exec();
+#else
+    Messages::warning(this, tr("Show Saved Plots"),
+                      tr("Showing saved plots is not available in this build."));
+#endif
+}

@@ -1,0 +1,175 @@
+#pragma once
+
+#include "dynamics/SimWorker.h"
+#include "dynamics/SimulationHost.h"
+#include "results/ResultsSource.h"
+
+#include <QMainWindow>
+#include <QMutex>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include <atomic>
+#include <optional>
+#include <vector>
+
+class QCloseEvent;
+class QCustomPlot;
+class QLabel;
+class QPushButton;
+class QThread;
+class SimConstants;
+
+namespace Ui {
+class MainWindow;
+}
+
+// The application window: a stack of eleven pages (menus, tutorial pages, the
+// Michigan results, the references and the parameter page). Three pages start
+// batches of runs; a batch is built here, on the GUI thread, executed by a
+// SimWorker on a thread of its own, and its averaged daily series come back
+// through the SimulationHost setters to be plotted on the page that started it.
+class MainWindow : public QMainWindow, public SimulationHost, public ResultsSource {
+    Q_OBJECT
+
+public:
+    explicit MainWindow(QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // 1 while no batch is meant to run (idle, or a stop was asked for), 0 while
+    // a batch runs. Written on the GUI thread, polled by the worker thread.
+    std::atomic<int> stopRequested{1};
+
+    // SimulationHost: called by the runs and the worker, partly from the worker thread.
+    void setStatusText(const QString& text) override;
+    bool isStopRequested() const override;
+    void setDay(int index, double value) override;
+    void setNewInfectedTotal(int index, double value) override;
+    void setNewInfectedVirus1(int index, double value) override;
+    void setNewInfectedVirus2(int index, double value) override;
+    void reportOutputError(const QString& message) override;
+
+    // ResultsSource: for the save and load dialogs.
+    QVector<double> getVirus1Series() const override;
+    QVector<double> getVirus2Series() const override;
+    QVector<double> getTotalSeries() const override;
+    QString getSavedDataPath() const override;
+    int getSheddingProfile() const override;
+
+    // False when "constants.txt" or a start-up table could not be read: the
+    // tutorial pages work, but no batch can be started.
+    bool inputsReady() const { return m_inputsReady; }
+    QVector<double> getBaselineSeries() const { return baselineSeries; }
+
+signals:
+    // A batch's worker thread has been started.
+    void batchStarted(SimWorker* worker);
+    // endSimulation has finished with a batch (its worker is gone); `completed`
+    // is false when the user stopped it. A start remembered while the batch was
+    // stopping is carried out right after this signal.
+    void batchEnded(bool completed);
+
+public slots:
+    void on_tutorialButton_clicked();
+    void on_RNbuttom_clicked();
+    void on_VaccinationStatus_clicked();
+    void on_AbsButton_clicked();
+    void on_AVbutton_clicked();
+    void on_profileButton_clicked();
+    void on_toMainTutorial_clicked();
+    void on_toMain_clicked();
+    void on_startSim_clicked();
+    void on_MichiganOutbreak_clicked();
+    void on_locModButton_clicked();
+    void on_references_clicked();
+    void on_runSim_clicked();
+    void endSimulation(SimWorker* worker);
+    void on_daysSlider_valueChanged(int value);
+    void on_pandemicVaccination_toggled(bool checked);
+    void on_seasonalVaccination_toggled(bool checked);
+    void on_AntiViralUse_toggled(bool checked);
+    void on_RunSimulation_clicked();
+    void on_none_clicked();
+    void on_abs_clicked();
+    void on_AbdsHosp_clicked();
+    void on_h1n1_clicked();
+    void on_h3n2_clicked();
+    Ui::MainWindow* getUI();
+
+private slots:
+    void on_startLocSim_clicked();
+    void on_savePlots_clicked();
+    void on_showPlots_clicked();
+    void on_numRuns_valueChanged(int arg1);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    // The three pages that run batches.
+    enum class RunPage { ReproductionNumber, Parameters, LocationModifiers };
+
+    void fillReproductionNumberChoices();
+    void loadInputs();
+    void loadPresetBaseline();
+
+    void toggleRun(RunPage page);
+    void startBatch(RunPage page);
+    void copyPageSettings(RunPage page);
+    void launchRuns();
+    void requestStop(RunPage page);
+    void rememberStart(RunPage page);
+    void redrawActivePlot();
+    void stopAndWaitForWorker();
+
+    QPushButton* runButton(RunPage page) const;
+    QLabel* statusLabel(RunPage page) const;
+    QCustomPlot* plot(RunPage page) const;
+    void setRunButtonEnabled(RunPage page, bool enabled);
+
+    // The six fields the parameter page writes as soon as an input changes.
+    void writePageSetting(int SimConstants::*field, int value);
+    void applyHeldPageSettings();
+    void updateVaccinePanel();
+    void reportOutputErrorsOfBatch();
+
+    Ui::MainWindow* ui;
+    QString savedDataPath;
+    QVector<double> virus1Series;
+    QVector<double> virus2Series;
+    QVector<double> totalSeries;
+    QVector<double> baselineSeries;
+    QVector<double> daySeries;
+    QCustomPlot* activePlot = nullptr;
+    QLabel* activeStatusLabel = nullptr;
+    QPushButton* activeRunButton = nullptr;
+    bool locationModifierRun = false;
+
+    bool m_inputsReady = false;
+    // From a start path until endSimulation has disposed of the worker.
+    bool m_batchActive = false;
+    RunPage m_activePage = RunPage::Parameters;
+    SimWorker* m_worker = nullptr;
+    QPointer<QThread> m_thread;
+    // A start asked for while a stopped batch was still finishing.
+    std::optional<RunPage> m_rememberedStart;
+
+    // The worker thread reads days and the intervention flags as plain ints,
+    // so while a batch exists the page's writes wait here, in order.
+    struct HeldSetting {
+        int SimConstants::*field;
+        int value;
+    };
+    std::vector<HeldSetting> m_heldSettings;
+
+    // Status texts from the worker thread: only the latest one matters, so at
+    // most one hand-over to the GUI thread is queued at a time.
+    QMutex m_statusMutex;
+    QString m_pendingStatus;
+    bool m_statusQueued = false;
+
+    // Output files the batch could not write; filled on the GUI thread.
+    QStringList m_outputErrors;
+};
