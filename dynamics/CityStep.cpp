@@ -31,11 +31,20 @@ void City::step(int hour, int day)
 }
 
 // Only residents' clocks run: a visitor's infection never becomes infectious.
+// A resident's clock can only move while an infection is in progress, and
+// every such resident is in the infected list, so the pass goes over that list
+// alone. No draws are made, so the order is free; it is ascending id, which is
+// the household order.
 void City::advanceClocks(int hour)
 {
-    for (Person& p : residents) {
-        recoveredP += p.advanceClockP(hour);
-        recoveredS += p.advanceClockS(hour);
+    infectedPeople.merge();
+    const std::size_t n = infectedPeople.entryCount();
+    for (std::size_t i = 0; i < n; ++i) {
+        Person* p = infectedPeople.at(i);
+        if (!p || !p->household)
+            continue;
+        recoveredP += p->advanceClockP(hour);
+        recoveredS += p->advanceClockS(hour);
     }
 }
 
@@ -49,8 +58,11 @@ void City::planResidents(int day)
 // cannot be infectious yet, so whether the loop meets it changes nothing.
 void City::collectAllContacts(int hour, int day)
 {
-    for (auto it = infectedPeople.begin(); it != infectedPeople.end(); ++it)
-        it->second->collectContacts(hour, day);
+    infectedPeople.merge();
+    const std::size_t n = infectedPeople.entryCount();
+    for (std::size_t i = 0; i < n; ++i)
+        if (Person* p = infectedPeople.at(i))
+            p->collectContacts(hour, day);
 }
 
 void City::countPresence(int hour, int day)
@@ -79,7 +91,7 @@ void City::endDay()
 
 void City::recordInfection(Person* person)
 {
-    infectedPeople.emplace(person->id, person);
+    infectedPeople.insert(person->id, person, person->listedInfected);
     const InfectionCategory c = person->infectionCategory;
     ++newInCategory[c];
     ++totalInCategory[c];

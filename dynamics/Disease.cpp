@@ -193,7 +193,7 @@ int Person::advanceClockP(int hour)
         activeInfection = 2;
     } else {
         activeInfection = 0;
-        homeCity->infectedPeople.erase(id);
+        homeCity->infectedPeople.erase(id, listedInfected);
     }
     return 1;
 }
@@ -206,7 +206,7 @@ int Person::advanceClockS(int hour)
         activeInfection = 1;
     } else {
         activeInfection = 0;
-        homeCity->infectedPeople.erase(id);
+        homeCity->infectedPeople.erase(id, listedInfected);
     }
     return 1;
 }

@@ -275,7 +275,7 @@ void Household::infectRandomMember(int virus)
         return;
     Person& p = member(std::min(m, n - 1));
     p.infect(virus, nullptr, 1);
-    city->infectedPeople.emplace(p.id, &p);
+    city->infectedPeople.insert(p.id, &p, p.listedInfected);
 }
 
 // Initial cases: a household uniformly, then a member within it; all virus-1

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "InfectedList.h"
 #include "InputTables.h"
 #include "Population.h"
 
 #include <array>
 #include <cstdio>
-#include <map>
 #include <vector>
 
 class Simulation;
@@ -49,7 +49,7 @@ public:
     int householdCount = 0;
     int visitorAttempts = 0;
     int population = 0;
-    std::map<int, Person*> infectedPeople;
+    InfectedList infectedPeople;
     std::vector<Person*> visitors;
     int dayCounter = 0;
 

@@ -165,6 +165,7 @@ public:
     bool vaccinatedS = false;
     bool onAntivirals = false;
     bool travelling = false;
+    bool listedInfected = false; // in the home city's infectedPeople
     std::int8_t tripLength = 0;
     std::int8_t tripDay = 0;
     std::int8_t absence = 0;
