@@ -18,18 +18,27 @@ namespace {
 
 // The newly infected of day index j from a cumulative series, or nothing for
 // a day the run did not reach.
-int newOnDay(const Simulation& run, int j, int (Simulation::*series)(int) const)
+int newOnDay(const std::vector<int>& series, int j)
 {
-    if (j >= run.seriesLength())
+    if (j >= static_cast<int>(series.size()))
         return 0;
-    const int today = (run.*series)(j);
-    return j == 0 ? today : today - (run.*series)(j - 1);
+    return j == 0 ? series[0] : series[j] - series[j - 1];
 }
 
 } // namespace
 
 bool averageRuns(const std::vector<std::unique_ptr<Simulation>>& runs, int executed, int runCount,
                  int days, SimulationHost* host)
+{
+    std::vector<const DaySeries*> series;
+    const int n = std::min<int>(executed, static_cast<int>(runs.size()));
+    for (int r = 0; r < n; ++r)
+        series.push_back(&runs[r]->series());
+    return averageRuns(series, runCount, days, host);
+}
+
+bool averageRuns(const std::vector<const DaySeries*>& runs, int runCount, int days,
+                 SimulationHost* host)
 {
     const char* name = "output_general_stats.txt";
     std::FILE* out = std::fopen(name, "w");
@@ -40,7 +49,6 @@ bool averageRuns(const std::vector<std::unique_ptr<Simulation>>& runs, int execu
     if (out)
         std::fputs("Day\t\tInfected_total\t\tInfected_p\t\tInfected_s\n", out);
 
-    const int n = std::min<int>(executed, static_cast<int>(runs.size()));
     for (int j = 0; j < days; ++j) {
         const int a = j + 1;
         if (host)
@@ -48,10 +56,10 @@ bool averageRuns(const std::vector<std::unique_ptr<Simulation>>& runs, int execu
         int total = 0;
         int virus1 = 0;
         int virus2 = 0;
-        for (int r = 0; r < n; ++r) {
-            total += newOnDay(*runs[r], j, &Simulation::seriesInfectedTotal);
-            virus1 += newOnDay(*runs[r], j, &Simulation::seriesInfectedP);
-            virus2 += newOnDay(*runs[r], j, &Simulation::seriesInfectedS);
+        for (const DaySeries* run : runs) {
+            total += newOnDay(run->infectedTotal, j);
+            virus1 += newOnDay(run->infectedP, j);
+            virus2 += newOnDay(run->infectedS, j);
         }
         total /= runCount;
         virus1 /= runCount;

@@ -5,6 +5,7 @@
 
 class Simulation;
 class SimulationHost;
+struct DaySeries;
 
 // Averages the first `executed` runs' daily numbers of newly infected people
 // over `runCount` (integer division: the configured number of runs, also when
@@ -12,6 +13,9 @@ class SimulationHost;
 // "output_general_stats.txt". A run stopped early contributes nothing for the
 // days it did not reach. Returns false when the summary file could not be
 // written (the host has been told why); the setters are called either way.
+bool averageRuns(const std::vector<const DaySeries*>& runs, int runCount, int days,
+                 SimulationHost* host);
+// The same over the first `executed` runs of a batch.
 bool averageRuns(const std::vector<std::unique_ptr<Simulation>>& runs, int executed, int runCount,
                  int days, SimulationHost* host);
 

@@ -126,9 +126,9 @@ void Simulation::addDailyTotals(const City& city)
 
 void Simulation::endDay(int day)
 {
-    m_seriesInfectedP.push_back(infectedP);
-    m_seriesInfectedS.push_back(infectedS);
-    m_seriesInfectedTotal.push_back(infectedTotal);
+    m_series.infectedP.push_back(infectedP);
+    m_series.infectedS.push_back(infectedS);
+    m_series.infectedTotal.push_back(infectedTotal);
     if (m_runFile) {
         const auto& t = cumulativeInCategory;
         std::fprintf(m_runFile,

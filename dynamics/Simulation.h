@@ -13,6 +13,14 @@
 
 class SimulationHost;
 
+// The three cumulative series of a run, entry d - 1 belonging to day d.
+struct DaySeries {
+    std::vector<int> infectedP;
+    std::vector<int> infectedS;
+    std::vector<int> infectedTotal;
+    int length() const { return static_cast<int>(infectedTotal.size()); }
+};
+
 // One run of the outbreak: its random table, its cities, and the three
 // cumulative day series that the batch averages.
 class Simulation {
@@ -32,11 +40,12 @@ public:
     bool anyCityActive() const;
     bool stopRequested() const;
 
-    int seriesInfectedP(int i) const { return m_seriesInfectedP[i]; }
-    int seriesInfectedS(int i) const { return m_seriesInfectedS[i]; }
-    int seriesInfectedTotal(int i) const { return m_seriesInfectedTotal[i]; }
+    int seriesInfectedP(int i) const { return m_series.infectedP[i]; }
+    int seriesInfectedS(int i) const { return m_series.infectedS[i]; }
+    int seriesInfectedTotal(int i) const { return m_series.infectedTotal[i]; }
     // Days completed (the length of each series).
-    int seriesLength() const { return static_cast<int>(m_seriesInfectedTotal.size()); }
+    int seriesLength() const { return m_series.length(); }
+    const DaySeries& series() const { return m_series; }
 
     void writeReproductionFile(int generations);
 
@@ -83,9 +92,7 @@ private:
     void finish(int lastDay);
     void reportStatus(const QString& text);
 
-    std::vector<int> m_seriesInfectedP;
-    std::vector<int> m_seriesInfectedS;
-    std::vector<int> m_seriesInfectedTotal;
+    DaySeries m_series;
     std::deque<Person> m_visitors;
     std::FILE* m_runFile = nullptr;
     std::FILE* m_locationLog = nullptr;

@@ -1,0 +1,130 @@
+// The run-averaged series of a batch: daily new infections from cumulative
+// series, summed over the runs executed and divided by the configured number
+// of runs in whole numbers.
+
+#include "dynamics/Batch.h"
+#include "dynamics/SimWorker.h"
+#include "dynamics/Simulation.h"
+#include "dynamics/SimulationHost.h"
+#include "model/SimConstants.h"
+
+#include <QDir>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+struct RecordingHost : SimulationHost {
+    QMap<int, double> day, total, virus1, virus2;
+    QStringList errors;
+    int setterCalls = 0;
+    bool stop = false;
+    void setStatusText(const QString&) override {}
+    bool isStopRequested() const override { return stop; }
+    void setDay(int i, double v) override { day[i] = v; ++setterCalls; }
+    void setNewInfectedTotal(int i, double v) override { total[i] = v; ++setterCalls; }
+    void setNewInfectedVirus1(int i, double v) override { virus1[i] = v; ++setterCalls; }
+    void setNewInfectedVirus2(int i, double v) override { virus2[i] = v; ++setterCalls; }
+    void reportOutputError(const QString& m) override { errors << m; }
+};
+
+DaySeries series(std::vector<int> p, std::vector<int> s, std::vector<int> total)
+{
+    return DaySeries{std::move(p), std::move(s), std::move(total)};
+}
+
+} // namespace
+
+class Averaging : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { QVERIFY(m_dir.isValid()); QDir::setCurrent(m_dir.path()); QFile::remove("output_general_stats.txt"); }
+    void averages_data();
+    void averages();
+    void summaryFile();
+    void stopBeforeFirstRun();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void Averaging::averages_data()
+{
+    QTest::addColumn<QVector<QVector<int>>>("runsP"); // cumulative virus-1 series per run
+    QTest::addColumn<int>("runCount");
+    QTest::addColumn<int>("days");
+    QTest::addColumn<QVector<double>>("expected"); // virus 1, days 1..days
+
+    // (5 + 3) / 2, (4 + 0) / 2, (11 + 7) / 2.
+    QTest::newRow("two runs") << QVector<QVector<int>>{{5, 9, 20}, {3, 3, 10}} << 2 << 3
+                              << QVector<double>{4, 2, 9};
+    // A day sum of 8 over three runs is 2, not 2.67.
+    QTest::newRow("whole-number division") << QVector<QVector<int>>{{3}, {3}, {2}} << 3 << 1
+                                           << QVector<double>{2};
+    // Stopped during run 2 of 4: two runs executed, still divided by 4.
+    QTest::newRow("stopped batch") << QVector<QVector<int>>{{8, 16}, {8, 12}} << 4 << 2
+                                   << QVector<double>{4, 3};
+    // A run stopped on day 2 contributes nothing for days 2 and 3.
+    QTest::newRow("short series") << QVector<QVector<int>>{{6, 8, 10}, {4}} << 2 << 3
+                                  << QVector<double>{5, 1, 1};
+}
+
+void Averaging::averages()
+{
+    QFETCH(QVector<QVector<int>>, runsP);
+    QFETCH(int, runCount);
+    QFETCH(int, days);
+    QFETCH(QVector<double>, expected);
+
+    std::vector<DaySeries> store;
+    for (const auto& p : runsP) {
+        const std::vector<int> v(p.begin(), p.end());
+        store.push_back(series(v, std::vector<int>(v.size(), 0), v));
+    }
+    std::vector<const DaySeries*> runs;
+    for (const DaySeries& s : store)
+        runs.push_back(&s);
+    RecordingHost host;
+    QVERIFY(averageRuns(runs, runCount, days, &host));
+    for (int d = 1; d <= days; ++d) {
+        QCOMPARE(host.day.value(d), double(d));
+        QCOMPARE(host.virus1.value(d), expected[d - 1]);
+        QCOMPARE(host.total.value(d), expected[d - 1]);
+        QCOMPARE(host.virus2.value(d), 0.0);
+    }
+    // Index 0 is never written; nothing past the last day either.
+    QVERIFY(!host.day.contains(0) && !host.day.contains(days + 1));
+}
+
+void Averaging::summaryFile()
+{
+    const DaySeries a = series({1, 3}, {2, 2}, {3, 5});
+    RecordingHost host;
+    QVERIFY(averageRuns({&a}, 1, 2, &host));
+    QFile f("output_general_stats.txt");
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), QByteArray("Day\t\tInfected_total\t\tInfected_p\t\tInfected_s\n"
+                                     "1\t\t3\t\t\t1\t\t\t2\n"
+                                     "2\t\t2\t\t\t2\t\t\t0\n"));
+}
+
+void Averaging::stopBeforeFirstRun()
+{
+    SimConstants& k = *SimConstants::instance();
+    k.simulations.clear();
+    k.runCount = 2;
+    k.days = 5;
+    RecordingHost host;
+    host.stop = true;
+    SimWorker worker(&host);
+    QSignalSpy done(&worker, &SimWorker::done);
+    worker.runSimulation();
+    QCOMPARE(done.count(), 1);
+    QCOMPARE(done.first().first().value<SimWorker*>(), &worker);
+    QCOMPARE(host.setterCalls, 0);
+    QVERIFY(!QFile::exists("output_general_stats.txt"));
+}
+
+QTEST_GUILESS_MAIN(Averaging)
+#include "tst_averaging.moc"

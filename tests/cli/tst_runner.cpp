@@ -1,0 +1,131 @@
+// flu-epivex-cli as a user meets it: option errors, input errors, output
+// failures and the files a batch leaves behind.
+
+#include "RunnerFixture.h"
+
+class Runner : public QObject {
+    Q_OBJECT
+private slots:
+    void usageErrors_data();
+    void usageErrors();
+    void inputErrors_data();
+    void inputErrors();
+    void checkPrintsWhatWasLoaded();
+    void fileNamesOfLaterRunsAndCities();
+    void outputFailureIsReported();
+    void progressGoesToStandardError();
+};
+
+void Runner::usageErrors_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("unknown option") << QStringList{"--bogus"} << "Unknown option 'bogus'";
+    QTest::newRow("missing value") << QStringList{"--days"} << "Missing value after '--days'";
+    QTest::newRow("runs below range") << QStringList{"--runs", "0"} << "--runs takes a whole number from 1 to 10000";
+    QTest::newRow("days not a number") << QStringList{"--days", "ten"} << "--days takes a whole number from 1 to 10000";
+    QTest::newRow("reproduction number zero") << QStringList{"--r1", "0"} << "--r1 takes any number greater than 0";
+    QTest::newRow("workplace above 100") << QStringList{"--workplace", "101"} << "--workplace takes 0 to 100";
+    QTest::newRow("effectiveness below 0.1") << QStringList{"--vaccine-severity", "0.05"}
+                                             << "--vaccine-severity takes 0.1 to 1";
+    QTest::newRow("vaccinate") << QStringList{"--vaccinate", "3"} << "--vaccinate takes none, 1, 2 or both";
+    QTest::newRow("absenteeism") << QStringList{"--absenteeism", "all"} << "--absenteeism takes none, abs or hosp";
+    QTest::newRow("profile") << QStringList{"--profile", "h5n1"} << "--profile takes h1n1 or h3n2";
+    QTest::newRow("jobs") << QStringList{"--jobs", "0"} << "--jobs takes a whole number from 1 to 256";
+    QTest::newRow("stray argument") << QStringList{"extra"} << "unexpected argument \"extra\"";
+}
+
+void Runner::usageErrors()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, message);
+    RunnerFolder folder;
+    const auto r = folder.run(args);
+    QCOMPARE(r.exitCode, 2);
+    QVERIFY2(r.err.contains(message), qPrintable(r.err));
+    // Nothing was run.
+    QVERIFY(!QFile::exists(folder.path("output_general_stats.txt")));
+}
+
+void Runner::inputErrors_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QByteArray>("content"); // empty: the file is removed
+    QTest::addColumn<QString>("message");
+    QTest::newRow("missing table") << "households.txt" << QByteArray()
+                                   << "households.txt: cannot open the file";
+    QTest::newRow("city count") << "constants.txt"
+                                << QByteArray("1 25 1.8 1.3 1 1 0.5 1 1 1 1 1 1 1 1 1 0 0 0 0 0 7 1 1 1 1")
+                                << "constants.txt: value 22 (cityCount) must be 1 to 4, found 7";
+    QTest::newRow("short workplace file") << "workplaces_MI_region2_scaled_Jan14.txt"
+                                          << QByteArray("0 0 0 0 0 0 0 0 0 0 0 0\n1 1 1 0 0 0 0 0 0 0 0 0\n")
+                                          << "workplaces_MI_region2_scaled_Jan14.txt: row 2, value 1 (code)";
+}
+
+void Runner::inputErrors()
+{
+    QFETCH(QString, file);
+    QFETCH(QByteArray, content);
+    QFETCH(QString, message);
+    RunnerFolder folder;
+    QFile::remove(folder.path(file));
+    if (!content.isEmpty()) {
+        QFile f(folder.path(file));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(content);
+    }
+    for (const QStringList& args : {QStringList{"--check"}, QStringList{"--quiet"}}) {
+        const auto r = folder.run(args);
+        QCOMPARE(r.exitCode, 3);
+        QVERIFY2(r.err.contains(message), qPrintable(r.err));
+    }
+    QVERIFY(!QFile::exists(folder.path("output_general_stats.txt")));
+}
+
+void Runner::checkPrintsWhatWasLoaded()
+{
+    RunnerFolder folder;
+    const auto r = folder.run({"--check"});
+    QCOMPARE(r.exitCode, 0);
+    QVERIFY(r.out.contains("cities: 3, scaled population"));
+    QVERIFY(r.out.contains("workplaces_MI_region3_scaled_Jan14.txt"));
+    QVERIFY(r.out.contains("reproduction numbers: virus 1 2.6, virus 2 2.2"));
+    QVERIFY(QDir(folder.dir.path()).entryList({"Run_*"}).isEmpty());
+}
+
+void Runner::fileNamesOfLaterRunsAndCities()
+{
+    RunnerFolder folder;
+    const auto r = folder.run({"--quiet", "--runs", "3", "--days", "2"});
+    QCOMPARE(r.exitCode, 0);
+    for (const char* name : {"Run_2_City_no1_dailyStatistics.txt", "Run_2_City_no1_R_Output.txt",
+                             "Run_no2_output_general_stats.txt", "Run_no2output_R.txt"})
+        QVERIFY2(QFile::exists(folder.path(name)), name);
+    // Two days: the batch summary has its header and two lines.
+    QCOMPARE(folder.read("output_general_stats.txt").count('\n'), 3);
+}
+
+void Runner::outputFailureIsReported()
+{
+    RunnerFolder folder;
+    // A directory in the way of the batch summary: no permission check can pass it.
+    QVERIFY(QDir(folder.dir.path()).mkdir("output_general_stats.txt"));
+    const auto r = folder.run({"--quiet", "--days", "3"});
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(r.err.contains("error: Cannot create the output file output_general_stats.txt"), qPrintable(r.err));
+    // The runs themselves completed and wrote their own files.
+    QVERIFY(folder.read("Run_no0_output_general_stats.txt").count('\n') == 4);
+    QVERIFY(r.out.contains("virus 1:"));
+}
+
+void Runner::progressGoesToStandardError()
+{
+    RunnerFolder folder;
+    const auto r = folder.run({"--days", "3"});
+    QCOMPARE(r.exitCode, 0);
+    QVERIFY2(r.err.contains("100% of run-days"), qPrintable(r.err));
+    QVERIFY(!r.out.contains("% of run-days"));
+}
+
+QTEST_GUILESS_MAIN(Runner)
+#include "tst_runner.moc"
