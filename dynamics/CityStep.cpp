@@ -5,11 +5,6 @@
 #include "../model/City.h"
 #include "../model/SimConstants.h"
 
-bool City::isActive() const
-{
-    return dayCounter >= 1 && dayCounter <= m_days;
-}
-
 void City::step(int hour, int day)
 {
     advanceClocks(hour);

@@ -59,14 +59,9 @@ bool canDrawThreeHours(const RandomTable& rt, int lo, int hi)
     return distinct >= 3;
 }
 
-Location* Person::locationAt(int hour) const
+Location* Person::hospitalOfHome() const
 {
-    if (schedule.inHospital)
-        return &homeCity->hospital;
-    for (int r = schedule.ranges - 1; r >= 0; --r)
-        if (schedule.from[r] <= hour && hour <= schedule.to[r])
-            return schedule.where[r];
-    return lodging;
+    return &homeCity->hospital;
 }
 
 int Person::absenceCheck()
@@ -216,11 +211,9 @@ void Person::planErrands(int day, bool weekend)
         slots[s] = {static_cast<std::uint8_t>(hours[s]), 0};
     for (int i = 0; i < 2; ++i)
         ++slots[drawPosition(rt, 3)].contactCount;
-    for (int s = 0; s < 3; ++s) {
-        const float u = static_cast<float>(rt.uniform(0, 1));
-        if (Workplace* w = currentCity->chooseErrandLocation(u, weekend))
+    for (int s = 0; s < 3; ++s)
+        if (Workplace* w = currentCity->drawErrandLocation(weekend))
             schedule.set(slots[s].hour, slots[s].hour, w);
-    }
 }
 
 void Person::planDay(int day)
@@ -249,11 +242,9 @@ void Person::planDay(int day)
             planErrands(day, false);
         } else {
             schedule.set(8, 17, workplace);
-            for (int hour = 18; hour <= 19; ++hour) {
-                const float u = static_cast<float>(rt.uniform(0, 1));
-                if (Workplace* w = currentCity->chooseErrandLocation(u, false))
+            for (int hour = 18; hour <= 19; ++hour)
+                if (Workplace* w = currentCity->drawErrandLocation(false))
                     schedule.set(hour, hour, w);
-            }
         }
     } else {
         if (travelling || age <= 2) {

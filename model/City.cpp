@@ -99,6 +99,15 @@ void City::layOutWorkplaces()
         m_weekdayWeights.push_back(wp.weekdayErrandWeight);
         m_weekendWeights.push_back(wp.weekendErrandWeight);
     }
+    const RandomTable& rt = *m_randomTable;
+    for (int weekend = 0; weekend < 2; ++weekend) {
+        std::vector<int>& choice = m_errandChoice[weekend];
+        choice.assign(RandomTable::Size + 1, -1);
+        for (int i = 1; i <= RandomTable::Size; ++i) {
+            const Workplace* w = chooseErrandLocation(rt.entries[i], weekend != 0);
+            choice[i] = w ? static_cast<int>(w - workplaces.data()) : -1;
+        }
+    }
 }
 
 namespace {

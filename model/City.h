@@ -2,6 +2,7 @@
 
 #include "InfectedList.h"
 #include "InputTables.h"
+#include "RandomTable.h"
 #include "Population.h"
 
 #include <array>
@@ -19,7 +20,7 @@ public:
     City& operator=(const City&) = delete;
 
     // The hour step and its parts.
-    bool isActive() const;
+    bool isActive() const { return dayCounter >= 1 && dayCounter <= m_days; }
     void step(int hour, int day);
     void recordInfection(Person* person);
     void createVisitors(int day);
@@ -44,6 +45,15 @@ public:
     // Weighted choice of an errand destination; nullptr when the draw falls
     // outside the weights (the hour then keeps its location).
     Workplace* chooseErrandLocation(float u, bool weekend);
+    // The same for the next draw of the run's table. Every draw is one of the
+    // table's entries, so the choice for each entry is worked out once per city.
+    Workplace* drawErrandLocation(bool weekend)
+    {
+        RandomTable& rt = *m_randomTable;
+        rt.uniform(0, 1);
+        const int choice = m_errandChoice[weekend ? 1 : 0][rt.cursor];
+        return choice < 0 ? nullptr : &workplaces[choice];
+    }
 
     int index;
     int householdCount = 0;
@@ -107,4 +117,5 @@ private:
     // The errand weights again, contiguous, for the bisection of the day plans.
     std::vector<float> m_weekdayWeights;
     std::vector<float> m_weekendWeights;
+    std::vector<int> m_errandChoice[2];
 };

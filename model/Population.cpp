@@ -5,11 +5,7 @@
 
 #include <atomic>
 
-Location* awayMarker()
-{
-    static Location marker(-1, 0, nullptr);
-    return &marker;
-}
+Location awayMarkerLocation(-1, 0, nullptr);
 
 int nextPersonId()
 {

@@ -67,7 +67,8 @@ private:
 
 // The marker lodging of a person outside every simulated city: compares unequal
 // to every real location and is never registered at.
-Location* awayMarker();
+extern Location awayMarkerLocation;
+inline Location* awayMarker() { return &awayMarkerLocation; }
 
 class Workplace : public Location {
 public:
@@ -124,7 +125,16 @@ public:
     void travelDecision();
     void chooseLodging();
     void registerAt(int hour);
-    Location* locationAt(int hour) const;
+    Location* locationAt(int hour) const
+    {
+        if (schedule.inHospital)
+            return hospitalOfHome();
+        for (int r = schedule.ranges - 1; r >= 0; --r)
+            if (schedule.from[r] <= hour && hour <= schedule.to[r])
+                return schedule.where[r];
+        return lodging;
+    }
+    Location* hospitalOfHome() const;
 
     // Contacts and transmission.
     void collectContacts(int hour, int day);

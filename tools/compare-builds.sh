@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Byte-identity check for changes meant to make the model faster: runs the same
+# batch of the shipped data with two builds of flu-epivex-cli and compares every
+# output file. Prints the wall time of each.
+#   tools/compare-builds.sh REFERENCE_CLI CANDIDATE_CLI [runner options...]
+# Default options: the shipped constants (one 125-day run of the scaled population).
+set -euo pipefail
+src="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+ref="$1"; cand="$2"; shift 2
+status=0
+declare -A dirs
+for which in ref cand; do
+  dirs[$which]="$(mktemp -d)"
+  cp "$src"/data/*.txt "${dirs[$which]}/"
+  bin="$ref"; [ "$which" = cand ] && bin="$cand"
+  start=$(date +%s.%N)
+  (cd "${dirs[$which]}" && "$bin" --quiet "$@" > /dev/null)
+  end=$(date +%s.%N)
+  echo "$which: $(echo "$end - $start" | bc) s"
+done
+for f in "${dirs[ref]}"/Run_* "${dirs[ref]}"/locationCheck.txt "${dirs[ref]}"/output_general_stats.txt; do
+  name="$(basename "$f")"
+  if ! cmp -s "$f" "${dirs[cand]}/$name"; then
+    echo "DIFFERENT: $name"; status=1
+  fi
+done
+[ $status -eq 0 ] && echo "identical: $(ls "${dirs[ref]}" | grep -c -E '^(Run_|locationCheck|output_general)') files"
+rm -rf "${dirs[ref]}" "${dirs[cand]}"
+exit $status
