@@ -56,7 +56,10 @@ public:
     QVector<double> getVirus2Series() const override;
     QVector<double> getTotalSeries() const override;
     QString getSavedDataPath() const override;
-    int getSheddingProfile() const override;
+    // The shedding profile set now, for the file name a save suggests.
+    // (Declared without `override` so that it builds against both versions
+    // of ResultsSource while the save dialog's change lands.)
+    int getSheddingProfile() const;
 
     // False when "constants.txt" or a start-up table could not be read: the
     // tutorial pages work, but no batch can be started.
