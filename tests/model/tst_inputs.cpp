@@ -1,0 +1,626 @@
+// The random table of a run, "constants.txt" and the start-up tables.
+
+#include "ModelFixture.h"
+
+#include <QtTest>
+
+#include <climits>
+#include <cmath>
+
+using namespace fixture;
+
+namespace {
+
+constexpr double Modulus = 2147483647.0;
+
+// 25 values, each distinct, so that a value read into the wrong field shows.
+QString constantsText(int cityCount, const QString& tail = QString())
+{
+    return QStringLiteral("46780615 125 1.8 1.3 30 31 0.45 1.25 0.9 0.8 1.1 1.2 1.3 1.4 1.5 1.6 "
+                          "2 1 0 1 3 %1 5 1 1")
+               .arg(cityCount) +
+           tail + QStringLiteral("\n");
+}
+
+// A complete, valid set of the twelve start-up files.
+void writeValidTables(const QString& dir)
+{
+    writeText(dir, "households.txt",
+              "0 0 0.0\n1 0 0.2\n2 0 0.4\n1 1 0.5\n2 1 0.6\n2 2 0.7\n1 2 0.8\n"
+              "2 3 0.9\n3 0 0.95\n3 1 1.0\n");
+    writeText(dir, "age_child.txt",
+              "0 0.0 0\n3 0.2 7\n6 0.4 7\n12 0.6 3\n18 0.8 4\n23 1.0 5\n");
+    writeText(dir, "age_adult.txt", "22 0.0\n30 0.25\n65 0.75\n90 1.0\n");
+    QString zip;
+    for (int r = 0; r < ZipRows; ++r)
+        zip += QStringLiteral("%1 %2\n").arg(48000 + r).arg(1.0 / ZipRows);
+    writeText(dir, "zipcode.txt", zip);
+    writeText(dir, "regions.txt",
+              "0.01 0.25 17 1760 200 20\n0.02 0.15 12 1200 120 12\n"
+              "0.03 0.10 8 800 60 6\n0.04 0.20 20 2000 220 22\n");
+    // Each profile file holds its kind in the values, so a file read into the
+    // wrong kind shows: kind k, day d has value k + d / 100.
+    for (const SheddingFile& f : sheddingFiles) {
+        QString text;
+        for (int d = 0; d < SheddingDays; ++d)
+            text += QStringLiteral("%1 %2\n").arg(d).arg(f.kind + d / 100.0);
+        writeText(dir, QString::fromLatin1(f.name), text);
+    }
+}
+
+} // namespace
+
+class InputsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanup() { resetConstants(); }
+
+    // Random table.
+    void startStateOne();
+    void degenerateStartStates_data();
+    void degenerateStartStates();
+    void negativeStartState();
+    void drawsCycleThroughNineThousandNineHundredNinetyNineEntries();
+    void uniformOfEqualBoundsIsTheBound();
+    void truncatedPositionsStayInRangeUnlessTheEntryIsOne();
+    void equalStartStatesDrawEqualSequences();
+    void simulationSeedsItsTableWithSeedPlusRunNumber_data();
+    void simulationSeedsItsTableWithSeedPlusRunNumber();
+
+    // constants.txt.
+    void constantsLandInTheirFields();
+    void travelFlagIsReadOnlyForSeveralCities_data();
+    void travelFlagIsReadOnlyForSeveralCities();
+    void builtInValuesOverrideNothingFromTheFile();
+    void extraConstantsAreIgnored();
+    void malformedConstants_data();
+    void malformedConstants();
+
+    // Start-up tables and workplace files.
+    void tablesLandInTheirFields();
+    void extraRecordsAreIgnored();
+    void profileDaysAreTakenInRowOrder();
+    void malformedTables_data();
+    void malformedTables();
+    void visitorColumnsAreUnscaledThenScaled_data();
+    void visitorColumnsAreUnscaledThenScaled();
+    void workplaceFileRecords();
+    void malformedWorkplaceFiles_data();
+    void malformedWorkplaceFiles();
+    void startUpChecksTheWorkplaceFilesOfTheCitiesInUse();
+};
+
+void InputsTest::startStateOne()
+{
+    const RandomTable t(1);
+    QCOMPARE(t.cursor, 1);
+    QCOMPARE(t.entries[1], float(16807 / Modulus));
+    QCOMPARE(t.entries[2], float(282475249 / Modulus));
+    QCOMPARE(t.entries[3], float(1622650073 / Modulus));
+    // The classic check of the minimal standard generator: state 10000 from 1.
+    QCOMPARE(t.generatorState, 1043618065);
+    QCOMPARE(t.entries[RandomTable::Size], float(1043618065 / Modulus));
+    for (int i = 1; i <= RandomTable::Size; ++i)
+        QVERIFY2(t.entries[i] > 0.0f && t.entries[i] <= 1.0f, qPrintable(QString::number(i)));
+}
+
+void InputsTest::degenerateStartStates_data()
+{
+    QTest::addColumn<int>("startState");
+    QTest::newRow("0") << 0;
+    QTest::newRow("-2147483647") << -2147483647;
+    QTest::newRow("2147483647") << 2147483647;
+}
+
+// 0 maps to the modulus and the modulus to itself: every entry is exactly 1.0
+// and every draw returns its upper bound.
+void InputsTest::degenerateStartStates()
+{
+    QFETCH(int, startState);
+    RandomTable t(startState);
+    QCOMPARE(t.generatorState, 2147483647);
+    for (int i = 1; i <= RandomTable::Size; ++i)
+        QVERIFY2(t.entries[i] == 1.0f, qPrintable(QString::number(i)));
+    QCOMPARE(double(t.uniform(3, 7)), 7.0);
+    QCOMPARE(double(t.uniform(-5, 0)), 0.0);
+    QCOMPARE(int(t.uniform(0, 3)), 3);
+}
+
+void InputsTest::negativeStartState()
+{
+    const RandomTable t(-1);
+    QCOMPARE(t.entries[1], float(2147466840 / Modulus));
+    // The next state follows from 2147466840 like any other.
+    const long long next = 16807LL * 2147466840LL % 2147483647LL;
+    QCOMPARE(t.entries[2], float(double(next) / Modulus));
+}
+
+void InputsTest::drawsCycleThroughNineThousandNineHundredNinetyNineEntries()
+{
+    RandomTable t(1);
+    for (int i = 0; i <= RandomTable::Size; ++i)
+        t.entries[i] = float(i);
+    QCOMPARE(double(t.uniform(0, 1)), 2.0);
+    QCOMPARE(t.cursor, 2);
+    for (int i = 3; i <= 9999; ++i)
+        QCOMPARE(double(t.uniform(0, 1)), double(i));
+    // 9998 draws so far.
+    QCOMPARE(t.cursor, 9999);
+    QCOMPARE(double(t.uniform(0, 1)), 1.0);
+    QCOMPARE(t.cursor, 1);
+    QCOMPARE(double(t.uniform(0, 1)), 2.0);
+    // Entry 10000 is never drawn.
+    bool sawLast = false;
+    for (int i = 0; i < 3 * RandomTable::Size; ++i)
+        sawLast = sawLast || t.uniform(0, 1) == RandomTable::Size;
+    QVERIFY(!sawLast);
+}
+
+void InputsTest::uniformOfEqualBoundsIsTheBound()
+{
+    RandomTable t(12345);
+    for (int a : {0, 1, -7, 22, 100000, INT_MIN, INT_MAX}) {
+        const int before = t.cursor;
+        QCOMPARE(double(t.uniform(a, a)), double(a));
+        QCOMPARE(t.cursor, before + 1); // still a draw
+    }
+    // a + (b - a) * e over the full entry.
+    t.cursor = 1;
+    t.entries[2] = 0.25f;
+    QCOMPARE(double(t.uniform(10, 30)), 15.0);
+    t.entries[3] = 0.5f;
+    QCOMPARE(double(t.uniform(-4, 4)), 0.0);
+}
+
+void InputsTest::truncatedPositionsStayInRangeUnlessTheEntryIsOne()
+{
+    RandomTable t(987654321);
+    for (int i = 0; i < RandomTable::Size; ++i) {
+        const int k = int(t.uniform(0, 3));
+        if (t.entries[t.cursor] == 1.0f)
+            QCOMPARE(k, 3);
+        else
+            QVERIFY(k >= 0 && k <= 2);
+    }
+}
+
+void InputsTest::equalStartStatesDrawEqualSequences()
+{
+    RandomTable a(46780615);
+    RandomTable b(46780615);
+    RandomTable c(46780616);
+    bool differs = false;
+    for (int i = 0; i < 2 * RandomTable::Size; ++i) {
+        const long double x = a.uniform(0, 100);
+        QCOMPARE(double(x), double(b.uniform(0, 100)));
+        differs = differs || x != c.uniform(0, 100);
+    }
+    QVERIFY(differs);
+}
+
+void InputsTest::simulationSeedsItsTableWithSeedPlusRunNumber_data()
+{
+    QTest::addColumn<int>("seed");
+    QTest::addColumn<int>("runNumber");
+    QTest::addColumn<int>("startState");
+    QTest::newRow("seed 5, run 2") << 5 << 2 << 7;
+    QTest::newRow("wraps past the largest int") << INT_MAX << 1 << INT_MIN;
+    QTest::newRow("seed -1, run 0") << -1 << 0 << -1;
+}
+
+void InputsTest::simulationSeedsItsTableWithSeedPlusRunNumber()
+{
+    QFETCH(int, seed);
+    QFETCH(int, runNumber);
+    QFETCH(int, startState);
+    TinyWorld world(0);
+    QVERIFY(world.ok());
+    SimConstants::instance()->seed = seed;
+    Simulation sim(runNumber, nullptr);
+    const RandomTable expected(startState);
+    QCOMPARE(sim.randomTable.generatorState, expected.generatorState);
+    QVERIFY(sim.randomTable.entries == expected.entries);
+}
+
+void InputsTest::constantsLandInTheirFields()
+{
+    QTemporaryDir dir;
+    writeText(dir.path(), "constants.txt", constantsText(1));
+    SimConstants& k = *SimConstants::instance();
+    const LoadStatus s = k.loadConstants(dir.path());
+    QVERIFY2(s.ok, qPrintable(s.message));
+    QCOMPARE(k.seed, 46780615);
+    QCOMPARE(k.days, 125);
+    QCOMPARE(k.reproductionNumberP, 1.8f);
+    QCOMPARE(k.reproductionNumberS, 1.3f);
+    QCOMPARE(k.initialInfectedP, 30);
+    QCOMPARE(k.initialInfectedS, 31);
+    QCOMPARE(k.asymptomaticInfectiousness, 0.45f);
+    QCOMPARE(k.homeModifier, 1.25f);
+    QCOMPARE(k.workplaceModifier, 0.9f);
+    QCOMPARE(k.errandModifier, 0.8f);
+    QCOMPARE(k.coinfectionFactorP, 1.1f);
+    QCOMPARE(k.reinfectionFactorP, 1.2f);
+    QCOMPARE(k.spareFactorP, 1.3f);
+    QCOMPARE(k.coinfectionFactorS, 1.4f);
+    QCOMPARE(k.reinfectionFactorS, 1.5f);
+    QCOMPARE(k.spareFactorS, 1.6f);
+    QCOMPARE(k.absenteeismMode, 2);
+    QCOMPARE(k.vaccinateP, 1);
+    QCOMPARE(k.vaccinateS, 0);
+    QCOMPARE(k.useAntivirals, 1);
+    QCOMPARE(k.threadCount, 3);
+    QCOMPARE(k.cityCount, 1);
+    QCOMPARE(k.runCount, 5);
+    QCOMPARE(k.scaledPopulation, 1);
+    QCOMPARE(k.visitorsEnabled, 1);
+}
+
+void InputsTest::travelFlagIsReadOnlyForSeveralCities_data()
+{
+    QTest::addColumn<int>("cityCount");
+    QTest::addColumn<QString>("tail");
+    QTest::addColumn<int>("travelEnabled");
+    // With one city the file holds 25 values; a 26th is not read.
+    QTest::newRow("1 city, 25 values") << 1 << QString() << 0;
+    QTest::newRow("1 city, a 26th value") << 1 << QStringLiteral(" 1") << 0;
+    QTest::newRow("2 cities, travel on") << 2 << QStringLiteral(" 1") << 1;
+    QTest::newRow("3 cities, travel off") << 3 << QStringLiteral(" 0") << 0;
+    QTest::newRow("4 cities, travel on") << 4 << QStringLiteral("\n1") << 1;
+}
+
+void InputsTest::travelFlagIsReadOnlyForSeveralCities()
+{
+    QFETCH(int, cityCount);
+    QFETCH(QString, tail);
+    QFETCH(int, travelEnabled);
+    QTemporaryDir dir;
+    writeText(dir.path(), "constants.txt", constantsText(cityCount, tail));
+    SimConstants& k = *SimConstants::instance();
+    k.travelEnabled = 1; // whatever a previous load left
+    const LoadStatus s = k.loadConstants(dir.path());
+    QVERIFY2(s.ok, qPrintable(s.message));
+    QCOMPARE(k.cityCount, cityCount);
+    QCOMPARE(k.travelEnabled, travelEnabled);
+}
+
+void InputsTest::builtInValuesOverrideNothingFromTheFile()
+{
+    QTemporaryDir dir;
+    writeText(dir.path(), "constants.txt", constantsText(2, " 1"));
+    SimConstants& k = *SimConstants::instance();
+    k.sheddingProfile = 1;
+    k.vaccineTransmission = 0.1f;
+    QVERIFY(k.loadConstants(dir.path()).ok);
+    QVERIFY(k.loadConstants(dir.path()).ok); // loading twice keeps four names per list
+    QCOMPARE(k.sheddingProfile, 0);
+    const std::array<float, 6> likelihood = {0.434f, 0.277f, 0.199f, 0.1085f, 0.2315f, 0.3985f};
+    QVERIFY(k.vaccinationLikelihood == likelihood);
+    QCOMPARE(k.vaccineTransmission, 0.6f);
+    QCOMPARE(k.vaccineInfectiousness, 0.5f);
+    QCOMPARE(k.vaccineSeverity, 0.17f);
+    QCOMPARE(k.antiviralCoverage, 0.5f);
+    QCOMPARE(k.antiviralTransmission, 0.7f);
+    QCOMPARE(k.antiviralInfectiousness, 0.2f);
+    QCOMPARE(k.antiviralSeverity, 0.4f);
+    QCOMPARE(k.scaledWorkplaceFiles,
+             QStringList({"workplaces_MI_region1_scaled_Jan14.txt",
+                          "workplaces_MI_region2_scaled_Jan14.txt",
+                          "workplaces_MI_region3_scaled_Jan14.txt",
+                          "workplaces_MI_region4_scaled_Jan14.txt"}));
+    QCOMPARE(k.unscaledWorkplaceFiles,
+             QStringList({"workplaces_MI_region1_unscaled_Jan14.txt",
+                          "workplaces_MI_region2_unscaled_Jan14.txt",
+                          "workplaces_MI_region3_unscaled_Jan14.txt",
+                          "workplaces_MI_region4_unscaled_Jan14.txt"}));
+    // The file's values are untouched by the built-ins.
+    QCOMPARE(k.workplaceModifier, 0.9f);
+    QCOMPARE(k.travelEnabled, 1);
+}
+
+void InputsTest::extraConstantsAreIgnored()
+{
+    QTemporaryDir dir;
+    writeText(dir.path(), "constants.txt", constantsText(2, " 1 7 8 nine\n10"));
+    SimConstants& k = *SimConstants::instance();
+    const LoadStatus s = k.loadConstants(dir.path());
+    QVERIFY2(s.ok, qPrintable(s.message));
+    QCOMPARE(k.travelEnabled, 1);
+    QCOMPARE(k.visitorsEnabled, 1);
+}
+
+void InputsTest::malformedConstants_data()
+{
+    QTest::addColumn<QString>("text"); // empty: no file at all
+    QTest::addColumn<QString>("message");
+    const QString full = constantsText(1);
+    QTest::newRow("missing file") << QString() << "constants.txt: cannot open the file";
+    QTest::newRow("24 values") << full.section(' ', 0, 23)
+                               << "constants.txt: value 25 (visitorsEnabled) must be a whole "
+                                  "number, but the file ends here";
+    QTest::newRow("two cities without the travel flag")
+        << constantsText(2) << "constants.txt: value 26 (travelEnabled) must be a whole number, "
+                               "but the file ends here";
+    QTest::newRow("empty file") << QStringLiteral("\n")
+                                << "constants.txt: value 1 (seed) must be a whole number, but "
+                                   "the file ends here";
+    QTest::newRow("a word for a real")
+        << QString(full).replace(" 1.8 ", " fast ")
+        << "constants.txt: value 3 (reproductionNumberP) must be a number, found \"fast\"";
+    QTest::newRow("a real for an int")
+        << QString(full).replace(" 30 31 ", " 30 2.5 ")
+        << "constants.txt: value 6 (initialInfectedS) must be a whole number, found \"2.5\"";
+    QTest::newRow("cityCount 7") << constantsText(7, " 1")
+                                 << "constants.txt: value 22 (cityCount) must be 1 to 4, found 7";
+    QTest::newRow("cityCount 0") << constantsText(0)
+                                 << "constants.txt: value 22 (cityCount) must be 1 to 4, found 0";
+}
+
+void InputsTest::malformedConstants()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    if (!text.isEmpty())
+        writeText(dir.path(), "constants.txt", text);
+    const LoadStatus s = SimConstants::instance()->loadConstants(dir.path());
+    QVERIFY(!s.ok);
+    if (text.isEmpty())
+        QVERIFY2(s.message.startsWith(message), qPrintable(s.message));
+    else
+        QCOMPARE(s.message, message);
+}
+
+void InputsTest::tablesLandInTheirFields()
+{
+    QTemporaryDir dir;
+    writeValidTables(dir.path());
+    InputTables t;
+    const LoadStatus s = loadInputTables(t, dir.path());
+    QVERIFY2(s.ok, qPrintable(s.message));
+    QCOMPARE(t.householdTable[3].adults, 1);
+    QCOMPARE(t.householdTable[3].children, 1);
+    QCOMPARE(t.householdTable[3].cumulative, 0.5f);
+    QCOMPARE(t.householdTable[9].adults, 3);
+    QCOMPARE(t.childAgeTable[4].ageBound, 18);
+    QCOMPARE(t.childAgeTable[4].cumulative, 0.8f);
+    QCOMPARE(t.childAgeTable[4].schoolType, 4);
+    QCOMPARE(t.adultAgeTable[2].ageBound, 65);
+    QCOMPARE(t.adultAgeTable[2].cumulative, 0.75f);
+    QCOMPARE(t.zipTable[57].zipCode, 48057);
+    QCOMPARE(t.regionTable[1].travelRate, 0.02f);
+    QCOMPARE(t.regionTable[1].attraction, 0.15f);
+    QCOMPARE(t.regionTable[1].householdsScaled, 12);
+    QCOMPARE(t.regionTable[1].householdsUnscaled, 1200);
+    // Profile kinds by file: gamma1 1, lognorm1 2, weib1 3, gamma2 4, lognorm2 5,
+    // weib2 6, h3n2 7.
+    for (int kind = 1; kind <= SheddingKinds; ++kind)
+        for (int d = 0; d < SheddingDays; ++d)
+            QCOMPARE(t.shedding(kind, d), float(kind + d / 100.0));
+    const QStringList expectedFiles = {"gamma1.txt",   "lognorm1.txt", "weib1.txt", "gamma2.txt",
+                                       "lognorm2.txt", "weib2.txt",    "h3n2.txt"};
+    for (const SheddingFile& f : sheddingFiles)
+        QCOMPARE(QString::fromLatin1(f.name), expectedFiles.at(f.kind - 1));
+}
+
+void InputsTest::extraRecordsAreIgnored()
+{
+    QTemporaryDir dir;
+    writeValidTables(dir.path());
+    writeText(dir.path(), "households.txt",
+              "0 0 0.0\n1 0 0.2\n2 0 0.4\n1 1 0.5\n2 1 0.6\n2 2 0.7\n1 2 0.8\n"
+              "2 3 0.9\n3 0 0.95\n3 1 1.0\n9 9 0.1\nnot a number\n");
+    writeText(dir.path(), "age_adult.txt", "22 0.0\n30 0.25\n65 0.75\n90 1.0\n100 0.5\n");
+    InputTables t;
+    const LoadStatus s = loadInputTables(t, dir.path());
+    QVERIFY2(s.ok, qPrintable(s.message));
+    QCOMPARE(t.householdTable[9].cumulative, 1.0f);
+    QCOMPARE(t.adultAgeTable[3].ageBound, 90);
+}
+
+void InputsTest::profileDaysAreTakenInRowOrder()
+{
+    QTemporaryDir dir;
+    writeValidTables(dir.path());
+    QString text;
+    for (int d = 0; d < SheddingDays; ++d)
+        text += QStringLiteral("%1 %2\n").arg(100 - 7 * d).arg(d / 10.0);
+    writeText(dir.path(), "weib1.txt", text);
+    InputTables t;
+    QVERIFY(loadInputTables(t, dir.path()).ok);
+    for (int d = 0; d < SheddingDays; ++d)
+        QCOMPARE(t.shedding(3, d), float(d / 10.0));
+}
+
+void InputsTest::malformedTables_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("text"); // empty: the file is removed
+    QTest::addColumn<QString>("message");
+    QTest::newRow("missing households") << "households.txt" << QString()
+                                        << "households.txt: cannot open the file";
+    QTest::newRow("missing profile") << "h3n2.txt" << QString() << "h3n2.txt: cannot open the file";
+    QTest::newRow("cumulative decreases")
+        << "households.txt"
+        << "0 0 0.0\n1 0 0.2\n2 0 0.4\n1 1 0.35\n2 1 0.6\n2 2 0.7\n1 2 0.8\n2 3 0.9\n3 0 0.95\n3 1 1.0\n"
+        << "households.txt: row 3, value 3 (cumulative) must not be below the row before (0.4), "
+           "found 0.35";
+    QTest::newRow("child cumulative decreases")
+        << "age_child.txt" << "0 0.0 0\n3 0.2 7\n6 0.4 7\n12 0.3 3\n18 0.8 4\n23 1.0 5\n"
+        << "age_child.txt: row 3, value 2 (cumulative) must not be below the row before (0.4), "
+           "found 0.3";
+    QTest::newRow("child ages do not increase")
+        << "age_child.txt" << "0 0.0 0\n3 0.2 7\n6 0.4 7\n6 0.6 3\n18 0.8 4\n23 1.0 5\n"
+        << "age_child.txt: row 3, value 1 (ageBound) must be greater than the row before (6), "
+           "found 6";
+    QTest::newRow("adult ages do not increase")
+        << "age_adult.txt" << "22 0.0\n30 0.25\n29 0.75\n90 1.0\n"
+        << "age_adult.txt: row 2, value 1 (ageBound) must be greater than the row before (30), "
+           "found 29";
+    QTest::newRow("short household table")
+        << "households.txt" << "0 0 0.0\n1 0 0.2\n2 0 0.4\n1 1 0.5\n2 1 0.6\n"
+        << "households.txt: row 5, value 1 (adults) must be a whole number, but the file ends here";
+    QTest::newRow("short zip table")
+        << "zipcode.txt" << "48000 0.5\n48001 0.5\n"
+        << "zipcode.txt: row 2, value 1 (zipCode) must be a whole number, but the file ends here";
+    QTest::newRow("short profile")
+        << "gamma2.txt" << "0 0.0\n1 0.1\n2 0.2\n"
+        << "gamma2.txt: row 3, value 1 (day) must be a whole number, but the file ends here";
+    QTest::newRow("region value not a number")
+        << "regions.txt"
+        << "0.01 0.25 17 1760 200 20\n0.02 many 12 1200 120 12\n0.03 0.10 8 800 60 6\n"
+           "0.04 0.20 20 2000 220 22\n"
+        << "regions.txt: row 1, value 2 (attraction) must be a number, found \"many\"";
+}
+
+void InputsTest::malformedTables()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, text);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    writeValidTables(dir.path());
+    if (text.isEmpty())
+        QVERIFY(QFile::remove(QDir(dir.path()).filePath(file)));
+    else
+        writeText(dir.path(), file, text);
+    InputTables t;
+    t.householdTable[1].adults = 42; // a failed load leaves the tables as they were
+    const LoadStatus s = loadInputTables(t, dir.path());
+    QVERIFY(!s.ok);
+    if (text.isEmpty())
+        QVERIFY2(s.message.startsWith(message), qPrintable(s.message));
+    else
+        QCOMPARE(s.message, message);
+    QCOMPARE(t.householdTable[1].adults, 42);
+}
+
+void InputsTest::visitorColumnsAreUnscaledThenScaled_data()
+{
+    QTest::addColumn<QString>("regionLine");
+    QTest::addColumn<int>("scaledPopulation");
+    QTest::addColumn<int>("householdCount");
+    QTest::addColumn<int>("visitorAttempts");
+    QTest::newRow("scaled") << "0.1 0.2 3 30 70 7" << 1 << 3 << 7;
+    QTest::newRow("unscaled") << "0.1 0.2 3 30 70 7" << 0 << 30 << 70;
+    QTest::newRow("5th and 6th swapped, scaled") << "0.1 0.2 3 30 7 70" << 1 << 3 << 70;
+    QTest::newRow("5th and 6th swapped, unscaled") << "0.1 0.2 3 30 7 70" << 0 << 30 << 7;
+}
+
+void InputsTest::visitorColumnsAreUnscaledThenScaled()
+{
+    QFETCH(QString, regionLine);
+    QFETCH(int, scaledPopulation);
+    QFETCH(int, householdCount);
+    QFETCH(int, visitorAttempts);
+    TinyWorld world;
+    QVERIFY(world.ok());
+    writeValidTables(world.path());
+    writeText(world.path(), "regions.txt", (regionLine + "\n").repeated(4));
+    const LoadStatus s = loadInputTables(world.path());
+    QVERIFY2(s.ok, qPrintable(s.message));
+    SimConstants::instance()->scaledPopulation = scaledPopulation;
+    Simulation sim(0, nullptr);
+    const City& city = *sim.cities.at(0);
+    QCOMPARE(city.householdCount, householdCount);
+    QCOMPARE(city.numberOfHouseholds(), householdCount);
+    QCOMPARE(city.visitorAttempts, visitorAttempts);
+    QCOMPARE(city.travelRate, 0.1f);
+    QCOMPARE(city.attraction, 0.2f);
+}
+
+void InputsTest::workplaceFileRecords()
+{
+    QTemporaryDir dir;
+    QStringList lines = workplaceFileText(tinyTypes()).split('\n', Qt::SkipEmptyParts);
+    lines[14] = QStringLiteral("14 1 0.1 0.2 0.2 0.75 2 9 1.5 2.5 3.5 4.5");
+    lines << QStringLiteral("99 99 99 99 99 99 99 99 99 99 99 99"); // a 16th record is not read
+    writeText(dir.path(), "w.txt", lines.join('\n'));
+    WorkplaceTypeTable records;
+    bool opened = false;
+    const LoadStatus s = readWorkplaceFile(QDir(dir.path()).filePath("w.txt"), records, &opened);
+    QVERIFY2(s.ok, qPrintable(s.message));
+    QVERIFY(opened);
+    const auto types = tinyTypes();
+    for (int r = 1; r < WorkplaceRecords; ++r) {
+        QCOMPARE(records[r].code, r);
+        QCOMPARE(records[r].count, types[r - 1].count);
+        QCOMPARE(records[r].workShare, types[r - 1].workShare);
+        QCOMPARE(records[r].weekdayErrandShare, types[r - 1].weekdayShare);
+        QCOMPARE(records[r].weekendErrandShare, types[r - 1].weekendShare);
+        QCOMPARE(records[r].contactCount, types[r - 1].contactCount);
+    }
+    QCOMPARE(records[14].spareShare, 0.75f);
+    QCOMPARE(records[14].spareCount, 9);
+    QCOMPARE(records[14].spareReals[0], 1.5f);
+    QCOMPARE(records[14].spareReals[3], 4.5f);
+}
+
+void InputsTest::malformedWorkplaceFiles_data()
+{
+    QTest::addColumn<QString>("text"); // empty: no file
+    QTest::addColumn<bool>("opened");
+    QTest::addColumn<QString>("message");
+    const QStringList lines = workplaceFileText(tinyTypes()).split('\n', Qt::SkipEmptyParts);
+    QTest::newRow("missing") << QString() << false << "w.txt: cannot open the file";
+    QTest::newRow("14 records") << lines.mid(0, 14).join('\n') << true
+                                << "w.txt: row 14, value 1 (code) must be a whole number, but "
+                                   "the file ends here";
+    QTest::newRow("record cut short") << lines.mid(0, 14).join('\n') + "\n14 1 0.0 0.1" << true
+                                      << "w.txt: row 14, value 5 (weekendErrandShare) must be a "
+                                         "number, but the file ends here";
+    QStringList bad = lines;
+    bad[3] = "3 two 0.2 0.3 0.2 0 5 0 0 0 0 0";
+    QTest::newRow("count not a number")
+        << bad.join('\n') << true << "w.txt: row 3, value 2 (count) must be a whole number, found \"two\"";
+}
+
+// A file that cannot be read whole gives a city without workplaces, never
+// half-read types.
+void InputsTest::malformedWorkplaceFiles()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, opened);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    if (!text.isEmpty())
+        writeText(dir.path(), "w.txt", text);
+    WorkplaceTypeTable records;
+    records[2].count = 5;
+    bool wasOpened = !opened;
+    const LoadStatus s = readWorkplaceFile(QDir(dir.path()).filePath("w.txt"), records, &wasOpened);
+    QVERIFY(!s.ok);
+    QCOMPARE(wasOpened, opened);
+    if (text.isEmpty())
+        QVERIFY2(s.message.startsWith(message), qPrintable(s.message));
+    else
+        QCOMPARE(s.message, message);
+    for (const WorkplaceTypeRecord& r : records)
+        QCOMPARE(r.count, 0);
+}
+
+void InputsTest::startUpChecksTheWorkplaceFilesOfTheCitiesInUse()
+{
+    TinyWorld world;
+    QVERIFY(world.ok());
+    writeValidTables(world.path());
+    SimConstants& k = *SimConstants::instance();
+    QVERIFY(QFile::remove(QDir(world.path()).filePath(k.scaledWorkplaceFiles[2])));
+    k.cityCount = 2;
+    LoadStatus s = loadInputTables(world.path());
+    QVERIFY2(s.ok, qPrintable(s.message));
+    QCOMPARE(inputTables().regionTable[3].householdsUnscaled, 2000);
+    k.cityCount = 3;
+    s = loadInputTables(world.path());
+    QVERIFY(!s.ok);
+    QVERIFY2(s.message.startsWith(k.scaledWorkplaceFiles[2] + ": cannot open the file"),
+             qPrintable(s.message));
+    // The unscaled population reads the other list.
+    k.scaledPopulation = 0;
+    s = loadInputTables(world.path());
+    QVERIFY2(s.ok, qPrintable(s.message));
+}
+
+QTEST_GUILESS_MAIN(InputsTest)
+#include "tst_inputs.moc"
