@@ -4,8 +4,8 @@
 #include <QVector>
 
 // What the save and load dialogs need of the window that opens them: copies of
-// the three averaged series of the last batch and the saved-results folder.
-// The main window implements it.
+// the three averaged series of the last batch, the saved-results folder and
+// the shedding-profile setting. The main window implements it.
 class ResultsSource {
 public:
     virtual ~ResultsSource() = default;
@@ -13,4 +13,8 @@ public:
     virtual QVector<double> getVirus2Series() const = 0;
     virtual QVector<double> getTotalSeries() const = 0;
     virtual QString getSavedDataPath() const = 0;
+    // The shedding profile set now (1 is the H3N2 profile), which a suggested
+    // file name records; asked at every save, so it follows the setting at the
+    // time of the click. The main window returns SimConstants' sheddingProfile.
+    virtual int getSheddingProfile() const = 0;
 };

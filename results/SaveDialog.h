@@ -1,0 +1,45 @@
+#pragma once
+
+#include "SeriesFile.h"
+
+#include <QDialog>
+
+#include <memory>
+
+class ResultsSource;
+
+namespace Ui {
+class SaveDialog;
+}
+
+// The dialog behind "Save Plots": three buttons, each saving one of the main
+// window's series of the last batch (virus 1, virus 2, either virus) into a
+// saved-results file. It stays open after a save, so that all three can be
+// saved one after the other; Ok closes it.
+class SaveDialog : public QDialog {
+    Q_OBJECT
+
+public:
+    SaveDialog(QWidget* parent, ResultsSource* mainWindow);
+    ~SaveDialog() override;
+
+    // The name offered for saving `kind` at this moment, without folder and
+    // extension: kind, shedding profile as set now, date and time.
+    QString makeFileName(ResultKind kind) const;
+
+    // Asks where to save, offering `name` in the saved-results folder, and
+    // writes the series of `kind` as it is now. A cancelled dialog writes
+    // nothing; a failed write says why and leaves any old file intact.
+    void writeResult(const QString& name, ResultKind kind);
+
+private slots:
+    void on_saveButton_2_clicked();
+    void on_saveButton_1_clicked();
+    void on_saveButton_3_clicked();
+
+private:
+    void save(ResultKind kind);
+
+    ResultsSource* mainWindow; // not owned
+    std::unique_ptr<Ui::SaveDialog> ui;
+};

@@ -1,0 +1,75 @@
+#pragma once
+
+// Small helpers for the dialog tests: a stand-in for the main window, a way
+// to deal with a modal dialog while its exec() runs, and the curves of a chart.
+
+#include "results/ResultsSource.h"
+
+#include <QApplication>
+#include <QColor>
+#include <QTimer>
+#include <QWidget>
+
+#include <qcustomplot.h>
+
+#include <functional>
+#include <memory>
+
+// The main window as the dialogs see it.
+class FakeResults : public ResultsSource {
+public:
+    QVector<double> getVirus1Series() const override { return virus1; }
+    QVector<double> getVirus2Series() const override { return virus2; }
+    QVector<double> getTotalSeries() const override { return total; }
+    QString getSavedDataPath() const override { return folder; }
+    int getSheddingProfile() const override { return profile; }
+
+    QVector<double> virus1;
+    QVector<double> virus2;
+    QVector<double> total;
+    QString folder;
+    int profile = 0;
+};
+
+// Hands the first visible top-level T (a dialog running exec()) to `handle`,
+// which must close it. Destroying the returned timer stops the watch.
+template <typename T> std::unique_ptr<QTimer> whenShown(std::function<void(T*)> handle)
+{
+    auto timer = std::make_unique<QTimer>();
+    timer->setInterval(5);
+    QTimer* watch = timer.get();
+    QObject::connect(watch, &QTimer::timeout, [watch, handle] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* found = qobject_cast<T*>(widget); found && found->isVisible()) {
+                watch->stop();
+                handle(found);
+                return;
+            }
+        }
+    });
+    timer->start();
+    return timer;
+}
+
+struct Curve {
+    QString name;
+    QPen pen;
+    QVector<double> keys;
+    QVector<double> values;
+};
+
+inline QVector<Curve> curvesOf(QCustomPlot* chart)
+{
+    QVector<Curve> curves;
+    for (int i = 0; i < chart->graphCount(); ++i) {
+        QCPGraph* graph = chart->graph(i);
+        Curve curve{graph->name(), graph->pen(), {}, {}};
+        for (auto point = graph->data()->constBegin(); point != graph->data()->constEnd();
+             ++point) {
+            curve.keys.append(point->key);
+            curve.values.append(point->value);
+        }
+        curves.append(curve);
+    }
+    return curves;
+}
