@@ -186,22 +186,31 @@ void TestSeriesFile::readerDistrustsTheCount_data()
         {"no bytes at all", {}, SeriesReadStatus::Damaged, earlier, 0},
         {"count cut short", fromHex("0000"), SeriesReadStatus::Damaged, earlier, 0},
         {"count 0", fromHex("00000000"), SeriesReadStatus::NoData, {}, 0},
-        {"count 0, then bytes", fromHex("00000000 3FF0000000000000"), SeriesReadStatus::NoData,
-         {}, 0},
+        {"count 0, then bytes",
+         fromHex("00000000 3FF0000000000000"),
+         SeriesReadStatus::NoData,
+         {},
+         0},
         {"count 2, one value", fromHex("00000002 3FF0000000000000"), SeriesReadStatus::Damaged,
          earlier, 0},
         {"last value cut short", fromHex("00000002 3FF0000000000000 40280000000000"),
          SeriesReadStatus::Damaged, earlier, 0},
-        {"count 2^32 - 1", fromHex("FFFFFFFF 3FF0000000000000"), SeriesReadStatus::Damaged,
-         earlier, 0},
+        {"count 2^32 - 1", fromHex("FFFFFFFF 3FF0000000000000"), SeriesReadStatus::Damaged, earlier,
+         0},
         {"count 2^31 - 1", fromHex("7FFFFFFF 3FF0000000000000 4028000000000000"),
          SeriesReadStatus::Damaged, earlier, 0},
         {"a text file", QByteArray("Day,Infected\n1,12\n2,30\n"), SeriesReadStatus::Damaged,
          earlier, 0},
-        {"trailing bytes", fromHex("00000001 4028000000000000 DEADBEEF"), SeriesReadStatus::Ok,
-         {12.0}, 4},
-        {"a whole second series behind", fromHex("00000001 3FF0000000000000") + written({1, 2}),
-         SeriesReadStatus::Ok, {1.0}, 20},
+        {"trailing bytes",
+         fromHex("00000001 4028000000000000 DEADBEEF"),
+         SeriesReadStatus::Ok,
+         {12.0},
+         4},
+        {"a whole second series behind",
+         fromHex("00000001 3FF0000000000000") + written({1, 2}),
+         SeriesReadStatus::Ok,
+         {1.0},
+         20},
     };
     for (const Case& c : cases) {
         for (bool sequential : {false, true}) {
@@ -306,16 +315,16 @@ void TestSeriesFile::suggestedNames_data()
     QTest::addColumn<QString>("name");
 
     const QDateTime dec14(QDate(2026, 12, 14), QTime(9, 16, 9));
-    QTest::newRow("virus 1, H1N1") << ResultKind::Virus1 << 0 << dec14
-                                   << "Virus_1_H1N1_Mon Dec 14 09_16_09 2026";
+    QTest::newRow("virus 1, H1N1")
+        << ResultKind::Virus1 << 0 << dec14 << "Virus_1_H1N1_Mon Dec 14 09_16_09 2026";
     QTest::newRow("virus 2, leading zeros of the time kept")
         << ResultKind::Virus2 << 0 << QDateTime(QDate(2026, 12, 14), QTime(9, 5, 3))
         << "Virus_2_H1N1_Mon Dec 14 09_05_03 2026";
     QTest::newRow("total, H3N2, day without leading zero")
         << ResultKind::Total << 1 << QDateTime(QDate(2026, 3, 3), QTime(17, 5, 44))
         << "Virus_Total_H3N2_Tue Mar 3 17_05_44 2026";
-    QTest::newRow("any profile but 1 is H1N1") << ResultKind::Virus1 << 6 << dec14
-                                               << "Virus_1_H1N1_Mon Dec 14 09_16_09 2026";
+    QTest::newRow("any profile but 1 is H1N1")
+        << ResultKind::Virus1 << 6 << dec14 << "Virus_1_H1N1_Mon Dec 14 09_16_09 2026";
 }
 
 void TestSeriesFile::suggestedNames()
