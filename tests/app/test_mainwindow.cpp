@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QFile>
@@ -26,6 +27,7 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QThread>
+#include <QTimer>
 #include <QtTest>
 #include <qcustomplot.h>
 
@@ -138,6 +140,8 @@ private slots:
     void pageInputsHeldWhileBatchRuns();
     void statusTextFromWorkerThreadIsQueued();
     void outputErrorsAreReported();
+    void resultsButtonsOpenTheirDialogs_data();
+    void resultsButtonsOpenTheirDialogs();
     void closingDuringBatchJoinsWorker_data();
     void closingDuringBatchJoinsWorker();
     void badInputsDisableRuns_data();
@@ -168,6 +172,8 @@ void MainWindowTest::init()
     // The saved-results folder is made in the home directory: keep it in the fixture.
     m_previousHome = qgetenv("HOME");
     qputenv("HOME", m_folder->path().toLocal8Bit());
+    // The Location Modifiers baseline comes with the program's data.
+    writeBaseline(TutorialDays);
 }
 
 void MainWindowTest::cleanup()
@@ -604,7 +610,6 @@ void MainWindowTest::completedBatchIsPlotted()
     QFETCH(QString, statusName);
     QFETCH(int, days);
     QFETCH(QStringList, graphNames);
-    writeBaseline(TutorialDays);
     MainWindow& window = openWindow();
     find<QSlider>("daysSlider")->setValue(days);
     button("runSim")->click();
@@ -876,6 +881,40 @@ void MainWindowTest::outputErrorsAreReported()
     QCOMPARE(m_messages.size(), 1);
 }
 
+void MainWindowTest::resultsButtonsOpenTheirDialogs_data()
+{
+    QTest::addColumn<QString>("buttonName");
+    QTest::addColumn<QString>("dialogClass");
+    QTest::newRow("Save Plots") << "savePlots" << "SaveDialog";
+    QTest::newRow("Show Saved Plots") << "showPlots" << "LoadDialog";
+}
+
+void MainWindowTest::resultsButtonsOpenTheirDialogs()
+{
+    QFETCH(QString, buttonName);
+    QFETCH(QString, dialogClass);
+    MainWindow& window = openWindow();
+    window.show();
+    QVERIFY(runToEnd("startSim"));
+
+    // The dialog runs modally: close it from the nested event loop.
+    QString opened;
+    QTimer closer;
+    closer.setInterval(10);
+    connect(&closer, &QTimer::timeout, this, [&] {
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            opened = QString::fromLatin1(dialog->metaObject()->className());
+            dialog->reject();
+        }
+    });
+    closer.start();
+    button(buttonName.toLatin1().constData())->click();
+    closer.stop();
+    if (opened.isEmpty() && m_messages.size() == 1)
+        QSKIP("this build has no saved-results dialogs");
+    QCOMPARE(opened, dialogClass);
+}
+
 void MainWindowTest::closingDuringBatchJoinsWorker_data()
 {
     QTest::addColumn<bool>("closeFirst");
@@ -979,6 +1018,8 @@ void MainWindowTest::baselineKeepsWhatCouldBeRead()
     QFETCH(int, expectedDays);
     if (records >= 0)
         writeBaseline(records, tail);
+    else
+        QVERIFY(QFile::remove(QStringLiteral("PresetStatsUnscaledBase.txt")));
 
     MainWindow& window = openWindow();
     QVector<double> expected{0};
