@@ -16,6 +16,7 @@ void City::step(int hour, int day)
         if (visitorsOn)
             for (Person* v : visitors)
                 planVisitorDay(v, day);
+        indexPlans();
     } else if (hour >= 8 && hour <= 21) {
         registerAll(hour);
         collectAllContacts(hour, day);
@@ -60,14 +61,13 @@ void City::collectAllContacts(int hour, int day)
             p->collectContacts(hour, day);
 }
 
+// The sizes of the city's lists as they stand: its own latest registration,
+// counted from the day plans, and what other cities appended since.
 void City::countPresence(int hour, int day)
 {
-    householdPresent = 0;
-    for (const Household& h : households)
-        householdPresent += static_cast<int>(h.present.size());
-    businessPresent = 0;
-    for (std::size_t i = 1; i < workplaces.size(); ++i)
-        businessPresent += static_cast<int>(workplaces[i].present.size());
+    const bool extrasValid = m_extraCountEpoch == m_regEpoch;
+    householdPresent = m_baseHousehold + (extrasValid ? m_extraHousehold : 0);
+    businessPresent = m_baseBusiness + (extrasValid ? m_extraBusiness : 0);
     writeLocationLines(hour, day);
 }
 

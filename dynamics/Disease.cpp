@@ -43,11 +43,11 @@ Person::Person(int age, City* city)
     RandomTable& rt = city->randomTable();
     if (k.vaccinateP == 1 || k.vaccinateS == 1) {
         const double x = k.vaccinationLikelihood[vaccinationBand(age)];
-        vaccinatedP = k.vaccinateP == 1 && rt.uniform(0, 1) <= x;
-        vaccinatedS = k.vaccinateS == 1 && rt.uniform(0, 1) <= x;
+        vaccinatedP = k.vaccinateP == 1 && rt.next() <= x;
+        vaccinatedS = k.vaccinateS == 1 && rt.next() <= x;
     }
     if (k.useAntivirals == 1 && (age <= 5 || age >= 65))
-        onAntivirals = rt.uniform(0, 1) <= k.antiviralCoverage;
+        onAntivirals = rt.next() <= k.antiviralCoverage;
 }
 
 void Person::infect(int virus, Person* infector, int day)
@@ -139,11 +139,11 @@ void Person::chooseCourse(int kind)
     if (SimConstants::instance()->sheddingProfile == 1) {
         courseKindP = 7;
         courseKindS = 7;
-        symptomatic = rt.uniform(0, 1) <= ShareSymptomatic ? 1 : 2;
+        symptomatic = rt.next() <= ShareSymptomatic ? 1 : 2;
         return;
     }
     auto drawSymptoms = [&]() {
-        const bool sick = rt.uniform(0, 1) <= ShareSymptomatic;
+        const bool sick = rt.next() <= ShareSymptomatic;
         symptomatic = sick ? 1 : 2;
         return sick ? 0 : 3;
     };

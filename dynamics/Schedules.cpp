@@ -24,7 +24,7 @@ bool isWeekend(int day)
 // which stands for the last position.
 int drawPosition(RandomTable& rt, int n)
 {
-    return std::min(static_cast<int>(rt.uniform(0, n)), n - 1);
+    return std::min(rt.truncated(n), n - 1);
 }
 
 // The workplace `offset` places after the first of a type (searched from list
@@ -70,7 +70,7 @@ int Person::absenceCheck()
         return 0;
     const SimConstants& k = *SimConstants::instance();
     RandomTable& rt = randomTable();
-    const long double u = rt.uniform(0, 1);
+    const float u = rt.next();
     // The absence test reads the first symptomatic profile for either virus,
     // whatever the infection's own profile.
     const InputTables& t = inputTables();
@@ -88,7 +88,7 @@ int Person::absenceCheck()
         p = 0.00000429;
     else
         p = 0.00005;
-    const long double v = rt.uniform(0, 1);
+    const float v = rt.next();
     return v <= p ? 2 : 1;
 }
 
@@ -108,7 +108,7 @@ void Person::travelDecision()
     }
     const SimConstants& k = *SimConstants::instance();
     RandomTable& rt = randomTable();
-    const long double u = rt.uniform(0, 1);
+    const float u = rt.next();
     if (k.travelEnabled != 0) {
         if (homeCity->travelRate >= u) {
             travelling = true;
@@ -131,7 +131,7 @@ void Person::travelDecision()
             if (k.visitorsEnabled == 0)
                 for (int i = 0; i < n; ++i)
                     sums[i] /= sum;
-            const long double v = rt.uniform(0, 1);
+            const float v = rt.next();
             City* destination = nullptr;
             for (int i = 0; i < n; ++i) {
                 if (sums[i] >= v) {
@@ -169,15 +169,15 @@ void Person::chooseLodging()
 {
     City& city = *currentCity;
     RandomTable& rt = randomTable();
-    const long double u = rt.uniform(0, 1);
+    const float u = rt.next();
     if (u <= 0.5) {
-        const int h = static_cast<int>(rt.uniform(0, city.householdCount));
+        const int h = rt.truncated(city.householdCount);
         if (city.numberOfHouseholds() > 0)
             lodging = &city.households[std::min(h, city.numberOfHouseholds() - 1)];
         return;
     }
     const int n = city.workplaceCount(12 + 1);
-    const long double v = rt.uniform(0, n);
+    const int v = rt.truncated(n);
     if (n <= 0)
         return;
     if (Workplace* w = workplaceOfType(city, 12, std::min(static_cast<int>(v), n - 1)))
@@ -191,21 +191,24 @@ void Person::planErrands(int day, bool weekend)
     (void)day;
     RandomTable& rt = randomTable();
     Simulation& sim = *homeCity->simulation;
-    const int lo = weekend ? 10 : 8;
-    const int hi = weekend ? 21 : 20;
     int hours[3];
     if (sim.errandHoursPossible(weekend)) {
         int found = 0;
         while (found < 3) {
-            const int x = static_cast<int>(rt.uniform(lo, hi));
+            const int x = sim.drawErrandHour(weekend);
             if (std::find(hours, hours + found, x) == hours + found)
                 hours[found++] = x;
         }
     } else {
         for (int& h : hours)
-            h = static_cast<int>(rt.uniform(lo, hi));
+            h = sim.drawErrandHour(weekend);
     }
-    std::sort(hours, hours + 3);
+    if (hours[0] > hours[1])
+        std::swap(hours[0], hours[1]);
+    if (hours[1] > hours[2])
+        std::swap(hours[1], hours[2]);
+    if (hours[0] > hours[1])
+        std::swap(hours[0], hours[1]);
     ErrandSlot* slots = errandSlots + (weekend ? 3 : 0);
     for (int s = 0; s < 3; ++s)
         slots[s] = {static_cast<std::uint8_t>(hours[s]), 0};
@@ -254,7 +257,7 @@ void Person::planDay(int day)
             if (workplace)
                 schedule.set(8, 15, workplace);
             const int n = homeCity->workplaceCount(8 + 1);
-            const long double v = rt.uniform(0, n);
+            const int v = rt.truncated(n);
             if (n > 0)
                 if (Workplace* w = workplaceOfType(*homeCity, 8, std::min(static_cast<int>(v), n - 1)))
                     schedule.set(16, 19, w);
@@ -267,8 +270,8 @@ void City::createVisitors(int day)
     visitors.clear();
     RandomTable& rt = randomTable();
     for (int i = 0; i < visitorAttempts; ++i) {
-        const bool withP = newFractionP >= rt.uniform(0, 1);
-        const bool withS = newFractionS >= rt.uniform(0, 1);
+        const bool withP = newFractionP >= rt.next();
+        const bool withS = newFractionS >= rt.next();
         if (!withP && !withS)
             continue;
         const int age = drawVisitorAge(rt);
@@ -287,27 +290,4 @@ void City::planVisitorDay(Person* visitor, int day)
 {
     visitor->schedule.reset(false);
     visitor->planErrands(day, isWeekend(day));
-}
-
-void Person::registerAt(int hour)
-{
-    if (absence == 2 || lodging == awayMarker())
-        return;
-    if (Location* where = locationAt(hour))
-        where->registerPerson(this);
-}
-
-void City::registerAll(int hour)
-{
-    for (Workplace& w : workplaces)
-        w.clearPresent();
-    for (Household& h : households) {
-        h.clearPresent();
-        Person* members = h.adultsBegin();
-        for (int k = 0; k < h.size(); ++k)
-            members[k].registerAt(hour);
-    }
-    if (SimConstants::instance()->travelEnabled > 0)
-        for (Person* v : visitors)
-            v->registerAt(hour);
 }

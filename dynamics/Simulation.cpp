@@ -40,6 +40,13 @@ void Simulation::build()
 {
     m_errandHoursPossible[0] = canDrawThreeHours(randomTable, 8, 20);
     m_errandHoursPossible[1] = canDrawThreeHours(randomTable, 10, 21);
+    for (int weekend = 0; weekend < 2; ++weekend) {
+        const int lo = weekend ? 10 : 8;
+        const int hi = weekend ? 21 : 20;
+        for (int i = 1; i <= RandomTable::Size; ++i)
+            m_errandHour[weekend][i] = static_cast<std::int8_t>(
+                static_cast<int>(lo + static_cast<long double>(hi - lo) * randomTable.entries[i]));
+    }
     const int count = SimConstants::instance()->cityCount;
     cities.reserve(count);
     for (int i = 0; i < count; ++i) {

@@ -63,6 +63,13 @@ public:
     // Whether the table can give three distinct errand hours on weekdays or
     // weekend days (it cannot when, for instance, every entry is 1.0).
     bool errandHoursPossible(bool weekend) const { return m_errandHoursPossible[weekend ? 1 : 0]; }
+    // trunc(uniform(8, 20)) on weekdays, trunc(uniform(10, 21)) on weekend days:
+    // worked out once per table entry.
+    int drawErrandHour(bool weekend)
+    {
+        randomTable.advance();
+        return m_errandHour[weekend ? 1 : 0][randomTable.cursor];
+    }
 
     // Runs of a batch executed side by side would all write the one
     // "locationCheck.txt"; only the run whose log a sequential batch leaves
@@ -99,5 +106,6 @@ private:
     int m_locationLogUsers = 0;
     bool m_writeLocationLog = true;
     bool m_errandHoursPossible[2] = {true, true};
+    std::array<std::int8_t, RandomTable::Size + 1> m_errandHour[2]{};
     QStringList m_outputErrors;
 };

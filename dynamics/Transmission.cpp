@@ -73,8 +73,8 @@ int Person::gatherAt(int hour, float modifier, int source, int slot)
         n = where ? where->contactCount : 0;
     if (!where)
         return 0;
-    const std::vector<Person*>& present = where->present;
-    const int s = static_cast<int>(present.size());
+    const City::PresentView present = where->city->presentAt(*where);
+    const int s = present.size();
     if (n >= s)
         n = s - 1;
     if (n <= 0)
@@ -87,9 +87,10 @@ int Person::gatherAt(int hour, float modifier, int source, int slot)
         // found so far are then all there are.
         Person* other = nullptr;
         for (int tries = 0; tries < RandomTable::Size; ++tries) {
-            const int k = std::min(static_cast<int>(rt.uniform(0, s)), s - 1);
-            if (present[k]->id != id) {
-                other = present[k];
+            const int k = std::min(rt.truncated(s), s - 1);
+            Person* candidate = present.at(k);
+            if (candidate->id != id) {
+                other = candidate;
                 break;
             }
         }
@@ -115,7 +116,7 @@ void Person::exposeContacts(int day)
 void Person::attemptInfection(Person* contact, float modifier, int day)
 {
     RandomTable& rt = randomTable();
-    const long double u = rt.uniform(0, 1);
+    const float u = rt.next();
     bool infected = false;
     const int history = contact->infectionHistory;
     switch (activeInfection) {
@@ -138,14 +139,14 @@ void Person::attemptInfection(Person* contact, float modifier, int day)
     case 3: {
         bool tryVirus2Alone = true;
         if (history != 1 && history != 3 && illnessDayP >= 0) {
-            const long double u1 = rt.uniform(0, 1);
+            const float u1 = rt.next();
             if (infectionProbability(1, contact, modifier) >= u1) {
                 contact->infect(1, this, day);
                 infected = true;
                 tryVirus2Alone = false;
                 const int after = contact->infectionHistory;
                 if (after != 2 && after != 3 && illnessDayS >= 0) {
-                    const long double u2 = rt.uniform(0, 1);
+                    const float u2 = rt.next();
                     if (infectionProbability(2, contact, modifier) >= u2)
                         contact->infect(2, this, day);
                 }
@@ -154,7 +155,7 @@ void Person::attemptInfection(Person* contact, float modifier, int day)
         if (tryVirus2Alone) {
             if (contact->infectionHistory == 2 || contact->infectionHistory == 3 || illnessDayS < 0)
                 return;
-            const long double u3 = rt.uniform(0, 1);
+            const float u3 = rt.next();
             if (infectionProbability(2, contact, modifier) >= u3) {
                 contact->infect(2, this, day);
                 infected = true;

@@ -36,6 +36,18 @@ City::City(int index, bool isFirst, Simulation* simulation)
     registerAtHome();
     for (Household& h : households)
         h.assignWorkplaces(workplaces);
+    m_staff.resize(workplaces.size());
+    m_dailyAt.resize(workplaces.size());
+    for (std::size_t r = 0; r < residents.size(); ++r) {
+        Person& p = residents[r];
+        if (!p.workplace)
+            continue;
+        auto& staff = m_staff[static_cast<std::size_t>(p.workplace - workplaces.data())];
+        p.staffSlot = static_cast<int>(staff.size());
+        staff.push_back({static_cast<int>(r), 0});
+    }
+    m_baseHousehold = population;
+    indexPlans();
     travelRate = region.travelRate;
     attraction = region.attraction;
     if (isFirst) {
@@ -221,7 +233,7 @@ void Household::assignWorkplaces(std::vector<Workplace>& list)
     const int n = static_cast<int>(list.size());
     Person* adults = adultsBegin();
     for (int a = 0; a < adultCount; ++a) {
-        const long double u = rt.uniform(0, 1);
+        const long double u = rt.next();
         if (n == 0)
             continue;
         // Narrow the range by halving, then scan at most five candidates.
@@ -263,14 +275,14 @@ void Household::assignWorkplaces(std::vector<Workplace>& list)
         // The draw is made even when no school of the type exists, so the
         // stream stays aligned.
         const int d = schoolType >= 0 ? city->workplaceTypes[schoolType + 1].count : 0;
-        const long double e = rt.uniform(0, d);
+        const int e = rt.truncated(d);
         if (schoolType < 0 || d <= 0)
             continue;
         const int f = city->firstOfTypeFromOne(schoolType);
         if (f < 0)
             continue;
         // An entry of exactly 1.0 gives trunc(e) = d: take the last school.
-        const int offset = std::min(static_cast<int>(e), d - 1);
+        const int offset = std::min(e, d - 1);
         child.workplace = &list[std::min(f + offset, n - 1)];
     }
 }
@@ -278,7 +290,7 @@ void Household::assignWorkplaces(std::vector<Workplace>& list)
 void Household::infectRandomMember(int virus)
 {
     const int n = size();
-    const int m = static_cast<int>(randomTable().uniform(0, n));
+    const int m = randomTable().truncated(n);
     // A household without members has nobody to infect; the draw is still made.
     if (n <= 0)
         return;
@@ -297,7 +309,7 @@ void City::seedInitialInfections()
     for (int virus = 1; virus <= 2; ++virus) {
         const int cases = virus == 1 ? k.initialInfectedP : k.initialInfectedS;
         for (int i = 0; i < cases; ++i) {
-            const int h = static_cast<int>(rt.uniform(0, householdCount));
+            const int h = rt.truncated(householdCount);
             if (n == 0)
                 continue;
             households[std::min(h, n - 1)].infectRandomMember(virus);

@@ -27,6 +27,27 @@ public:
     void planVisitorDay(Person* visitor, int day);
     void registerAll(int hour);
 
+    // Who is registered at a location of this city at this moment: the city's
+    // own part (worked out from the day plans when first asked for in an hour)
+    // followed by those that other cities appended since.
+    struct PresentView {
+        const std::vector<Person*>* own;
+        const std::vector<Person*>* extras;
+        int size() const { return static_cast<int>(own->size() + (extras ? extras->size() : 0)); }
+        Person* at(int k) const
+        {
+            const int n = static_cast<int>(own->size());
+            return k < n ? (*own)[k] : (*extras)[k - n];
+        }
+    };
+    PresentView presentAt(Location& location);
+    std::vector<Person*> presentList(Location& location); // a copy, for inspection
+    // A registration made by another city's step into a list of this city.
+    void appendExtra(Location& location, Person* person);
+    // Indexes the day plans of the city's people: where each may be registered
+    // and how many are in households and businesses at each hour.
+    void indexPlans();
+
     // Output files of the run.
     void openOutputs();
     void closeOutputs();
@@ -110,6 +131,41 @@ private:
     void writeLocationLines(int hour, int day);
     void writeDailyLine();
     void endDay();
+
+    Person* registrant(int ordinal);
+    bool registrable(const Person& p, int ordinal) const;
+    void indexPerson(Person& p, int ordinal, int diffHousehold[], int diffBusiness[],
+                     int& allHousehold, int& allBusiness);
+    int tallyKind(const Location* location) const;
+    void materialize(Location& location);
+
+    // Registration state. Registrants are the residents (ordinals 0 .. R-1, in
+    // household order) and, when travel is on, the day's visitors (R + i).
+    int m_regEpoch = 0;
+    bool m_lastRegWroteAll = true; // construction and hour 21 write every list
+    int m_lastRegHour = 0;
+    int m_baseHousehold = 0;
+    int m_baseBusiness = 0;
+    int m_extraHousehold = 0;
+    int m_extraBusiness = 0;
+    int m_extraCountEpoch = -1;
+    std::array<int, 25> m_householdTally{};
+    std::array<int, 25> m_businessTally{};
+    // A candidate of a list: a registrant and the hours (bit h for hour h) at
+    // which today's plan puts it there.
+    struct Candidate {
+        int ordinal;
+        std::uint32_t hours;
+    };
+    std::vector<std::vector<Candidate>> m_staff;   // per workplace: its workers and pupils
+    std::vector<std::vector<Candidate>> m_dailyAt; // per workplace: the day's other visits
+    struct Guest {
+        int household;
+        Candidate who;
+    };
+    std::vector<Guest> m_householdGuests; // lodgers of households who are not members
+    std::vector<int> m_crossRegistrants; // registrants with a place in another city today
+    std::vector<Candidate> m_scratch;
 
     RandomTable* m_randomTable;
     int m_days; // the run's length in days of the city, fixed when the run is built

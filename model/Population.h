@@ -37,32 +37,37 @@ inline bool countsAsVirus2(InfectionCategory c)
 
 // A place where people are registered hour by hour: a household, a workplace
 // (also school, errand destination or lodging) or a hospital.
+//
+// Who is registered here in the current hour (the `present` list of the model)
+// is the list the location's city made at its latest registration, followed by
+// the people that other cities' registrations appended since (travellers). A
+// city does not write its own list out every hour: only the lists that an
+// infected person gathers contacts from are ever read, so a city's own part is
+// worked out from the day plans when first read (City::presentAt).
 class Location {
 public:
-    Location(int id, int contactCount, City* city) : id(id), contactCount(contactCount), city(city) {}
+    enum Kind : std::uint8_t { Other, HouseholdKind, WorkplaceKind, FirstWorkplaceKind };
+
+    Location(int id, int contactCount, City* city, Kind kind = Other)
+        : id(id), contactCount(contactCount), city(city), kind(kind)
+    {
+    }
 
     int id;
     int contactCount;
     City* city;
-    // The people registered here in the current hour, in registration order.
+    Kind kind;
+    // The city's own part of the list, valid for the registration `presentEpoch`
+    // of the city (or always, after a registration that wrote every list).
     std::vector<Person*> present;
-
-    // Appends a person unless already there. A city's own registration empties
-    // its lists every hour, so only a list that nobody empties any more (a city
-    // that has finished its days, still visited by travellers) can already hold
-    // the person; such lists keep a membership set, built when first needed.
-    void registerPerson(Person* person);
-    bool isPresent(const Person* person) const;
-    void clearPresent()
-    {
-        present.clear();
-        if (m_members)
-            m_members->clear();
-    }
-
-private:
-    bool needsMembershipCheck() const;
-    std::unique_ptr<std::unordered_set<const Person*>> m_members;
+    int presentEpoch = 0;
+    // People appended by other cities since the city's registration `extrasEpoch`.
+    std::vector<Person*> extras;
+    int extrasEpoch = -1;
+    // Membership, kept only for a list that nobody empties any more (a city that
+    // has finished its days, still visited by travellers), where the rule
+    // "unless already there" can apply.
+    std::unique_ptr<std::unordered_set<const Person*>> members;
 };
 
 // The marker lodging of a person outside every simulated city: compares unequal
@@ -72,7 +77,10 @@ inline Location* awayMarker() { return &awayMarkerLocation; }
 
 class Workplace : public Location {
 public:
-    Workplace(int id, int type, int contactCount, City* city) : Location(id, contactCount, city), type(type) {}
+    Workplace(int id, int type, int contactCount, City* city)
+        : Location(id, contactCount, city, id == 1 ? FirstWorkplaceKind : WorkplaceKind), type(type)
+    {
+    }
 
     int type;
     long double workCumulative = 0;
@@ -193,6 +201,7 @@ public:
     int infectionTimeS = 0;
     float infectivityP = 0;
     float infectivityS = 0;
+    int staffSlot = -1; // position among the workers or pupils of `workplace`
     int secondaryCountP = 0;
     int secondaryCountS = 0;
     int generationP = 0;
@@ -213,7 +222,8 @@ int nextPersonId();
 class Household : public Location {
 public:
     Household(City* city, int firstMember, int adultCount, int childCount)
-        : Location(1, 3, city), first(firstMember), adultCount(adultCount), childCount(childCount)
+        : Location(1, 3, city, HouseholdKind), first(firstMember), adultCount(adultCount),
+          childCount(childCount)
     {
     }
 

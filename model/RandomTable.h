@@ -15,14 +15,31 @@ public:
     // a + (b - a) * e for the next entry e, with b - a formed as a 32-bit int.
     long double uniform(int a, int b)
     {
-        // Entries 2 .. 9999, then 1: a cycle of 9999. Entry 10000 is never drawn.
-        cursor = cursor <= Size - 2 ? cursor + 1 : 1;
+        advance();
         const int span = static_cast<int>(static_cast<unsigned>(b) - static_cast<unsigned>(a));
         return a + static_cast<long double>(span) * entries[cursor];
     }
 
-    // The next draw as the table entry itself (uniform(0, 1) rounded to float).
-    float next() { return static_cast<float>(uniform(0, 1)); }
+    // uniform(0, 1): the next entry itself.
+    float next()
+    {
+        advance();
+        return entries[cursor];
+    }
+
+    // trunc(uniform(0, n)). For 0 <= n < 2^29 the product of n and a float entry
+    // needs at most 53 bits, so double arithmetic is exact and gives the same
+    // whole number as extended precision, at a fraction of the cost.
+    int truncated(int n)
+    {
+        advance();
+        if (n >= 0 && n < (1 << 29))
+            return static_cast<int>(n * static_cast<double>(entries[cursor]));
+        return static_cast<int>(static_cast<long double>(n) * entries[cursor]);
+    }
+
+    // Entries 2 .. 9999, then 1: a cycle of 9999. Entry 10000 is never drawn.
+    void advance() { cursor = cursor <= Size - 2 ? cursor + 1 : 1; }
 
     int cursor = 1;
     int generatorState = 0;

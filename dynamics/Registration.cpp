@@ -1,0 +1,333 @@
+// Registration: at every hour from 8 to 21 a city empties the lists of its
+// households and workplaces and registers each of its people at the location
+// of the hour, households in order (adults, then children), then its visitors
+// when travel is on. A traveller is registered by its home city into a list of
+// the city it visits, where it stays until that city's next registration.
+//
+// Only two things ever look at the lists: an infected person gathering
+// contacts (who needs the exact list, in registration order) and the hourly
+// presence counts (which need only sizes). So a city does not write its own
+// lists out hour by hour. It indexes the day plans once, at hour 1: per
+// workplace the people who may be there today besides its own workers and
+// pupils, and per hour how many of its people are in households and in
+// businesses. A list is then worked out when somebody first reads it in an
+// hour, by filtering its candidates, in registration order, by the location of
+// that hour. Travellers' registrations into other cities are made as they
+// come, since they are few and their order among the cities matters. Hour 21
+// is written out in full: those lists stand through the night and the next
+// morning (until hour 8), when the day plans have already changed, and in a
+// city that has finished its days they stand for the rest of the run.
+
+#include "Simulation.h"
+
+#include "../model/City.h"
+#include "../model/SimConstants.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr int FirstRegistrationHour = 8;
+constexpr int LastRegistrationHour = 21;
+
+} // namespace
+
+Person* City::registrant(int ordinal)
+{
+    const int r = static_cast<int>(residents.size());
+    return ordinal < r ? &residents[ordinal] : visitors[ordinal - r];
+}
+
+bool City::registrable(const Person& p, int ordinal) const
+{
+    if (ordinal >= static_cast<int>(residents.size()) &&
+        SimConstants::instance()->travelEnabled <= 0)
+        return false;
+    return p.absence != 2 && p.lodging != awayMarker();
+}
+
+// 1 for a household of this city, 2 for one of its workplaces after the first
+// (the presence count leaves the first out), 0 for anything else.
+int City::tallyKind(const Location* location) const
+{
+    if (!location || location->city != this)
+        return 0;
+    if (location->kind == Location::HouseholdKind)
+        return 1;
+    return location->kind == Location::WorkplaceKind ? 2 : 0;
+}
+
+namespace {
+
+constexpr std::uint32_t hoursMask(int from, int to)
+{
+    return from > to ? 0u : ((2u << to) - (1u << from));
+}
+
+constexpr std::uint32_t RegistrationHours = hoursMask(FirstRegistrationHour, LastRegistrationHour);
+
+} // namespace
+
+void City::indexPerson(Person& p, int ordinal, int diffHousehold[], int diffBusiness[],
+                       int& allHousehold, int& allBusiness)
+{
+    if (p.staffSlot >= 0)
+        m_staff[static_cast<std::size_t>(p.workplace - workplaces.data())][p.staffSlot].hours = 0;
+    if (!registrable(p, ordinal))
+        return;
+    const DayPlan& plan = p.schedule;
+
+    // The hours each range of the plan really holds: a later range wins where
+    // two overlap; the lodging holds every registration hour no range covers.
+    std::uint32_t held[DayPlan::MaxRanges];
+    std::uint32_t covered = 0;
+    for (int r = plan.ranges - 1; r >= 0; --r) {
+        const std::uint32_t bits = hoursMask(plan.from[r], plan.to[r]) & RegistrationHours;
+        held[r] = bits & ~covered;
+        covered |= bits;
+    }
+    const std::uint32_t lodgingHours = RegistrationHours & ~covered;
+    auto hoursAt = [&](const Location* where) {
+        std::uint32_t bits = where == p.lodging ? lodgingHours : 0u;
+        for (int r = 0; r < plan.ranges; ++r)
+            if (plan.where[r] == where)
+                bits |= held[r];
+        return bits;
+    };
+
+    // Counts per hour.
+    auto tally = [&](const Location* where, std::uint32_t bits) {
+        const int kind = tallyKind(where);
+        if (kind == 0 || bits == 0)
+            return;
+        if (bits == RegistrationHours) {
+            ++(kind == 1 ? allHousehold : allBusiness);
+            return;
+        }
+        int* diff = kind == 1 ? diffHousehold : diffBusiness;
+        while (bits) {
+            // One run of consecutive hours at a time.
+            const int first = __builtin_ctz(bits);
+            const int length = __builtin_ctz(~(bits >> first));
+            ++diff[first];
+            --diff[first + length];
+            bits &= ~hoursMask(first, first + length - 1);
+        }
+    };
+    tally(p.lodging, lodgingHours);
+    for (int r = 0; r < plan.ranges; ++r)
+        tally(plan.where[r], held[r]);
+
+    // Candidates: every place of the plan in this city. A household's members
+    // and a workplace's own workers are listed with the place already.
+    bool cross = p.lodging && p.lodging->city != this && lodgingHours != 0;
+    for (int r = 0; r < plan.ranges; ++r) {
+        Location* where = plan.where[r];
+        if (held[r] == 0)
+            continue;
+        if (where->city != this) {
+            cross = true;
+            continue;
+        }
+        bool seen = where == p.workplace;
+        for (int q = 0; q < r; ++q)
+            seen = seen || plan.where[q] == where;
+        if (!seen && where->kind != Location::Other && where->kind != Location::HouseholdKind)
+            m_dailyAt[static_cast<std::size_t>(static_cast<Workplace*>(where) - workplaces.data())]
+                .push_back({ordinal, hoursAt(where)});
+    }
+    if (p.staffSlot >= 0)
+        m_staff[static_cast<std::size_t>(p.workplace - workplaces.data())][p.staffSlot].hours =
+            hoursAt(p.workplace);
+    Location* lodging = p.lodging;
+    if (lodging && lodging->city == this && lodging != p.household && lodgingHours != 0) {
+        if (lodging->kind == Location::HouseholdKind) {
+            m_householdGuests.push_back(
+                {static_cast<int>(static_cast<Household*>(lodging) - households.data()),
+                 {ordinal, lodgingHours}});
+        } else if (lodging->kind != Location::Other && lodging != p.workplace) {
+            bool seen = false;
+            for (int q = 0; q < plan.ranges; ++q)
+                seen = seen || plan.where[q] == lodging;
+            if (!seen)
+                m_dailyAt[static_cast<std::size_t>(static_cast<Workplace*>(lodging) - workplaces.data())]
+                    .push_back({ordinal, hoursAt(lodging)});
+        }
+    }
+    if (cross)
+        m_crossRegistrants.push_back(ordinal);
+}
+
+void City::indexPlans()
+{
+    for (auto& list : m_dailyAt)
+        list.clear();
+    m_householdGuests.clear();
+    m_crossRegistrants.clear();
+
+    int diffHousehold[LastRegistrationHour + 2] = {};
+    int diffBusiness[LastRegistrationHour + 2] = {};
+    int allHousehold = 0;
+    int allBusiness = 0;
+    const int r = static_cast<int>(residents.size());
+    for (int i = 0; i < r; ++i)
+        indexPerson(residents[i], i, diffHousehold, diffBusiness, allHousehold, allBusiness);
+    if (SimConstants::instance()->travelEnabled > 0)
+        for (std::size_t v = 0; v < visitors.size(); ++v)
+            indexPerson(*visitors[v], r + static_cast<int>(v), diffHousehold, diffBusiness,
+                        allHousehold, allBusiness);
+    std::stable_sort(m_householdGuests.begin(), m_householdGuests.end(),
+                     [](const Guest& a, const Guest& b) { return a.household < b.household; });
+
+    int household = allHousehold;
+    int business = allBusiness;
+    for (int h = FirstRegistrationHour; h <= LastRegistrationHour; ++h) {
+        household += diffHousehold[h];
+        business += diffBusiness[h];
+        m_householdTally[h] = household;
+        m_businessTally[h] = business;
+    }
+}
+
+void City::registerAll(int hour)
+{
+    ++m_regEpoch;
+    m_lastRegHour = hour;
+    m_lastRegWroteAll = hour == LastRegistrationHour;
+    m_baseHousehold = m_householdTally[hour];
+    m_baseBusiness = m_businessTally[hour];
+
+    if (m_lastRegWroteAll) {
+        for (Workplace& w : workplaces)
+            w.present.clear();
+        for (Household& h : households)
+            h.present.clear();
+        const int r = static_cast<int>(residents.size());
+        const int n = r + (SimConstants::instance()->travelEnabled > 0 ? static_cast<int>(visitors.size()) : 0);
+        for (int i = 0; i < n; ++i) {
+            Person* p = registrant(i);
+            if (!registrable(*p, i))
+                continue;
+            Location* where = p->locationAt(hour);
+            if (!where)
+                continue;
+            if (where->city == this)
+                where->present.push_back(p);
+            else
+                where->city->appendExtra(*where, p);
+        }
+        return;
+    }
+    // Only the registrations into other cities are made now, in order.
+    for (int ordinal : m_crossRegistrants) {
+        Person* p = registrant(ordinal);
+        Location* where = p->locationAt(hour);
+        if (where && where->city != this)
+            where->city->appendExtra(*where, p);
+    }
+}
+
+void City::appendExtra(Location& location, Person* person)
+{
+    if (location.extrasEpoch != m_regEpoch) {
+        location.extras.clear();
+        location.extrasEpoch = m_regEpoch;
+    }
+    if (m_extraCountEpoch != m_regEpoch) {
+        m_extraHousehold = 0;
+        m_extraBusiness = 0;
+        m_extraCountEpoch = m_regEpoch;
+    }
+    // An active city empties this list at its next registration, before the
+    // traveller can come again; a city that no longer runs never does.
+    if (!isActive()) {
+        if (!location.members) {
+            const PresentView now = presentAt(location);
+            location.members = std::make_unique<std::unordered_set<const Person*>>();
+            for (int k = 0; k < now.size(); ++k)
+                location.members->insert(now.at(k));
+        }
+        if (!location.members->insert(person).second)
+            return;
+    }
+    location.extras.push_back(person);
+    const int kind = tallyKind(&location);
+    if (kind == 1)
+        ++m_extraHousehold;
+    else if (kind == 2)
+        ++m_extraBusiness;
+}
+
+// The city's own part of a list at its latest registration: the candidates of
+// the location, in registration order, that the plans put there at that hour.
+void City::materialize(Location& location)
+{
+    std::vector<Person*>& out = location.present;
+    out.clear();
+    location.presentEpoch = m_regEpoch;
+    const std::uint32_t bit = 1u << m_lastRegHour;
+    auto mergeInOrder = [&](const Candidate* a, const Candidate* aEnd, const Candidate* b,
+                            const Candidate* bEnd) {
+        while (a != aEnd || b != bEnd) {
+            const Candidate& c = (b == bEnd || (a != aEnd && a->ordinal < b->ordinal)) ? *a++ : *b++;
+            if (c.hours & bit)
+                out.push_back(registrant(c.ordinal));
+        }
+    };
+    if (location.kind == Location::HouseholdKind) {
+        Household& h = static_cast<Household&>(location);
+        const int index = static_cast<int>(&h - households.data());
+        // Members are at home at the hours their plan leaves to the lodging.
+        std::vector<Candidate>& members = m_scratch;
+        members.clear();
+        Person* first = h.adultsBegin();
+        for (int k = 0; k < h.size(); ++k) {
+            const bool home = registrable(first[k], h.first + k) &&
+                              first[k].locationAt(m_lastRegHour) == &location;
+            members.push_back({h.first + k, home ? bit : 0u});
+        }
+        const auto guests = std::equal_range(
+            m_householdGuests.begin(), m_householdGuests.end(), Guest{index, {0, 0}},
+            [](const Guest& a, const Guest& b) { return a.household < b.household; });
+        const Candidate* noGuests = nullptr;
+        if (guests.first == guests.second) {
+            mergeInOrder(members.data(), members.data() + members.size(), noGuests, noGuests);
+        } else {
+            std::vector<Candidate> lodgers;
+            for (auto it = guests.first; it != guests.second; ++it)
+                lodgers.push_back(it->who);
+            mergeInOrder(members.data(), members.data() + members.size(), lodgers.data(),
+                         lodgers.data() + lodgers.size());
+        }
+    } else if (location.kind != Location::Other) {
+        const std::size_t w = static_cast<std::size_t>(static_cast<Workplace*>(&location) - workplaces.data());
+        const std::vector<Candidate>& staff = m_staff[w];
+        const std::vector<Candidate>& daily = m_dailyAt[w];
+        mergeInOrder(staff.data(), staff.data() + staff.size(), daily.data(), daily.data() + daily.size());
+    }
+}
+
+City::PresentView City::presentAt(Location& location)
+{
+    if (!m_lastRegWroteAll && location.presentEpoch != m_regEpoch)
+        materialize(location);
+    const bool extras = location.extrasEpoch == m_regEpoch && !location.extras.empty();
+    return {&location.present, extras ? &location.extras : nullptr};
+}
+
+std::vector<Person*> City::presentList(Location& location)
+{
+    const PresentView view = presentAt(location);
+    std::vector<Person*> list;
+    for (int k = 0; k < view.size(); ++k)
+        list.push_back(view.at(k));
+    return list;
+}
+
+void Person::registerAt(int hour)
+{
+    if (absence == 2 || lodging == awayMarker())
+        return;
+    if (Location* where = locationAt(hour))
+        where->city->appendExtra(*where, this);
+}
