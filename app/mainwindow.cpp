@@ -666,7 +666,7 @@ void MainWindow::setStatusText(const QString& text)
     }
     // From the worker thread: widgets belong to the GUI thread.
     {
-        QMutexLocker lock(&m_statusMutex);
+        std::lock_guard<std::mutex> lock(m_statusMutex);
         m_pendingStatus = text;
         if (m_statusQueued)
             return;
@@ -677,7 +677,7 @@ void MainWindow::setStatusText(const QString& text)
         [this] {
             QString latest;
             {
-                QMutexLocker lock(&m_statusMutex);
+                std::lock_guard<std::mutex> lock(m_statusMutex);
                 latest = m_pendingStatus;
                 m_statusQueued = false;
             }

@@ -5,13 +5,13 @@
 #include "results/ResultsSource.h"
 
 #include <QMainWindow>
-#include <QMutex>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QVector>
 
 #include <atomic>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -169,7 +169,7 @@ private:
 
     // Status texts from the worker thread: only the latest one matters, so at
     // most one hand-over to the GUI thread is queued at a time.
-    QMutex m_statusMutex;
+    std::mutex m_statusMutex;
     QString m_pendingStatus;
     bool m_statusQueued = false;
 
