@@ -71,8 +71,11 @@ constexpr std::uint32_t RegistrationHours = hoursMask(FirstRegistrationHour, Las
 void City::indexPerson(Person& p, int ordinal, int diffHousehold[], int diffBusiness[],
                        int& allHousehold, int& allBusiness)
 {
-    if (p.staffSlot >= 0)
-        m_staff[static_cast<std::size_t>(p.workplace - workplaces.data())][p.staffSlot].hours = 0;
+    const bool resident = ordinal < static_cast<int>(m_workHours.size());
+    if (resident) {
+        m_workHours[ordinal] = 0;
+        m_homeHours[ordinal] = 0;
+    }
     if (!registrable(p, ordinal))
         return;
     const DayPlan& plan = p.schedule;
@@ -136,9 +139,12 @@ void City::indexPerson(Person& p, int ordinal, int diffHousehold[], int diffBusi
             m_dailyAt[static_cast<std::size_t>(static_cast<Workplace*>(where) - workplaces.data())]
                 .push_back({ordinal, hoursAt(where)});
     }
-    if (p.staffSlot >= 0)
-        m_staff[static_cast<std::size_t>(p.workplace - workplaces.data())][p.staffSlot].hours =
-            hoursAt(p.workplace);
+    if (resident) {
+        if (p.workplace)
+            m_workHours[ordinal] = hoursAt(p.workplace);
+        if (p.lodging == p.household)
+            m_homeHours[ordinal] = lodgingHours;
+    }
     Location* lodging = p.lodging;
     if (lodging && lodging->city == this && lodging != p.household && lodgingHours != 0) {
         if (lodging->kind == Location::HouseholdKind) {
@@ -266,44 +272,44 @@ void City::materialize(Location& location)
     out.clear();
     location.presentEpoch = m_regEpoch;
     const std::uint32_t bit = 1u << m_lastRegHour;
-    auto mergeInOrder = [&](const Candidate* a, const Candidate* aEnd, const Candidate* b,
-                            const Candidate* bEnd) {
-        while (a != aEnd || b != bEnd) {
-            const Candidate& c = (b == bEnd || (a != aEnd && a->ordinal < b->ordinal)) ? *a++ : *b++;
-            if (c.hours & bit)
-                out.push_back(registrant(c.ordinal));
+    // Two candidate lists in ordinal order: the place's own people (with their
+    // hours looked up per resident) and the day's other visitors.
+    auto merge = [&](const int* own, const int* ownEnd, const std::uint32_t* hoursOf,
+                     const Candidate* other, const Candidate* otherEnd) {
+        while (own != ownEnd || other != otherEnd) {
+            if (other == otherEnd || (own != ownEnd && *own < other->ordinal)) {
+                if (hoursOf[*own] & bit)
+                    out.push_back(&residents[*own]);
+                ++own;
+            } else {
+                if (other->hours & bit)
+                    out.push_back(registrant(other->ordinal));
+                ++other;
+            }
         }
     };
     if (location.kind == Location::HouseholdKind) {
         Household& h = static_cast<Household&>(location);
         const int index = static_cast<int>(&h - households.data());
-        // Members are at home at the hours their plan leaves to the lodging.
-        std::vector<Candidate>& members = m_scratch;
+        std::vector<int>& members = m_memberScratch;
         members.clear();
-        Person* first = h.adultsBegin();
-        for (int k = 0; k < h.size(); ++k) {
-            const bool home = registrable(first[k], h.first + k) &&
-                              first[k].locationAt(m_lastRegHour) == &location;
-            members.push_back({h.first + k, home ? bit : 0u});
-        }
+        for (int k = 0; k < h.size(); ++k)
+            members.push_back(h.first + k);
         const auto guests = std::equal_range(
             m_householdGuests.begin(), m_householdGuests.end(), Guest{index, {0, 0}},
             [](const Guest& a, const Guest& b) { return a.household < b.household; });
-        const Candidate* noGuests = nullptr;
-        if (guests.first == guests.second) {
-            mergeInOrder(members.data(), members.data() + members.size(), noGuests, noGuests);
-        } else {
-            std::vector<Candidate> lodgers;
-            for (auto it = guests.first; it != guests.second; ++it)
-                lodgers.push_back(it->who);
-            mergeInOrder(members.data(), members.data() + members.size(), lodgers.data(),
-                         lodgers.data() + lodgers.size());
-        }
+        std::vector<Candidate>& lodgers = m_scratch;
+        lodgers.clear();
+        for (auto it = guests.first; it != guests.second; ++it)
+            lodgers.push_back(it->who);
+        merge(members.data(), members.data() + members.size(), m_homeHours.data(), lodgers.data(),
+              lodgers.data() + lodgers.size());
     } else if (location.kind != Location::Other) {
         const std::size_t w = static_cast<std::size_t>(static_cast<Workplace*>(&location) - workplaces.data());
-        const std::vector<Candidate>& staff = m_staff[w];
+        const std::vector<int>& staff = m_staff[w];
         const std::vector<Candidate>& daily = m_dailyAt[w];
-        mergeInOrder(staff.data(), staff.data() + staff.size(), daily.data(), daily.data() + daily.size());
+        merge(staff.data(), staff.data() + staff.size(), m_workHours.data(), daily.data(),
+              daily.data() + daily.size());
     }
 }
 

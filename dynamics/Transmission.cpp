@@ -89,7 +89,7 @@ int Person::gatherAt(int hour, float modifier, int source, int slot)
         for (int tries = 0; tries < RandomTable::Size; ++tries) {
             const int k = std::min(rt.truncated(s), s - 1);
             Person* candidate = present.at(k);
-            if (candidate->id != id) {
+            if (candidate != this) { // one object per person: the same as comparing ids
                 other = candidate;
                 break;
             }

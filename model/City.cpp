@@ -38,14 +38,11 @@ City::City(int index, bool isFirst, Simulation* simulation)
         h.assignWorkplaces(workplaces);
     m_staff.resize(workplaces.size());
     m_dailyAt.resize(workplaces.size());
-    for (std::size_t r = 0; r < residents.size(); ++r) {
-        Person& p = residents[r];
-        if (!p.workplace)
-            continue;
-        auto& staff = m_staff[static_cast<std::size_t>(p.workplace - workplaces.data())];
-        p.staffSlot = static_cast<int>(staff.size());
-        staff.push_back({static_cast<int>(r), 0});
-    }
+    for (std::size_t r = 0; r < residents.size(); ++r)
+        if (const Workplace* w = residents[r].workplace)
+            m_staff[static_cast<std::size_t>(w - workplaces.data())].push_back(static_cast<int>(r));
+    m_workHours.assign(residents.size(), 0);
+    m_homeHours.assign(residents.size(), 0);
     m_baseHousehold = population;
     indexPlans();
     travelRate = region.travelRate;
@@ -169,6 +166,12 @@ void City::createHouseholds()
     int x = 0;
     int y = 0;
     households.reserve(std::max(householdCount, 0));
+    // Room for the largest composition in every household, so the residents
+    // never move while the city grows; pages never written are never mapped.
+    int largest = 0;
+    for (int k = 1; k < HouseholdRows; ++k)
+        largest = std::max(largest, table[k].adults + table[k].children);
+    residents.reserve(static_cast<std::size_t>(std::max(householdCount, 0)) * largest);
     for (int h = 0; h < householdCount; ++h) {
         const float u = rt.next();
         // Every row is tested; with a non-decreasing column only one can match.

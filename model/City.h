@@ -157,7 +157,11 @@ private:
         int ordinal;
         std::uint32_t hours;
     };
-    std::vector<std::vector<Candidate>> m_staff;   // per workplace: its workers and pupils
+    std::vector<std::vector<int>> m_staff; // per workplace: its workers and pupils (ordinals)
+    // Per resident, from today's plan: the hours at the own workplace and at
+    // the own household (0 when not registered today).
+    std::vector<std::uint32_t> m_workHours;
+    std::vector<std::uint32_t> m_homeHours;
     std::vector<std::vector<Candidate>> m_dailyAt; // per workplace: the day's other visits
     struct Guest {
         int household;
@@ -166,6 +170,7 @@ private:
     std::vector<Guest> m_householdGuests; // lodgers of households who are not members
     std::vector<int> m_crossRegistrants; // registrants with a place in another city today
     std::vector<Candidate> m_scratch;
+    std::vector<int> m_memberScratch;
 
     RandomTable* m_randomTable;
     int m_days; // the run's length in days of the city, fixed when the run is built

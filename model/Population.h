@@ -201,7 +201,6 @@ public:
     int infectionTimeS = 0;
     float infectivityP = 0;
     float infectivityS = 0;
-    int staffSlot = -1; // position among the workers or pupils of `workplace`
     int secondaryCountP = 0;
     int secondaryCountS = 0;
     int generationP = 0;

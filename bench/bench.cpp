@@ -1,0 +1,112 @@
+// flu-bench: prints the time to build one run's population, the wall time of a
+// run on one core, person-hours simulated per second, and peak memory per
+// person, for the scaled or the unscaled population of a data folder.
+//
+//   flu-bench [--unscaled] [--days N] [--runs N] [DATA_DIR]
+//
+// DATA_DIR defaults to the current folder. Output files of the runs are written
+// into a temporary folder that is removed afterwards.
+
+#include "dynamics/Simulation.h"
+#include "dynamics/SimulationHost.h"
+#include "model/InputTables.h"
+#include "model/SimConstants.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <clocale>
+#include <cstdio>
+#include <sys/resource.h>
+
+namespace {
+
+struct QuietHost : SimulationHost {
+    void setStatusText(const QString&) override {}
+    bool isStopRequested() const override { return false; }
+    void setDay(int, double) override {}
+    void setNewInfectedTotal(int, double) override {}
+    void setNewInfectedVirus1(int, double) override {}
+    void setNewInfectedVirus2(int, double) override {}
+    void reportOutputError(const QString& m) override
+    {
+        std::fprintf(stderr, "%s\n", qPrintable(m));
+    }
+};
+
+double peakMegabytes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024.0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
+    bool unscaled = false;
+    int days = 125;
+    int runs = 1;
+    QString dataDir = QDir::currentPath();
+    const QStringList args = app.arguments();
+    for (int i = 1; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--unscaled"))
+            unscaled = true;
+        else if (args[i] == QLatin1String("--days") && i + 1 < args.size())
+            days = args[++i].toInt();
+        else if (args[i] == QLatin1String("--runs") && i + 1 < args.size())
+            runs = args[++i].toInt();
+        else
+            dataDir = QDir(args[i]).absolutePath();
+    }
+
+    SimConstants& k = *SimConstants::instance();
+    LoadStatus s = k.loadConstants(dataDir);
+    if (s) {
+        k.scaledPopulation = unscaled ? 0 : 1;
+        k.days = days;
+        s = loadInputTables(dataDir);
+    }
+    if (!s) {
+        std::fprintf(stderr, "flu-bench: %s\n", qPrintable(s.message));
+        return 3;
+    }
+    QTemporaryDir out;
+    // Workplace files are read from the current folder; output goes to `out`.
+    for (const QString& name : QDir(dataDir).entryList({QStringLiteral("*.txt")}, QDir::Files))
+        QFile::copy(QDir(dataDir).filePath(name), out.filePath(name));
+    QDir::setCurrent(out.path());
+
+    QuietHost host;
+    std::printf("population: %s, %d cities, %d days, %d run(s), one core\n",
+                unscaled ? "unscaled" : "scaled", k.cityCount, days, runs);
+    double buildTotal = 0, runTotal = 0;
+    long long personHours = 0;
+    int people = 0;
+    for (int r = 0; r < runs; ++r) {
+        QElapsedTimer clock;
+        clock.start();
+        Simulation sim(r, &host);
+        const double build = clock.nsecsElapsed() / 1e9;
+        people = sim.population;
+        clock.restart();
+        sim.run();
+        const double run = clock.nsecsElapsed() / 1e9;
+        const long long hours = static_cast<long long>(sim.population) * sim.seriesLength() * 24;
+        std::printf("run %d: %d people, built in %.3f s, %d days run in %.3f s, %.3g person-hours/s\n",
+                    r, sim.population, build, sim.seriesLength(), run, hours / run);
+        buildTotal += build;
+        runTotal += run;
+        personHours += hours;
+    }
+    const double peak = peakMegabytes();
+    std::printf("mean build %.3f s, mean run %.3f s, %.3g person-hours/s\n", buildTotal / runs,
+                runTotal / runs, personHours / runTotal);
+    std::printf("peak memory %.1f MB, %.0f bytes per person\n", peak, peak * 1024 * 1024 / people);
+    return 0;
+}
