@@ -1,0 +1,1001 @@
+// One run: the hour loop and its status texts, day plans, trips, registration,
+// contacts and transmission over tiny worlds with scripted draws, and a few
+// behavioural checks on the shipped data.
+
+#include "ModelFixture.h"
+
+#include <QtTest>
+
+#include <cmath>
+#include <vector>
+
+using namespace fixture;
+
+namespace {
+
+// A household as city construction draws it: the composition draw, then band
+// and age 0.5 per member (adults 47, children 9), then per adult the workplace
+// draw and per child the school draw.
+struct HouseholdSpec {
+    float composition;
+    int adults;
+    int children;
+};
+const HouseholdSpec OneAdult{0.05f, 1, 0};
+const HouseholdSpec TwoAdults{0.35f, 2, 0};
+const HouseholdSpec AdultAndChild{0.25f, 1, 1};
+const HouseholdSpec ThreeAdults{0.75f, 3, 0};
+
+// 0.15 puts an adult at list position 1, a workplace of type 1.
+std::vector<float> cityDraws(const std::vector<HouseholdSpec>& households, float work = 0.15f)
+{
+    std::vector<float> draws;
+    for (const HouseholdSpec& h : households) {
+        draws.push_back(h.composition);
+        for (int m = 0; m < 2 * (h.adults + h.children); ++m)
+            draws.push_back(0.5f);
+    }
+    for (const HouseholdSpec& h : households) {
+        for (int a = 0; a < h.adults; ++a)
+            draws.push_back(work);
+        for (int c = 0; c < h.children; ++c)
+            draws.push_back(0.5f);
+    }
+    return draws;
+}
+
+RandomTable tableFrom(const std::vector<float>& draws)
+{
+    RandomTable t(1);
+    int position = 2;
+    for (float d : draws)
+        t.entries[position++] = d;
+    return t;
+}
+
+void scriptVector(RandomTable& t, const std::vector<float>& draws)
+{
+    int position = t.cursor;
+    for (float d : draws) {
+        position = position <= RandomTable::Size - 2 ? position + 1 : 1;
+        t.entries[position] = d;
+    }
+}
+
+// Makes a person infectious with virus 1 on the given day of illness, without
+// entering any list.
+void makeInfectious(Person& p, int illnessDay, float infectivity)
+{
+    p.activeInfection = 1;
+    p.infectionHistory = 1;
+    p.infectionCategory = POnly;
+    p.hoursInfectedP = static_cast<std::int16_t>(25 * (illnessDay - 1) + 1);
+    p.illnessDayP = static_cast<std::int8_t>(illnessDay);
+    p.infectivityP = infectivity;
+    p.symptomatic = 1;
+    p.courseKindP = 1;
+    p.generationP = 1;
+}
+
+void listInfected(Person& p)
+{
+    p.homeCity->infectedPeople.insert(p.id, &p, p.listedInfected);
+}
+
+// Steps one city through the given hours of a day, as the run does.
+void stepHours(City& city, int day, int from, int to)
+{
+    for (int hour = from; hour <= to; ++hour)
+        city.step(hour, day);
+}
+
+int lineCount(const QString& path)
+{
+    return readText(path).count('\n');
+}
+
+float justBelowOne()
+{
+    return std::nextafter(1.0f, 0.0f);
+}
+
+bool isWeekendDay(int day)
+{
+    return day % 7 == 6 || day % 7 == 0;
+}
+
+// The shipped data in a temporary working directory.
+class ShippedData {
+public:
+    ShippedData() : m_previous(QDir::currentPath())
+    {
+        resetConstants();
+        const QDir source(QStringLiteral(FLU_SOURCE_DIR "/data"));
+        m_ok = m_dir.isValid();
+        for (const QString& name : source.entryList({"*.txt"}, QDir::Files))
+            m_ok = m_ok && QFile::copy(source.filePath(name), QDir(m_dir.path()).filePath(name));
+        m_ok = m_ok && QDir::setCurrent(m_dir.path());
+        SimConstants& k = *SimConstants::instance();
+        const LoadStatus c = m_ok ? k.loadConstants(m_dir.path()) : LoadStatus::failure("no copy");
+        k.cityCount = 1; // the one-city world keeps the runs short
+        const LoadStatus t = c ? loadInputTables(m_dir.path()) : c;
+        m_status = t;
+    }
+    ~ShippedData() { QDir::setCurrent(m_previous); }
+    bool ok() const { return m_ok && m_status.ok; }
+    QString message() const { return m_status.message; }
+    QString path() const { return m_dir.path(); }
+
+private:
+    QString m_previous;
+    QTemporaryDir m_dir;
+    bool m_ok = false;
+    LoadStatus m_status;
+};
+
+} // namespace
+
+class RunTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanup() { resetConstants(); }
+
+    void hoursAndDaysOfARun();
+    void weekendDays_data();
+    void weekendDays();
+    void plansByAge_data();
+    void plansByAge();
+    void errandDay_data();
+    void errandDay();
+    void trips_data();
+    void trips();
+    void tripLength_data();
+    void tripLength();
+    void contactsAreDrawnFromTheRegisteredPeople();
+    void aloneAtHomeMakesNoContact();
+    void contactsByAbsence_data();
+    void contactsByAbsence();
+    void infectionProbability_data();
+    void infectionProbability();
+    void infectionAttempts_data();
+    void infectionAttempts();
+    void cityActivatedByAnEarlierCityStepsFromHourOne();
+    void cityActivatedByALaterCityStepsFromHourTwo();
+    void travellerMeetsTheVisitedCitysLatestRegistration_data();
+    void travellerMeetsTheVisitedCitysLatestRegistration();
+    void travellerIsListedOnceInAFinishedCity();
+    void stopInTheMiddleOfADay();
+    void noInitialCasesNoInfections();
+    void shippedRunInfectsWithBothVirusesAndRepeats();
+};
+
+void RunTest::hoursAndDaysOfARun()
+{
+    TinyWorld world(3);
+    QVERIFY(world.ok());
+    SimConstants::instance()->days = 2;
+    RecordingHost host;
+    Simulation sim(3, &host);
+    QCOMPARE(host.texts, QStringList{"city 0 for run 3 generated"});
+    host.texts.clear();
+    sim.run();
+    QCOMPARE(host.texts.size(), 48);
+    QCOMPARE(host.texts.first(), statusAt(3, 1, 1));
+    QCOMPARE(host.texts.at(23), statusAt(3, 1, 24));
+    QCOMPARE(host.texts.at(24), statusAt(3, 2, 1));
+    QCOMPARE(host.texts.last(), statusAt(3, 2, 24));
+    QCOMPARE(sim.seriesLength(), 2);
+    QVERIFY(!sim.anyCityActive());
+    QCOMPARE(sim.cities[0]->dayCounter, 3);
+    QCOMPARE(lineCount("Run_no3_output_general_stats.txt"), 1 + 2);
+    QCOMPARE(lineCount("Run_3_City_no0_dailyStatistics.txt"), 1 + 2);
+    // Two lines per hour of the city.
+    QCOMPARE(lineCount("locationCheck.txt"), 2 * 48);
+    QVERIFY(host.errors.isEmpty());
+}
+
+void RunTest::weekendDays_data()
+{
+    QTest::addColumn<int>("day");
+    for (int day : {1, 5, 6, 7, 8, 12, 13, 14, 15})
+        QTest::newRow(qPrintable(QString::number(day))) << day;
+}
+
+// On weekdays a worker is at work from hour 8; on weekend days everybody runs
+// errands between hours 10 and 20.
+void RunTest::weekendDays()
+{
+    QFETCH(int, day);
+    TinyWorld world(1);
+    QVERIFY(world.ok());
+    Simulation sim(0, nullptr, tableFrom(cityDraws({OneAdult})));
+    City& city = *sim.cities[0];
+    Person& p = city.households[0].member(0);
+    QCOMPARE(positionOf(city, p.workplace), 1);
+    p.planDay(day);
+    const bool weekend = isWeekendDay(day);
+    QCOMPARE(p.locationAt(8) == p.workplace, !weekend);
+    QCOMPARE(p.locationAt(17) == p.workplace, !weekend);
+    if (weekend) {
+        const auto* s = p.errandSlots + 3;
+        QVERIFY(s[0].hour >= 10 && s[0].hour < s[1].hour && s[1].hour < s[2].hour && s[2].hour <= 20);
+        QCOMPARE(s[0].contactCount + s[1].contactCount + s[2].contactCount, 2);
+        for (int hour = 1; hour <= 9; ++hour)
+            QVERIFY(p.locationAt(hour) == p.lodging);
+    }
+}
+
+void RunTest::plansByAge_data()
+{
+    QTest::addColumn<int>("age");
+    QTest::addColumn<QString>("plan");
+    QTest::newRow("0") << 0 << "errands";
+    QTest::newRow("2") << 2 << "errands";
+    QTest::newRow("3") << 3 << "child";
+    QTest::newRow("22") << 22 << "child";
+    QTest::newRow("23") << 23 << "adult";
+    QTest::newRow("64") << 64 << "adult";
+}
+
+void RunTest::plansByAge()
+{
+    QFETCH(int, age);
+    QFETCH(QString, plan);
+    TinyWorld world(1);
+    QVERIFY(world.ok());
+    SimConstants::instance()->travelEnabled = 1; // an uninfected person still never travels
+    Simulation sim(0, nullptr, tableFrom(cityDraws({OneAdult})));
+    City& city = *sim.cities[0];
+    Person& p = city.households[0].member(0);
+    p.age = age;
+    p.workplace = &city.workplaces[3]; // a school of type 3
+    RandomTable& rt = sim.randomTable;
+    const int before = rt.cursor;
+    p.planDay(1);
+    const int draws = drawsSince(rt, before);
+    QCOMPARE(p.locationAt(7), p.lodging);
+    QCOMPARE(p.locationAt(20), p.lodging);
+    QCOMPARE(p.locationAt(24), p.lodging);
+    if (plan == "child") {
+        for (int hour = 8; hour <= 15; ++hour)
+            QCOMPARE(p.locationAt(hour), static_cast<Location*>(p.workplace));
+        // After school: one of the two type-8 places, positions 11 and 12.
+        const int afterSchool = positionOf(city, p.locationAt(16));
+        QVERIFY2(afterSchool == 11 || afterSchool == 12, qPrintable(QString::number(afterSchool)));
+        for (int hour = 17; hour <= 19; ++hour)
+            QCOMPARE(p.locationAt(hour), p.locationAt(16));
+        QCOMPARE(draws, 1);
+    } else if (plan == "adult") {
+        for (int hour = 8; hour <= 17; ++hour)
+            QCOMPARE(p.locationAt(hour), static_cast<Location*>(p.workplace));
+        QCOMPARE(draws, 2); // the two evening errands
+    } else {
+        const auto* s = p.errandSlots;
+        QVERIFY(s[0].hour >= 8 && s[0].hour < s[1].hour && s[1].hour < s[2].hour && s[2].hour <= 19);
+        QCOMPARE(s[0].contactCount + s[1].contactCount + s[2].contactCount, 2);
+        for (int hour = 8; hour <= 19; ++hour)
+            if (hour != s[0].hour && hour != s[1].hour && hour != s[2].hour)
+                QCOMPARE(p.locationAt(hour), p.lodging);
+    }
+}
+
+void RunTest::errandDay_data()
+{
+    QTest::addColumn<int>("day");
+    QTest::addColumn<std::vector<float>>("hourDraws");
+    QTest::addColumn<std::vector<int>>("hours");
+    // Hours drawn until three differ, then stored in ascending order.
+    QTest::newRow("weekday, a repeated hour")
+        << 1 << std::vector<float>{0.99f, 0.0f, 0.05f, 0.5f} << std::vector<int>{8, 14, 19};
+    QTest::newRow("weekday, the top of the range")
+        << 2 << std::vector<float>{justBelowOne(), 0.5f, 0.5f, 0.6f} << std::vector<int>{14, 15, 19};
+    QTest::newRow("weekend") << 6 << std::vector<float>{0.5f, 0.0f, 0.2f}
+                             << std::vector<int>{10, 12, 15};
+}
+
+// An adult whose workplace has type 0: three errands, two contacts shared
+// among them, each at a place chosen by the errand weights (a draw below the
+// weight of the first workplace leaves the hour at the lodging).
+void RunTest::errandDay()
+{
+    QFETCH(int, day);
+    QFETCH(std::vector<float>, hourDraws);
+    QFETCH(std::vector<int>, hours);
+    TinyWorld world(1);
+    QVERIFY(world.ok());
+    std::vector<float> draws = hourDraws;
+    // Contact counts: slots 1 and 2 get one each; places: none, position 1, position 17.
+    for (float d : {0.5f, 0.9f, 0.01f, 0.1f, 0.9f})
+        draws.push_back(d);
+    // The draws follow those of construction in the table the run is built with.
+    std::vector<float> all = cityDraws({OneAdult}, 0.05f);
+    all.insert(all.end(), draws.begin(), draws.end());
+    Simulation sim(0, nullptr, tableFrom(all));
+    City& city = *sim.cities[0];
+    Person& p = city.households[0].member(0);
+    QCOMPARE(p.workplace->type, 0);
+    RandomTable& rt = sim.randomTable;
+    const int before = rt.cursor;
+    p.planDay(day);
+    QCOMPARE(drawsSince(rt, before), int(draws.size()));
+    const auto* s = p.errandSlots + (isWeekendDay(day) ? 3 : 0);
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(int(s[i].hour), hours[i]);
+        QCOMPARE(int(s[i].contactCount), i == 0 ? 0 : 1);
+    }
+    QCOMPARE(p.locationAt(hours[0]), p.lodging);
+    QCOMPARE(positionOf(city, p.locationAt(hours[1])), 1);
+    QCOMPARE(positionOf(city, p.locationAt(hours[2])), 17);
+    for (int hour = 1; hour <= 24; ++hour)
+        if (hour != hours[1] && hour != hours[2])
+            QCOMPARE(p.locationAt(hour), p.lodging);
+}
+
+void RunTest::trips_data()
+{
+    QTest::addColumn<int>("travelEnabled");
+    QTest::addColumn<int>("visitorsEnabled");
+    QTest::addColumn<std::vector<float>>("draws");
+    QTest::addColumn<QString>("outcome"); // "city", "away", "none"
+    QTest::addColumn<int>("tripLength");
+    // City 0 has a travel rate of 0.5; city 1 an attraction of 0.3. Draws:
+    // start, destination, (lodging: choice and household), trip length.
+    QTest::newRow("no visitors: always the other city")
+        << 1 << 0 << std::vector<float>{0.5f, 0.99f, 0.3f, 0.5f, 0.5f} << "city" << 4;
+    QTest::newRow("visitors: within the attraction")
+        << 1 << 1 << std::vector<float>{0.2f, 0.3f, 0.3f, 0.5f, 0.0f} << "city" << 1;
+    QTest::newRow("visitors: beyond the attraction, out of every city")
+        << 1 << 1 << std::vector<float>{0.2f, 0.31f, 0.999f} << "away" << 6;
+    QTest::newRow("above the travel rate: no trip, the length still drawn")
+        << 1 << 0 << std::vector<float>{0.51f, 0.5f} << "none" << 4;
+    // Without travel between cities a trip is one day out of every city.
+    QTest::newRow("no travel: a day away") << 0 << 1 << std::vector<float>{0.2f} << "away" << 0;
+    QTest::newRow("no travel: above 0.411 of the rate")
+        << 0 << 1 << std::vector<float>{0.21f} << "none" << 0;
+}
+
+void RunTest::trips()
+{
+    QFETCH(int, travelEnabled);
+    QFETCH(int, visitorsEnabled);
+    QFETCH(std::vector<float>, draws);
+    QFETCH(QString, outcome);
+    QFETCH(int, tripLength);
+    TinyWorld world(1);
+    QVERIFY(world.ok());
+    SimConstants& k = *SimConstants::instance();
+    k.cityCount = 2;
+    k.travelEnabled = travelEnabled;
+    k.visitorsEnabled = visitorsEnabled;
+    Simulation sim(0, nullptr, tableFrom(cityDraws({OneAdult})));
+    City& home = *sim.cities[0];
+    City& other = *sim.cities[1];
+    home.travelRate = 0.5f;
+    other.attraction = 0.3f;
+    Person& p = home.households[0].member(0);
+    p.illnessDayP = 3; // b = 7
+    RandomTable& rt = sim.randomTable;
+    scriptVector(rt, draws);
+    const int before = rt.cursor;
+    p.travelDecision();
+    QCOMPARE(drawsSince(rt, before), int(draws.size()));
+    QCOMPARE(p.travelling, outcome != "none");
+    QCOMPARE(int(p.tripLength), tripLength);
+    if (outcome == "city") {
+        QCOMPARE(p.currentCity, &other);
+        QCOMPARE(other.dayCounter, 1);
+        QVERIFY(other.isActive());
+        QCOMPARE(p.lodging, static_cast<Location*>(&other.households[0]));
+    } else {
+        QCOMPARE(p.currentCity, &home);
+        QCOMPARE(other.dayCounter, 0);
+        QCOMPARE(p.lodging, outcome == "away" ? awayMarker() : static_cast<Location*>(p.household));
+    }
+    if (travelEnabled == 0 && outcome == "away") {
+        // The next decision ends the trip, without a draw.
+        const int next = rt.cursor;
+        p.travelDecision();
+        QCOMPARE(rt.cursor, next);
+        QVERIFY(!p.travelling);
+        QCOMPARE(p.lodging, static_cast<Location*>(p.household));
+        QCOMPARE(p.currentCity, &home);
+    }
+}
+
+void RunTest::tripLength_data()
+{
+    QTest::addColumn<int>("illnessDayP");
+    QTest::addColumn<int>("illnessDayS");
+    QTest::addColumn<float>("draw");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<int>("draws"); // after the start draw
+    // b = 10 - the smaller illness day of those at or above 0; (int)U(1, b).
+    QTest::newRow("day 3: b 7, lowest") << 3 << -6 << 0.0f << 1 << 1;
+    QTest::newRow("day 3: b 7, highest") << 3 << -6 << 0.999f << 6 << 1;
+    QTest::newRow("day 8: b 2") << 8 << -6 << 0.999f << 1 << 1;
+    QTest::newRow("day 9: b 1, no draw") << 9 << -6 << 0.5f << 1 << 0;
+    QTest::newRow("the smaller of two days") << 5 << 2 << 0.5f << 4 << 1;
+    QTest::newRow("a recovered virus does not count") << -5 << 4 << 0.5f << 3 << 1;
+}
+
+void RunTest::tripLength()
+{
+    QFETCH(int, illnessDayP);
+    QFETCH(int, illnessDayS);
+    QFETCH(float, draw);
+    QFETCH(int, length);
+    QFETCH(int, draws);
+    TinyWorld world(1);
+    QVERIFY(world.ok());
+    SimConstants& k = *SimConstants::instance();
+    k.cityCount = 2;
+    k.travelEnabled = 1;
+    Simulation sim(0, nullptr, tableFrom(cityDraws({OneAdult})));
+    sim.cities[0]->travelRate = 0.0f;
+    Person& p = sim.cities[0]->households[0].member(0);
+    p.illnessDayP = static_cast<std::int8_t>(illnessDayP);
+    p.illnessDayS = static_cast<std::int8_t>(illnessDayS);
+    RandomTable& rt = sim.randomTable;
+    script(rt, {0.5f, draw});
+    const int before = rt.cursor;
+    p.travelDecision();
+    QVERIFY(!p.travelling);
+    QCOMPARE(int(p.tripLength), length);
+    QCOMPARE(drawsSince(rt, before), 1 + draws);
+
+    // A trip runs its days without a draw, then ends.
+    p.travelling = true;
+    p.tripLength = 2;
+    p.tripDay = 1;
+    const int next = rt.cursor;
+    p.travelDecision();
+    QVERIFY(p.travelling);
+    QCOMPARE(int(p.tripDay), 2);
+    p.travelDecision();
+    QVERIFY(!p.travelling);
+    QCOMPARE(int(p.tripLength), 0);
+    QCOMPARE(int(p.tripDay), 0);
+    QCOMPARE(rt.cursor, next);
+}
+
+// The people registered at a workplace stand in registration order:
+// households in order, adults before children. Contacts are drawn with
+// replacement; a draw that lands on the person itself is drawn again.
+void RunTest::contactsAreDrawnFromTheRegisteredPeople()
+{
+    TinyWorld world(3);
+    QVERIFY(world.ok());
+    Simulation sim(0, nullptr, tableFrom(cityDraws({TwoAdults, AdultAndChild, ThreeAdults})));
+    City& city = *sim.cities[0];
+    std::vector<Person*> workers; // everybody's adults work at position 1
+    for (Household& h : city.households)
+        for (int m = 0; m < h.adultCount; ++m) {
+            QCOMPARE(positionOf(city, h.member(m).workplace), 1);
+            workers.push_back(&h.member(m));
+        }
+    QCOMPARE(int(workers.size()), 6);
+    stepHours(city, 1, 1, 10);
+    Person& x = *workers[5];
+    RandomTable& rt = sim.randomTable;
+    // Positions 3, 0, (5: itself, again), 1, 2, 2 of six: five contacts, the
+    // contact count of type 1.
+    script(rt, {0.5f, 0.1f, 0.95f, 0.2f, 0.4f, 0.4f});
+    const int before = rt.cursor;
+    QCOMPARE(x.gatherAt(10, 0.25f, 0, 0), 5);
+    QCOMPARE(drawsSince(rt, before), 6);
+    const std::vector<Person*> expected = {workers[3], workers[0], workers[1], workers[2],
+                                           workers[2]};
+    QCOMPARE(int(x.contacts.size()), 5);
+    for (int i = 0; i < 5; ++i) {
+        QCOMPARE(x.contacts[i].person, expected[i]);
+        QCOMPARE(x.contacts[i].modifier, 0.25f);
+    }
+
+    // At home at hour 20: three adults, so two contacts of the three allowed.
+    stepHours(city, 1, 11, 20);
+    Person& y = *workers[3];
+    script(rt, {0.0f, 0.9f, 0.5f});
+    QCOMPARE(y.gatherAt(20, 1.0f, 0, 0), 2);
+    QCOMPARE(int(y.contacts.size()), 2);
+    QCOMPARE(y.contacts[0].person, workers[5]);
+    QCOMPARE(y.contacts[1].person, workers[4]);
+}
+
+void RunTest::aloneAtHomeMakesNoContact()
+{
+    TinyWorld world(1);
+    QVERIFY(world.ok());
+    Simulation sim(0, nullptr, tableFrom(cityDraws({OneAdult})));
+    City& city = *sim.cities[0];
+    stepHours(city, 1, 1, 20);
+    Person& p = city.households[0].member(0);
+    const int before = sim.randomTable.cursor;
+    QCOMPARE(p.gatherAt(20, 1.0f, 0, 0), 0);
+    QVERIFY(p.contacts.empty());
+    QCOMPARE(sim.randomTable.cursor, before);
+}
+
+void RunTest::contactsByAbsence_data()
+{
+    QTest::addColumn<int>("absence");
+    QTest::addColumn<bool>("away");
+    QTest::addColumn<int>("hour");
+    QTest::addColumn<int>("draws");
+    // The infectious person is the third adult of a household of three, all at
+    // work at position 1 (contact count 5) with three colleagues.
+    QTest::newRow("present, at work") << 0 << false << 8 << 5;
+    QTest::newRow("present, at home") << 0 << false << 20 << 4;
+    QTest::newRow("absent, hour of work") << 1 << false << 8 << 0;
+    QTest::newRow("absent, at home") << 1 << false << 20 << 4;
+    QTest::newRow("in hospital") << 2 << false << 20 << 0;
+    QTest::newRow("out of every city") << 0 << true << 20 << 0;
+}
+
+void RunTest::contactsByAbsence()
+{
+    QFETCH(int, absence);
+    QFETCH(bool, away);
+    QFETCH(int, hour);
+    QFETCH(int, draws);
+    TinyWorld world(2);
+    QVERIFY(world.ok());
+    Simulation sim(0, nullptr, tableFrom(cityDraws({ThreeAdults, ThreeAdults})));
+    City& city = *sim.cities[0];
+    Person& x = city.households[0].member(2);
+    // Not in the infected list: the city's own pass leaves it alone.
+    makeInfectious(x, 2, 0.001f);
+    x.absence = static_cast<std::int8_t>(absence);
+    if (away)
+        x.lodging = awayMarker();
+    RandomTable& rt = sim.randomTable;
+    stepHours(city, 1, 1, hour);
+    // Every contact draw lands on position 0, somebody else; the attempts fail.
+    if (hour == 8)
+        scriptVector(rt, {0.0f, 0.0f, 0.0f, 0.0f, 0.0f});
+    else
+        scriptVector(rt, {0.0f, 0.0f, 0.999f, 0.999f});
+    const int before = rt.cursor;
+    x.collectContacts(hour, 1);
+    QCOMPARE(drawsSince(rt, before), draws);
+    if (hour == 8)
+        QCOMPARE(x.workContacts, draws);
+    QCOMPARE(x.secondaryCountP, 0);
+}
+
+void RunTest::infectionProbability_data()
+{
+    QTest::addColumn<int>("virus");
+    QTest::addColumn<int>("symptomatic");
+    // I: infector, C: contact; v: vaccinated against this virus, o: against the
+    // other one, a: antivirals.
+    QTest::addColumn<QString>("flags");
+    QTest::addColumn<float>("modifier");
+    QTest::addColumn<float>("factor"); // times 1.8 / 0.8345 * 0.2 / 5
+    QTest::newRow("the worked example") << 1 << 1 << "" << 1.0f << 1.0f;
+    QTest::newRow("virus 2") << 2 << 1 << "" << 1.0f << 1.0f;
+    QTest::newRow("asymptomatic") << 1 << 2 << "" << 1.0f << 0.5f;
+    QTest::newRow("place modifier") << 1 << 1 << "" << 0.4f << 0.4f;
+    QTest::newRow("vaccinated symptomatic infector") << 1 << 1 << "Iv" << 1.0f << 0.5f * 0.17f;
+    QTest::newRow("vaccinated asymptomatic infector") << 1 << 2 << "Iv" << 1.0f << 0.5f * 0.5f;
+    QTest::newRow("vaccinated contact") << 1 << 1 << "Cv" << 1.0f << 0.6f;
+    QTest::newRow("vaccinated against the other virus") << 2 << 1 << "IoCo" << 1.0f << 1.0f;
+    QTest::newRow("virus 2, vaccinated") << 2 << 1 << "IvCv" << 1.0f << 0.5f * 0.17f * 0.6f;
+    QTest::newRow("treated symptomatic infector") << 2 << 1 << "Ia" << 1.0f << 0.2f * 0.4f;
+    QTest::newRow("treated asymptomatic infector") << 1 << 2 << "Ia" << 1.0f << 0.5f * 0.2f;
+    QTest::newRow("treated contact") << 2 << 1 << "Ca" << 1.0f << 0.7f;
+    QTest::newRow("everything")
+        << 1 << 1 << "IvCvIaCa" << 0.5f << 0.5f * 0.17f * 0.6f * 0.2f * 0.4f * 0.7f * 0.5f;
+}
+
+// A symptomatic infector with a reproduction number of 1.8, asymptomatic
+// infectiousness 0.5 (norm 0.8345), shedding 0.2 on the day and five home
+// contacts: 1.8 / 0.8345 * 0.2 / 5 per contact, about 0.0863.
+void RunTest::infectionProbability()
+{
+    QFETCH(int, virus);
+    QFETCH(int, symptomatic);
+    QFETCH(QString, flags);
+    QFETCH(float, modifier);
+    QFETCH(float, factor);
+    TinyWorld world(0);
+    QVERIFY(world.ok());
+    Simulation sim(0, nullptr, RandomTable(1));
+    City& city = *sim.cities[0];
+    Person i(40, &city);
+    Person c(40, &city);
+    i.infectivityP = i.infectivityS = 1.8f;
+    i.illnessDayP = i.illnessDayS = 2; // shedding 0.2
+    i.courseKindP = i.courseKindS = 1;
+    i.symptomatic = static_cast<std::int8_t>(symptomatic);
+    i.homeContacts = 5;
+    auto vaccinate = [virus](Person& p, bool sameVirus) {
+        (virus == 1) == sameVirus ? p.vaccinatedP = true : p.vaccinatedS = true;
+    };
+    if (flags.contains("Iv"))
+        vaccinate(i, true);
+    if (flags.contains("Io"))
+        vaccinate(i, false);
+    if (flags.contains("Cv"))
+        vaccinate(c, true);
+    if (flags.contains("Co"))
+        vaccinate(c, false);
+    i.onAntivirals = flags.contains("Ia");
+    c.onAntivirals = flags.contains("Ca");
+    const double expected = 1.8 / 0.8345 * 0.2 / 5 * factor;
+    const double actual = i.infectionProbability(virus, &c, modifier);
+    QVERIFY2(std::fabs(actual - expected) <= 2e-6 * expected,
+             qPrintable(QStringLiteral("%1 instead of %2").arg(actual, 0, 'g', 9).arg(expected, 0, 'g', 9)));
+    if (factor == 1.0f && modifier == 1.0f)
+        QVERIFY(std::fabs(actual - 0.0863) < 0.0001);
+
+    // The day's contacts share it in proportion to their place modifiers.
+    SimConstants& k = *SimConstants::instance();
+    k.workplaceModifier = 0.5f;
+    k.errandModifier = 2.0f;
+    i.homeContacts = 1;
+    i.workContacts = 4;
+    i.errandContacts = 1;
+    QVERIFY(std::fabs(i.infectionProbability(virus, &c, modifier) - actual) <= 2e-6 * expected);
+}
+
+void RunTest::infectionAttempts_data()
+{
+    QTest::addColumn<int>("infectorViruses"); // activeInfection of the infector
+    QTest::addColumn<int>("contactHistory");  // virus the contact has had: 0, 1, 2 or 3
+    QTest::addColumn<bool>("virus1Fails");    // virus 1's probability below its draw
+    QTest::addColumn<int>("draws");
+    QTest::addColumn<int>("category"); // -1: not infected
+    QTest::addColumn<int>("newP");
+    QTest::addColumn<int>("newS");
+    // Both viruses in one attempt: recorded once, counted for both.
+    QTest::newRow("both viruses at once") << 3 << 0 << false << 3 << int(CoinfectedSim) << 1 << 1;
+    QTest::newRow("both, virus 1 fails: virus 2 alone")
+        << 3 << 0 << true << 3 << int(SOnly) << 0 << 1;
+    QTest::newRow("both, contact has had virus 1") << 3 << 1 << false << 2 << int(CoinfectedPS) << 0 << 1;
+    QTest::newRow("both, contact has had virus 2") << 3 << 2 << false << 2 << int(CoinfectedSP) << 1 << 0;
+    QTest::newRow("both, contact has had both") << 3 << 3 << false << 1 << -1 << 0 << 0;
+    QTest::newRow("virus 1, contact has had virus 2")
+        << 1 << 2 << false << 1 << int(CoinfectedSP) << 1 << 0;
+    QTest::newRow("virus 1, contact has had virus 1") << 1 << 1 << false << 1 << -1 << 0 << 0;
+    QTest::newRow("virus 2, fresh contact") << 2 << 0 << false << 1 << int(SOnly) << 0 << 1;
+}
+
+void RunTest::infectionAttempts()
+{
+    QFETCH(int, infectorViruses);
+    QFETCH(int, contactHistory);
+    QFETCH(bool, virus1Fails);
+    QFETCH(int, draws);
+    QFETCH(int, category);
+    QFETCH(int, newP);
+    QFETCH(int, newS);
+    TinyWorld world(2);
+    QVERIFY(world.ok());
+    Simulation sim(0, nullptr, tableFrom(cityDraws({OneAdult, OneAdult})));
+    City& city = *sim.cities[0];
+    Person& i = city.households[0].member(0);
+    Person& c = city.households[1].member(0);
+    RandomTable& rt = sim.randomTable;
+    // The contact's earlier infections, on day 1, still in progress.
+    if (contactHistory & 1)
+        c.infect(1, nullptr, 1);
+    if (contactHistory & 2)
+        c.infect(2, nullptr, 1);
+    i.activeInfection = static_cast<std::int8_t>(infectorViruses);
+    i.infectionHistory = static_cast<std::int8_t>(infectorViruses);
+    i.illnessDayP = (infectorViruses & 1) ? 2 : -6;
+    i.illnessDayS = (infectorViruses & 2) ? 2 : -6;
+    i.courseKindP = i.courseKindS = 1;
+    i.symptomatic = 1;
+    i.infectivityP = virus1Fails ? 0.0f : 100.0f;
+    i.infectivityS = 100.0f;
+    i.homeContacts = 1;
+    // Attempt draws of 0.5, then the course draws of each infection.
+    script(rt, {0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f});
+    const int before = rt.cursor;
+    const int historyBefore = c.infectionHistory;
+    i.attemptInfection(&c, 1.0f, 3);
+    const int courseDraws = category < 0 ? 0
+                            : (category == CoinfectedSim || category == CoinfectedPS ||
+                               category == CoinfectedSP)
+                                ? (category == CoinfectedSim ? 2 + 3 : 3)
+                                : 2;
+    QCOMPARE(drawsSince(rt, before), draws + courseDraws);
+    QCOMPARE(city.newInfectedP, newP);
+    QCOMPARE(city.newInfectedS, newS);
+    int recorded = 0;
+    for (int n : city.newInCategory)
+        recorded += n;
+    QCOMPARE(recorded, category < 0 ? 0 : 1);
+    if (category >= 0) {
+        QCOMPARE(int(c.infectionCategory), category);
+        QCOMPARE(city.newInCategory[category], 1);
+        QCOMPARE(city.totalInCategory[category], 1);
+        QVERIFY(city.infectedPeople.contains(c.id));
+        QCOMPARE(i.secondaryCountP + i.secondaryCountS, newP + newS);
+    } else {
+        QCOMPARE(int(c.infectionHistory), historyBefore);
+    }
+}
+
+// Activation is checked through a clock of the activated city: it moves in
+// every hour in which the city is stepped.
+void RunTest::cityActivatedByAnEarlierCityStepsFromHourOne()
+{
+    TinyWorld world(1);
+    QVERIFY(world.ok());
+    SimConstants& k = *SimConstants::instance();
+    k.cityCount = 2;
+    k.travelEnabled = 1;
+    k.days = 1;
+    Simulation sim(0, nullptr);
+    City& first = *sim.cities[0];
+    City& second = *sim.cities[1];
+    QVERIFY(first.population > 0 && second.population > 0);
+    first.travelRate = 1.0f;
+    Person& traveller = first.residents[0];
+    makeInfectious(traveller, 3, 0.0f);
+    listInfected(traveller);
+    Person& clock = second.residents[0];
+    makeInfectious(clock, 1, 0.0f);
+    listInfected(clock);
+    const int start = clock.hoursInfectedP;
+    RecordingHost host;
+    sim.mainWindow = &host;
+    std::vector<int> counter;
+    host.onStatus = [&](const QString& text) {
+        if (text == statusAt(0, 1, 2) || text == statusAt(0, 1, 3))
+            counter.push_back(clock.hoursInfectedP);
+    };
+    host.stopAt = statusAt(0, 1, 3);
+    sim.run();
+    QCOMPARE(second.dayCounter, 1);
+    QCOMPARE(traveller.currentCity, &second);
+    QCOMPARE(counter, (std::vector<int>{start + 1, start + 2}));
+}
+
+void RunTest::cityActivatedByALaterCityStepsFromHourTwo()
+{
+    TinyWorld world(1);
+    QVERIFY(world.ok());
+    SimConstants& k = *SimConstants::instance();
+    k.cityCount = 3;
+    k.travelEnabled = 1;
+    k.days = 1;
+    Simulation sim(0, nullptr);
+    City& second = *sim.cities[1];
+    City& third = *sim.cities[2];
+    sim.cities[0]->attraction = 0.0f; // every trip from the third city goes to the second
+    second.attraction = 1.0f;
+    third.dayCounter = 1;
+    third.travelRate = 1.0f;
+    Person& traveller = third.residents[0];
+    makeInfectious(traveller, 3, 0.0f);
+    listInfected(traveller);
+    Person& clock = second.residents[0];
+    makeInfectious(clock, 1, 0.0f);
+    listInfected(clock);
+    const int start = clock.hoursInfectedP;
+    RecordingHost host;
+    sim.mainWindow = &host;
+    std::vector<int> counter;
+    host.onStatus = [&](const QString& text) {
+        if (text == statusAt(0, 1, 2) || text == statusAt(0, 1, 3))
+            counter.push_back(clock.hoursInfectedP);
+    };
+    sim.run(); // the whole day: the second city's people had no plan made for it
+    QCOMPARE(traveller.currentCity, &second);
+    QCOMPARE(counter, (std::vector<int>{start, start + 1}));
+    QCOMPARE(second.dayCounter, 2);
+    QCOMPARE(sim.seriesLength(), 1);
+}
+
+void RunTest::travellerMeetsTheVisitedCitysLatestRegistration_data()
+{
+    QTest::addColumn<int>("travellerCity");
+    QTest::addColumn<bool>("secondInfected");
+    // Visiting a later city, the traveller is registered before that city
+    // registers its own people for the hour: it meets them as they stood in the
+    // hour before (the second host was out then). Visiting an earlier city, it
+    // meets them as registered in the same hour.
+    QTest::newRow("visiting a later city") << 0 << false;
+    QTest::newRow("visiting an earlier city") << 1 << true;
+}
+
+void RunTest::travellerMeetsTheVisitedCitysLatestRegistration()
+{
+    QFETCH(int, travellerCity);
+    QFETCH(bool, secondInfected);
+    TinyWorld world(1);
+    QVERIFY(world.ok());
+    SimConstants& k = *SimConstants::instance();
+    k.cityCount = 2;
+    k.travelEnabled = 1;
+    k.absenteeismMode = 1;
+    k.days = 1;
+    const int hostCity = 1 - travellerCity;
+    std::vector<float> draws = cityDraws({travellerCity == 0 ? OneAdult : TwoAdults});
+    const std::vector<float> more = cityDraws({travellerCity == 0 ? TwoAdults : OneAdult});
+    draws.insert(draws.end(), more.begin(), more.end());
+
+    // Hour 1: the traveller is absent (at its lodging all day); the hosts work,
+    // are home at hour 18, and at hour 19 a stays home while b is out.
+    const std::vector<float> traveller = {0.05f};
+    const std::vector<float> hostsDraws = {0.01f, 0.01f, 0.01f, 0.5f};
+    for (const auto* part : travellerCity == 0 ? std::vector<const std::vector<float>*>{&traveller, &hostsDraws}
+                                               : std::vector<const std::vector<float>*>{&hostsDraws, &traveller})
+        draws.insert(draws.end(), part->begin(), part->end());
+    // Hour 20: contact draws (the last position, itself; then 0 and 1) and the
+    // attempts, all successful.
+    for (float d : {0.999f, 0.2f, 0.5f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f})
+        draws.push_back(d);
+    Simulation sim(0, nullptr, tableFrom(draws));
+    City& home = *sim.cities[travellerCity];
+    City& visited = *sim.cities[hostCity];
+    home.dayCounter = visited.dayCounter = 1;
+    Household& hosts = visited.households[0];
+    QCOMPARE(hosts.adultCount, 2);
+    Person& a = hosts.member(0);
+    Person& b = hosts.member(1);
+    Person& t = home.households[0].member(0);
+    makeInfectious(t, 2, 100.0f);
+    listInfected(t);
+    t.travelling = true;
+    t.tripLength = 5;
+    t.currentCity = &visited;
+    t.lodging = &hosts;
+
+    RecordingHost host;
+    host.stopAt = statusAt(0, 1, 21);
+    sim.mainWindow = &host;
+    sim.run();
+    QCOMPARE(t.absence, std::int8_t(1));
+    QCOMPARE(b.locationAt(19) == &hosts, false);
+    QCOMPARE(b.locationAt(20), static_cast<Location*>(&hosts));
+    QCOMPARE(int(a.activeInfection), 1);
+    QCOMPARE(int(b.activeInfection), secondInfected ? 1 : 0);
+    QCOMPARE(visited.totalInfectedP, secondInfected ? 2 : 1);
+    QCOMPARE(t.secondaryCountP, secondInfected ? 2 : 1);
+}
+
+// A city that has finished its days no longer empties its lists; a traveller
+// registered there hour after hour stays in the list once.
+void RunTest::travellerIsListedOnceInAFinishedCity()
+{
+    TinyWorld world(1);
+    QVERIFY(world.ok());
+    SimConstants& k = *SimConstants::instance();
+    k.cityCount = 2;
+    k.travelEnabled = 1;
+    k.absenteeismMode = 1;
+    k.days = 2;
+    std::vector<float> draws = cityDraws({OneAdult});
+    const std::vector<float> more = cityDraws({OneAdult});
+    draws.insert(draws.end(), more.begin(), more.end());
+    // Every later draw is small: the traveller stays absent, the host stays home
+    // in the evening, and every contact draw takes position 0 (the host).
+    RandomTable table = tableFrom(draws);
+    for (int i = int(draws.size()) + 2; i <= RandomTable::Size; ++i)
+        table.entries[i] = 0.01f;
+    Simulation sim(0, nullptr, table);
+    City& home = *sim.cities[0];
+    City& visited = *sim.cities[1];
+    visited.dayCounter = 2; // its last day is the run's first
+    Person& t = home.households[0].member(0);
+    makeInfectious(t, 2, 0.0f); // absent every day; infects nobody
+    listInfected(t);
+    t.travelling = true;
+    t.tripLength = 9;
+    t.currentCity = &visited;
+    t.lodging = &visited.households[0];
+    RandomTable& rt = sim.randomTable;
+    RecordingHost host;
+    int cursorAt20 = 0;
+    int cursorAt21 = 0;
+    host.onStatus = [&](const QString& text) {
+        if (text == statusAt(0, 2, 20))
+            cursorAt20 = rt.cursor;
+        if (text == statusAt(0, 2, 21))
+            cursorAt21 = rt.cursor;
+    };
+    host.stopAt = statusAt(0, 2, 22);
+    sim.mainWindow = &host;
+    sim.run();
+    QVERIFY(!visited.isActive());
+    QVERIFY(cursorAt20 > 0);
+    // With the host and the traveller listed: one contact, one draw for it
+    // and one for the attempt.
+    QCOMPARE(cursorAt21 - cursorAt20, 2);
+}
+
+// A stop seen before an hour: no city steps in it, the series keep the days
+// completed, and the files are still written.
+void RunTest::stopInTheMiddleOfADay()
+{
+    TinyWorld world(4);
+    QVERIFY(world.ok());
+    SimConstants& k = *SimConstants::instance();
+    k.days = 3;
+    k.initialInfectedP = 2;
+    RecordingHost host;
+    host.stopAt = statusAt(0, 2, 10);
+    Simulation sim(0, &host);
+    sim.run();
+    QCOMPARE(host.texts.last(), statusAt(0, 2, 10));
+    QCOMPARE(sim.seriesLength(), 1);
+    QCOMPARE(sim.cities[0]->dayCounter, 2);
+    QCOMPARE(lineCount("Run_no0_output_general_stats.txt"), 1 + 1);
+    QCOMPARE(lineCount("Run_0_City_no0_dailyStatistics.txt"), 1 + 1);
+    QVERIFY(QFile::exists("Run_0_City_no0_R_Output.txt"));
+    // min(2, days) generation lines after the header.
+    QCOMPARE(lineCount("Run_no0output_R.txt"), 1 + 2);
+}
+
+void RunTest::noInitialCasesNoInfections()
+{
+    ShippedData data;
+    QVERIFY2(data.ok(), qPrintable(data.message()));
+    SimConstants& k = *SimConstants::instance();
+    k.initialInfectedP = 0;
+    k.initialInfectedS = 0;
+    k.days = 3;
+    Simulation sim(0, nullptr);
+    QVERIFY(sim.population > 1000);
+    sim.run();
+    QCOMPARE(sim.seriesLength(), 3);
+    for (int d = 0; d < 3; ++d) {
+        QCOMPARE(sim.seriesInfectedP(d), 0);
+        QCOMPARE(sim.seriesInfectedS(d), 0);
+        QCOMPARE(sim.seriesInfectedTotal(d), 0);
+    }
+    QCOMPARE(sim.cities[0]->infectedPeople.size(), 0);
+}
+
+// The shipped settings (30 initial cases of each virus) spread both viruses
+// within a few days, and the same seed gives the same run and the same files.
+void RunTest::shippedRunInfectsWithBothVirusesAndRepeats()
+{
+    ShippedData data;
+    QVERIFY2(data.ok(), qPrintable(data.message()));
+    SimConstants& k = *SimConstants::instance();
+    QVERIFY(k.initialInfectedP > 0 && k.initialInfectedS > 0);
+    k.days = 5;
+    QString firstRunFile;
+    std::vector<int> firstSeries;
+    for (int repeat = 0; repeat < 2; ++repeat) {
+        Simulation sim(0, nullptr);
+        sim.run();
+        QCOMPARE(sim.seriesLength(), 5);
+        const int last = sim.seriesLength() - 1;
+        QVERIFY(sim.seriesInfectedP(last) > 0);
+        QVERIFY(sim.seriesInfectedS(last) > 0);
+        std::vector<int> series;
+        for (int d = 0; d <= last; ++d) {
+            if (d > 0) {
+                QVERIFY(sim.seriesInfectedP(d) >= sim.seriesInfectedP(d - 1));
+                QVERIFY(sim.seriesInfectedS(d) >= sim.seriesInfectedS(d - 1));
+                QVERIFY(sim.seriesInfectedTotal(d) >= sim.seriesInfectedTotal(d - 1));
+            }
+            QVERIFY(sim.seriesInfectedTotal(d) <= sim.seriesInfectedP(d) + sim.seriesInfectedS(d));
+            series.insert(series.end(), {sim.seriesInfectedP(d), sim.seriesInfectedS(d),
+                                         sim.seriesInfectedTotal(d)});
+        }
+        // The city's own totals agree with the run's series.
+        const City& city = *sim.cities[0];
+        QCOMPARE(city.totalInfectedP, sim.seriesInfectedP(last));
+        QCOMPARE(city.totalInfectedS, sim.seriesInfectedS(last));
+        const QString runFile = readText("Run_no0_output_general_stats.txt");
+        QCOMPARE(runFile.count('\n'), 1 + 5);
+        if (repeat == 0) {
+            firstRunFile = runFile;
+            firstSeries = series;
+        } else {
+            QCOMPARE(series, firstSeries);
+            QCOMPARE(runFile, firstRunFile);
+        }
+    }
+}
+
+QTEST_GUILESS_MAIN(RunTest)
+#include "tst_run.moc"
