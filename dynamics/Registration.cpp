@@ -140,8 +140,11 @@ void City::indexPerson(Person& p, int ordinal, int diffHousehold[], int diffBusi
                 .push_back({ordinal, hoursAt(where)});
     }
     if (resident) {
-        if (p.workplace)
-            m_workHours[ordinal] = hoursAt(p.workplace);
+        if (p.workplace) {
+            const std::uint32_t atWork = hoursAt(p.workplace);
+            m_workHours[ordinal] = atWork;
+            m_staffHours[static_cast<std::size_t>(p.workplace - workplaces.data())] |= atWork;
+        }
         if (p.lodging == p.household)
             m_homeHours[ordinal] = lodgingHours;
     }
@@ -168,6 +171,7 @@ void City::indexPlans()
 {
     for (auto& list : m_dailyAt)
         list.clear();
+    std::fill(m_staffHours.begin(), m_staffHours.end(), 0u);
     m_householdGuests.clear();
     m_crossRegistrants.clear();
 
@@ -308,8 +312,11 @@ void City::materialize(Location& location)
         const std::size_t w = static_cast<std::size_t>(static_cast<Workplace*>(&location) - workplaces.data());
         const std::vector<int>& staff = m_staff[w];
         const std::vector<Candidate>& daily = m_dailyAt[w];
-        merge(staff.data(), staff.data() + staff.size(), m_workHours.data(), daily.data(),
-              daily.data() + daily.size());
+        if (m_staffHours[w] & bit)
+            merge(staff.data(), staff.data() + staff.size(), m_workHours.data(), daily.data(),
+                  daily.data() + daily.size());
+        else
+            merge(nullptr, nullptr, m_workHours.data(), daily.data(), daily.data() + daily.size());
     }
 }
 

@@ -42,6 +42,7 @@ City::City(int index, bool isFirst, Simulation* simulation)
         if (const Workplace* w = residents[r].workplace)
             m_staff[static_cast<std::size_t>(w - workplaces.data())].push_back(static_cast<int>(r));
     m_workHours.assign(residents.size(), 0);
+    m_staffHours.assign(workplaces.size(), 0);
     m_homeHours.assign(residents.size(), 0);
     m_baseHousehold = population;
     indexPlans();

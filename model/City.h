@@ -162,6 +162,9 @@ private:
     // the own household (0 when not registered today).
     std::vector<std::uint32_t> m_workHours;
     std::vector<std::uint32_t> m_homeHours;
+    // Per workplace: the hours at which any of its own people is there today,
+    // so that an evening or weekend read need not look at its workers at all.
+    std::vector<std::uint32_t> m_staffHours;
     std::vector<std::vector<Candidate>> m_dailyAt; // per workplace: the day's other visits
     struct Guest {
         int household;
