@@ -74,6 +74,8 @@ private slots:
     void travelFlagIsReadOnlyForSeveralCities();
     void builtInValuesOverrideNothingFromTheFile();
     void extraConstantsAreIgnored();
+    void outOfRangeConstantsAreUsedUnchanged_data();
+    void outOfRangeConstantsAreUsedUnchanged();
     void malformedConstants_data();
     void malformedConstants();
 
@@ -328,6 +330,32 @@ void InputsTest::extraConstantsAreIgnored()
     QVERIFY2(s.ok, qPrintable(s.message));
     QCOMPARE(k.travelEnabled, 1);
     QCOMPARE(k.visitorsEnabled, 1);
+}
+
+void InputsTest::outOfRangeConstantsAreUsedUnchanged_data()
+{
+    QTest::addColumn<int>("position");
+    QTest::addColumn<QString>("value");
+    QTest::newRow("no initial cases of virus 2") << 6 << "0";
+    QTest::newRow("a negative thread count") << 21 << "-1";
+    QTest::newRow("days 0") << 2 << "0";
+    QTest::newRow("run count 0") << 23 << "0";
+}
+
+// Only the city count has to name existing rows and files; any other number
+// is taken as it stands.
+void InputsTest::outOfRangeConstantsAreUsedUnchanged()
+{
+    QFETCH(int, position);
+    QFETCH(QString, value);
+    QStringList values = constantsText(1).simplified().split(' ');
+    values[position - 1] = value;
+    QTemporaryDir dir;
+    writeText(dir.path(), "constants.txt", values.join(' '));
+    const LoadStatus s = SimConstants::instance()->loadConstants(dir.path());
+    QEXPECT_FAIL("days 0", "loadConstants rejects days below 1", Continue);
+    QEXPECT_FAIL("run count 0", "loadConstants rejects a run count below 1", Continue);
+    QVERIFY2(s.ok, qPrintable(s.message));
 }
 
 void InputsTest::malformedConstants_data()

@@ -5,6 +5,7 @@
 #include "ModelFixture.h"
 
 #include <QtTest>
+#include <QRegularExpression>
 
 #include <cmath>
 #include <vector>
@@ -142,6 +143,7 @@ private slots:
     void cleanup() { resetConstants(); }
 
     void hoursAndDaysOfARun();
+    void everybodyIsCountedSomewhere();
     void weekendDays_data();
     void weekendDays();
     void plansByAge_data();
@@ -193,6 +195,44 @@ void RunTest::hoursAndDaysOfARun()
     // Two lines per hour of the city.
     QCOMPARE(lineCount("locationCheck.txt"), 2 * 48);
     QVERIFY(host.errors.isEmpty());
+}
+
+// Without trips, absence or hospital, every resident is registered at a
+// household or at a workplace after the first at every hour: the lists of
+// hour 21 (and of construction) stand through the night.
+void RunTest::everybodyIsCountedSomewhere()
+{
+    TinyWorld world(30);
+    QVERIFY(world.ok());
+    SimConstants::instance()->days = 7;
+    Simulation sim(0, nullptr);
+    const int population = sim.population;
+    sim.run();
+    const QStringList lines = readText("locationCheck.txt").split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 2 * 24 * 7);
+    const QRegularExpression pattern(
+        QStringLiteral("^There are (\\d+) (household|business) people in the hour (\\d+) and day (\\d+) $"));
+    int busiest = 0;
+    for (int i = 0; i < lines.size(); i += 2) {
+        const QRegularExpressionMatch home = pattern.match(lines[i]);
+        const QRegularExpressionMatch work = pattern.match(lines[i + 1]);
+        QVERIFY2(home.hasMatch() && work.hasMatch(), qPrintable(lines[i]));
+        const int hour = home.captured(3).toInt();
+        const int day = home.captured(4).toInt();
+        QCOMPARE(hour, i / 2 % 24 + 1);
+        QCOMPARE(day, i / 48 + 1);
+        const int atHome = home.captured(1).toInt();
+        const int atWork = work.captured(1).toInt();
+        const QByteArray where = lines[i].toLatin1();
+        if (hour >= 8 && hour <= 21) {
+            QVERIFY2(atHome + atWork == population, where);
+        } else {
+            QVERIFY2(atHome == population && atWork == 0, where);
+        }
+        if (!isWeekendDay(day))
+            busiest = std::max(busiest, atWork);
+    }
+    QVERIFY(busiest > population / 3);
 }
 
 void RunTest::weekendDays_data()
