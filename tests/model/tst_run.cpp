@@ -17,26 +17,26 @@ namespace {
 // A household as city construction draws it: the composition draw, then band
 // and age 0.5 per member (adults 47, children 9), then per adult the workplace
 // draw and per child the school draw.
-struct HouseholdSpec {
+struct HouseholdShape {
     float composition;
     int adults;
     int children;
 };
-const HouseholdSpec OneAdult{0.05f, 1, 0};
-const HouseholdSpec TwoAdults{0.35f, 2, 0};
-const HouseholdSpec AdultAndChild{0.25f, 1, 1};
-const HouseholdSpec ThreeAdults{0.75f, 3, 0};
+const HouseholdShape OneAdult{0.05f, 1, 0};
+const HouseholdShape TwoAdults{0.35f, 2, 0};
+const HouseholdShape AdultAndChild{0.25f, 1, 1};
+const HouseholdShape ThreeAdults{0.75f, 3, 0};
 
 // 0.15 puts an adult at list position 1, a workplace of type 1.
-std::vector<float> cityDraws(const std::vector<HouseholdSpec>& households, float work = 0.15f)
+std::vector<float> cityDraws(const std::vector<HouseholdShape>& households, float work = 0.15f)
 {
     std::vector<float> draws;
-    for (const HouseholdSpec& h : households) {
+    for (const HouseholdShape& h : households) {
         draws.push_back(h.composition);
         for (int m = 0; m < 2 * (h.adults + h.children); ++m)
             draws.push_back(0.5f);
     }
-    for (const HouseholdSpec& h : households) {
+    for (const HouseholdShape& h : households) {
         for (int a = 0; a < h.adults; ++a)
             draws.push_back(work);
         for (int c = 0; c < h.children; ++c)
