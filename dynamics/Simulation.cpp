@@ -16,13 +16,14 @@ Simulation::Simulation(int runNumber, SimulationHost* host)
     : runNumber(runNumber),
       randomTable(static_cast<int>(static_cast<unsigned>(SimConstants::instance()->seed) +
                                    static_cast<unsigned>(runNumber))),
-      mainWindow(host)
+      mainWindow(host), m_days(SimConstants::instance()->days)
 {
     build();
 }
 
 Simulation::Simulation(int runNumber, SimulationHost* host, const RandomTable& table)
-    : runNumber(runNumber), randomTable(table), mainWindow(host)
+    : runNumber(runNumber), randomTable(table), mainWindow(host),
+      m_days(SimConstants::instance()->days)
 {
     build();
 }
@@ -155,7 +156,7 @@ void Simulation::finish(int lastDay)
         c->closeOutputs();
         c->writeGenerations();
     }
-    writeReproductionFile(std::min(lastDay, SimConstants::instance()->days));
+    writeReproductionFile(std::min(lastDay, m_days));
 }
 
 std::FILE* Simulation::createOutput(const QString& name)

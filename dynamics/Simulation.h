@@ -81,6 +81,8 @@ public:
     Person* newVisitor(int age, City* city);
 
     int runNumber;
+    // Filled before the cities are built; per-entry choices are worked out from
+    // it at construction, so a scripted table must be complete by then.
     RandomTable randomTable;
     std::vector<std::unique_ptr<City>> cities;
     int population = 0;
@@ -100,6 +102,7 @@ private:
     void reportStatus(const QString& text);
 
     DaySeries m_series;
+    int m_days; // the run's length, fixed when it is built
     std::deque<Person> m_visitors;
     std::FILE* m_runFile = nullptr;
     std::FILE* m_locationLog = nullptr;

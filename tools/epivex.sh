@@ -3,6 +3,8 @@
 #   epivex.sh run    install what is missing, build, prepare the working folder, start the application
 #   epivex.sh test   install what is missing, build, run every test through ctest
 #   epivex.sh build  install what is missing and build only
+#   epivex.sh sanitize  build the core, the runner and their tests with Address-
+#                    and UndefinedBehaviorSanitizer (in build-asan/) and run those tests
 # Works from any current directory. Set FLU_WORKDIR to choose the working folder
 # (default: the folder "run" in the source tree) and FLU_BUILD_DIR for the build folder.
 set -euo pipefail
@@ -65,8 +67,19 @@ case "$mode" in
         install_missing
         build_all
         ;;
+    sanitize)
+        install_missing
+        asan="${FLU_ASAN_DIR:-$src/build-asan}"
+        if [ ! -f "$asan/CMakeCache.txt" ]; then
+            cmake -S "$src" -B "$asan" -DCMAKE_BUILD_TYPE=Debug -DFLU_SANITIZE=ON -DFLU_BUILD_APP=OFF
+        fi
+        cmake --build "$asan" -j"$(nproc)"
+        cd "$asan"
+        ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+            QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$(nproc)" "${@:2}"
+        ;;
     *)
-        echo "usage: $0 run|test|build" >&2
+        echo "usage: $0 run|test|build|sanitize" >&2
         exit 2
         ;;
 esac

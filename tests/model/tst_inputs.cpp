@@ -338,11 +338,10 @@ void InputsTest::outOfRangeConstantsAreUsedUnchanged_data()
     QTest::addColumn<QString>("value");
     QTest::newRow("no initial cases of virus 2") << 6 << "0";
     QTest::newRow("a negative thread count") << 21 << "-1";
-    QTest::newRow("days 0") << 2 << "0";
-    QTest::newRow("run count 0") << 23 << "0";
 }
 
-// Only the city count has to name existing rows and files; any other number
+// The city count has to name existing rows and files, and a batch needs at
+// least one day and one run (its series are sized by them); any other number
 // is taken as it stands.
 void InputsTest::outOfRangeConstantsAreUsedUnchanged()
 {
@@ -353,8 +352,6 @@ void InputsTest::outOfRangeConstantsAreUsedUnchanged()
     QTemporaryDir dir;
     writeText(dir.path(), "constants.txt", values.join(' '));
     const LoadStatus s = SimConstants::instance()->loadConstants(dir.path());
-    QEXPECT_FAIL("days 0", "loadConstants rejects days below 1", Continue);
-    QEXPECT_FAIL("run count 0", "loadConstants rejects a run count below 1", Continue);
     QVERIFY2(s.ok, qPrintable(s.message));
 }
 
@@ -383,6 +380,14 @@ void InputsTest::malformedConstants_data()
                                  << "constants.txt: value 22 (cityCount) must be 1 to 4, found 7";
     QTest::newRow("cityCount 0") << constantsText(0)
                                  << "constants.txt: value 22 (cityCount) must be 1 to 4, found 0";
+    QStringList noDays = full.simplified().split(' ');
+    noDays[1] = "0";
+    QTest::newRow("days 0") << noDays.join(' ')
+                            << "constants.txt: value 2 (days) must be at least 1, found 0";
+    QStringList noRuns = full.simplified().split(' ');
+    noRuns[22] = "0";
+    QTest::newRow("runCount 0") << noRuns.join(' ')
+                                << "constants.txt: value 23 (runCount) must be at least 1, found 0";
 }
 
 void InputsTest::malformedConstants()
