@@ -12,11 +12,14 @@ void City::step(int hour, int day)
     if (hour == 1) {
         if (visitorsOn)
             createVisitors(day);
+        // Each resident's plan is indexed while it is at hand.
+        beginIndex();
         planResidents(day);
         if (visitorsOn)
             for (Person* v : visitors)
                 planVisitorDay(v, day);
-        indexPlans();
+        indexVisitors();
+        finishIndex();
     } else if (hour >= 8 && hour <= 21) {
         registerAll(hour);
         collectAllContacts(hour, day);
@@ -46,8 +49,11 @@ void City::advanceClocks(int hour)
 
 void City::planResidents(int day)
 {
-    for (Person& p : residents)
-        p.planDay(day);
+    const int n = static_cast<int>(residents.size());
+    for (int i = 0; i < n; ++i) {
+        residents[i].planDay(day);
+        indexPerson(residents[i], i);
+    }
 }
 
 // In ascending id order. A person infected during the loop joins the map but

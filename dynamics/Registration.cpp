@@ -68,16 +68,21 @@ constexpr std::uint32_t RegistrationHours = hoursMask(FirstRegistrationHour, Las
 
 } // namespace
 
-void City::indexPerson(Person& p, int ordinal, int diffHousehold[], int diffBusiness[],
-                       int& allHousehold, int& allBusiness)
+void City::indexPerson(Person& p, int ordinal)
 {
+    int* diffHousehold = m_diffHousehold;
+    int* diffBusiness = m_diffBusiness;
+    int& allHousehold = m_allHousehold;
+    int& allBusiness = m_allBusiness;
     const bool resident = ordinal < static_cast<int>(m_workHours.size());
     if (resident) {
         m_workHours[ordinal] = 0;
         m_homeHours[ordinal] = 0;
     }
+    m_at21[ordinal] = nullptr;
     if (!registrable(p, ordinal))
         return;
+    m_at21[ordinal] = p.locationAt(LastRegistrationHour);
     const DayPlan& plan = p.schedule;
 
     // The hours each range of the plan really holds: a later range wins where
@@ -167,36 +172,50 @@ void City::indexPerson(Person& p, int ordinal, int diffHousehold[], int diffBusi
         m_crossRegistrants.push_back(ordinal);
 }
 
-void City::indexPlans()
+void City::beginIndex()
 {
     for (auto& list : m_dailyAt)
         list.clear();
     std::fill(m_staffHours.begin(), m_staffHours.end(), 0u);
     m_householdGuests.clear();
     m_crossRegistrants.clear();
+    std::fill(std::begin(m_diffHousehold), std::end(m_diffHousehold), 0);
+    std::fill(std::begin(m_diffBusiness), std::end(m_diffBusiness), 0);
+    m_allHousehold = 0;
+    m_allBusiness = 0;
+    m_at21.resize(residents.size() + visitors.size());
+}
 
-    int diffHousehold[LastRegistrationHour + 2] = {};
-    int diffBusiness[LastRegistrationHour + 2] = {};
-    int allHousehold = 0;
-    int allBusiness = 0;
+void City::indexVisitors()
+{
+    if (SimConstants::instance()->travelEnabled <= 0)
+        return;
     const int r = static_cast<int>(residents.size());
-    for (int i = 0; i < r; ++i)
-        indexPerson(residents[i], i, diffHousehold, diffBusiness, allHousehold, allBusiness);
-    if (SimConstants::instance()->travelEnabled > 0)
-        for (std::size_t v = 0; v < visitors.size(); ++v)
-            indexPerson(*visitors[v], r + static_cast<int>(v), diffHousehold, diffBusiness,
-                        allHousehold, allBusiness);
+    for (std::size_t v = 0; v < visitors.size(); ++v)
+        indexPerson(*visitors[v], r + static_cast<int>(v));
+}
+
+void City::finishIndex()
+{
     std::stable_sort(m_householdGuests.begin(), m_householdGuests.end(),
                      [](const Guest& a, const Guest& b) { return a.household < b.household; });
-
-    int household = allHousehold;
-    int business = allBusiness;
+    int household = m_allHousehold;
+    int business = m_allBusiness;
     for (int h = FirstRegistrationHour; h <= LastRegistrationHour; ++h) {
-        household += diffHousehold[h];
-        business += diffBusiness[h];
+        household += m_diffHousehold[h];
+        business += m_diffBusiness[h];
         m_householdTally[h] = household;
         m_businessTally[h] = business;
     }
+}
+
+void City::indexPlans()
+{
+    beginIndex();
+    for (std::size_t i = 0; i < residents.size(); ++i)
+        indexPerson(residents[i], static_cast<int>(i));
+    indexVisitors();
+    finishIndex();
 }
 
 void City::registerAll(int hour)
@@ -212,19 +231,18 @@ void City::registerAll(int hour)
             w.present.clear();
         for (Household& h : households)
             h.present.clear();
+        // The places of hour 21 were noted with the day plans; visitors count
+        // only when travel is on (their entries are left empty otherwise).
         const int r = static_cast<int>(residents.size());
         const int n = r + (SimConstants::instance()->travelEnabled > 0 ? static_cast<int>(visitors.size()) : 0);
         for (int i = 0; i < n; ++i) {
-            Person* p = registrant(i);
-            if (!registrable(*p, i))
-                continue;
-            Location* where = p->locationAt(hour);
+            Location* where = m_at21[i];
             if (!where)
                 continue;
             if (where->city == this)
-                where->present.push_back(p);
+                where->present.push_back(registrant(i));
             else
-                where->city->appendExtra(*where, p);
+                where->city->appendExtra(*where, registrant(i));
         }
         return;
     }

@@ -134,8 +134,10 @@ private:
 
     Person* registrant(int ordinal);
     bool registrable(const Person& p, int ordinal) const;
-    void indexPerson(Person& p, int ordinal, int diffHousehold[], int diffBusiness[],
-                     int& allHousehold, int& allBusiness);
+    void beginIndex();
+    void indexPerson(Person& p, int ordinal);
+    void indexVisitors();
+    void finishIndex();
     int tallyKind(const Location* location) const;
     void materialize(Location& location);
 
@@ -165,6 +167,12 @@ private:
     // Per workplace: the hours at which any of its own people is there today,
     // so that an evening or weekend read need not look at its workers at all.
     std::vector<std::uint32_t> m_staffHours;
+    // Per registrant: where today's plan puts it at hour 21 (nullptr: nowhere).
+    std::vector<Location*> m_at21;
+    int m_diffHousehold[23] = {};
+    int m_diffBusiness[23] = {};
+    int m_allHousehold = 0;
+    int m_allBusiness = 0;
     std::vector<std::vector<Candidate>> m_dailyAt; // per workplace: the day's other visits
     struct Guest {
         int household;
