@@ -141,8 +141,7 @@ void City::indexPerson(Person& p, int ordinal)
         for (int q = 0; q < r; ++q)
             seen = seen || plan.where[q] == where;
         if (!seen && where->kind != Location::Other && where->kind != Location::HouseholdKind)
-            m_dailyAt[static_cast<std::size_t>(static_cast<Workplace*>(where) - workplaces.data())]
-                .push_back({ordinal, hoursAt(where)});
+            noteVisit(where, ordinal, hoursAt(where));
     }
     if (resident) {
         if (p.workplace) {
@@ -164,8 +163,7 @@ void City::indexPerson(Person& p, int ordinal)
             for (int q = 0; q < plan.ranges; ++q)
                 seen = seen || plan.where[q] == lodging;
             if (!seen)
-                m_dailyAt[static_cast<std::size_t>(static_cast<Workplace*>(lodging) - workplaces.data())]
-                    .push_back({ordinal, hoursAt(lodging)});
+                noteVisit(lodging, ordinal, hoursAt(lodging));
         }
     }
     if (cross)
@@ -174,8 +172,8 @@ void City::indexPerson(Person& p, int ordinal)
 
 void City::beginIndex()
 {
-    for (auto& list : m_dailyAt)
-        list.clear();
+    m_visits.clear();
+    m_visitsGrouped = false;
     std::fill(m_staffHours.begin(), m_staffHours.end(), 0u);
     m_householdGuests.clear();
     m_crossRegistrants.clear();
@@ -329,13 +327,53 @@ void City::materialize(Location& location)
     } else if (location.kind != Location::Other) {
         const std::size_t w = static_cast<std::size_t>(static_cast<Workplace*>(&location) - workplaces.data());
         const std::vector<int>& staff = m_staff[w];
-        const std::vector<Candidate>& daily = m_dailyAt[w];
+        if (!m_visitsGrouped)
+            groupVisits();
+        const Visit* begin = m_visitsSorted.data() + m_visitStart[w];
+        const Visit* end = m_visitsSorted.data() + m_visitStart[w + 1];
+        std::vector<Candidate>& daily = m_scratch;
+        daily.clear();
+        for (const Visit* v = begin; v != end; ++v)
+            daily.push_back(v->who);
         if (m_staffHours[w] & bit)
             merge(staff.data(), staff.data() + staff.size(), m_workHours.data(), daily.data(),
                   daily.data() + daily.size());
         else
             merge(nullptr, nullptr, m_workHours.data(), daily.data(), daily.data() + daily.size());
     }
+}
+
+// Groups the day's visits by workplace, keeping registration order within each:
+// a least-significant-digit radix sort in two passes of 11 bits writes into
+// 2048 streams at a time, which stays in cache where scattering each visit to
+// its own workplace's list would not.
+void City::groupVisits()
+{
+    const std::size_t n = m_visits.size();
+    const int count = static_cast<int>(workplaces.size());
+    m_visitsSorted.resize(n);
+    constexpr int Bits = 11;
+    constexpr int Buckets = 1 << Bits;
+    std::vector<Visit>* from = &m_visits;
+    std::vector<Visit>* to = &m_visitsSorted;
+    for (int shift = 0; shift < 2 * Bits && (count >> shift) > 0; shift += Bits) {
+        std::size_t start[Buckets + 1] = {};
+        for (const Visit& v : *from)
+            ++start[((v.workplace >> shift) & (Buckets - 1)) + 1];
+        for (int b = 0; b < Buckets; ++b)
+            start[b + 1] += start[b];
+        for (const Visit& v : *from)
+            (*to)[start[(v.workplace >> shift) & (Buckets - 1)]++] = v;
+        std::swap(from, to);
+    }
+    if (from != &m_visitsSorted)
+        m_visitsSorted = *from;
+    m_visitStart.assign(static_cast<std::size_t>(count) + 1, 0);
+    for (const Visit& v : m_visitsSorted)
+        ++m_visitStart[static_cast<std::size_t>(v.workplace) + 1];
+    for (int w = 0; w < count; ++w)
+        m_visitStart[w + 1] += m_visitStart[w];
+    m_visitsGrouped = true;
 }
 
 City::PresentView City::presentAt(Location& location)

@@ -37,7 +37,7 @@ City::City(int index, bool isFirst, Simulation* simulation)
     for (Household& h : households)
         h.assignWorkplaces(workplaces);
     m_staff.resize(workplaces.size());
-    m_dailyAt.resize(workplaces.size());
+
     for (std::size_t r = 0; r < residents.size(); ++r)
         if (const Workplace* w = residents[r].workplace)
             m_staff[static_cast<std::size_t>(w - workplaces.data())].push_back(static_cast<int>(r));

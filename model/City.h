@@ -173,7 +173,23 @@ private:
     int m_diffBusiness[23] = {};
     int m_allHousehold = 0;
     int m_allBusiness = 0;
-    std::vector<std::vector<Candidate>> m_dailyAt; // per workplace: the day's other visits
+    // The day's other visits to workplaces, noted in registration order as the
+    // plans are made, and grouped by workplace (a stable radix sort) the first
+    // time a workplace's list is needed that day.
+    struct Visit {
+        int workplace;
+        Candidate who;
+    };
+    std::vector<Visit> m_visits;
+    std::vector<Visit> m_visitsSorted;
+    std::vector<int> m_visitStart; // per workplace: first index in m_visitsSorted
+    bool m_visitsGrouped = false;
+    void noteVisit(const Location* workplace, int ordinal, std::uint32_t hours)
+    {
+        m_visits.push_back({static_cast<int>(static_cast<const Workplace*>(workplace) - workplaces.data()),
+                            {ordinal, hours}});
+    }
+    void groupVisits();
     struct Guest {
         int household;
         Candidate who;
