@@ -3,6 +3,8 @@
 
 #include "RunnerFixture.h"
 
+#include "results/SeriesFile.h"
+
 class Runner : public QObject {
     Q_OBJECT
 private slots:
@@ -14,6 +16,7 @@ private slots:
     void fileNamesOfLaterRunsAndCities();
     void outputFailureIsReported();
     void progressGoesToStandardError();
+    void savesTheAveragedSeries();
 };
 
 void Runner::usageErrors_data()
@@ -125,6 +128,30 @@ void Runner::progressGoesToStandardError()
     QCOMPARE(r.exitCode, 0);
     QVERIFY2(r.err.contains("100% of run-days"), qPrintable(r.err));
     QVERIFY(!r.out.contains("% of run-days"));
+}
+
+void Runner::savesTheAveragedSeries()
+{
+    RunnerFolder folder;
+    const auto r = folder.run({"--quiet", "--days", "6", "--profile", "h3n2", "--save-series", "saved/series"});
+    QCOMPARE(r.exitCode, 0);
+    const QDir saved(folder.path("saved/series"));
+    // One file per kind, under the name the save dialog would suggest.
+    for (const char* prefix : {"Virus_1_H3N2_", "Virus_2_H3N2_", "Virus_Total_H3N2_"}) {
+        const QStringList files = saved.entryList({QString(prefix) + "*.data"}, QDir::Files);
+        QCOMPARE(files.size(), 1);
+        QVector<double> values;
+        QCOMPARE(readSeriesFile(saved.filePath(files.first()), values), SeriesReadStatus::Ok);
+        // Day 0 and days 1 to 6, as the application's series after a batch.
+        QCOMPARE(values.size(), 7);
+        QCOMPARE(values[0], 0.0);
+    }
+    // The total series holds the batch summary's second column.
+    QVector<double> total;
+    readSeriesFile(saved.filePath(saved.entryList({"Virus_Total_*"}).first()), total);
+    const QList<QByteArray> lines = folder.read("output_general_stats.txt").split('\n');
+    for (int day = 1; day <= 6; ++day)
+        QCOMPARE(total[day], lines[day].split('\t').value(2).toDouble());
 }
 
 QTEST_GUILESS_MAIN(Runner)
