@@ -50,11 +50,9 @@ bool City::registrable(const Person& p, int ordinal) const
 // (the presence count leaves the first out), 0 for anything else.
 int City::tallyKind(const Location* location) const
 {
-    if (!location || location->city != this)
-        return 0;
-    if (location->kind == Location::HouseholdKind)
+    if (ownsHousehold(location))
         return 1;
-    return location->kind == Location::WorkplaceKind ? 2 : 0;
+    return ownsWorkplace(location) && location != workplaces.data() ? 2 : 0;
 }
 
 namespace {
@@ -128,19 +126,21 @@ void City::indexPerson(Person& p, int ordinal)
 
     // Candidates: every place of the plan in this city. A household's members
     // and a workplace's own workers are listed with the place already.
-    bool cross = p.lodging && p.lodging->city != this && lodgingHours != 0;
+    bool cross = p.lodging && !ownsHousehold(p.lodging) && !ownsWorkplace(p.lodging) &&
+                 lodgingHours != 0;
     for (int r = 0; r < plan.ranges; ++r) {
         Location* where = plan.where[r];
         if (held[r] == 0)
             continue;
-        if (where->city != this) {
+        const bool own = ownsWorkplace(where);
+        if (!own && !ownsHousehold(where)) {
             cross = true;
             continue;
         }
         bool seen = where == p.workplace;
         for (int q = 0; q < r; ++q)
             seen = seen || plan.where[q] == where;
-        if (!seen && where->kind != Location::Other && where->kind != Location::HouseholdKind)
+        if (!seen && own)
             noteVisit(where, ordinal, hoursAt(where));
     }
     if (resident) {
@@ -153,12 +153,12 @@ void City::indexPerson(Person& p, int ordinal)
             m_homeHours[ordinal] = lodgingHours;
     }
     Location* lodging = p.lodging;
-    if (lodging && lodging->city == this && lodging != p.household && lodgingHours != 0) {
-        if (lodging->kind == Location::HouseholdKind) {
+    if (lodging && lodging != p.household && lodgingHours != 0) {
+        if (ownsHousehold(lodging)) {
             m_householdGuests.push_back(
                 {static_cast<int>(static_cast<Household*>(lodging) - households.data()),
                  {ordinal, lodgingHours}});
-        } else if (lodging->kind != Location::Other && lodging != p.workplace) {
+        } else if (ownsWorkplace(lodging) && lodging != p.workplace) {
             bool seen = false;
             for (int q = 0; q < plan.ranges; ++q)
                 seen = seen || plan.where[q] == lodging;
@@ -237,7 +237,7 @@ void City::registerAll(int hour)
             Location* where = m_at21[i];
             if (!where)
                 continue;
-            if (where->city == this)
+            if (ownsHousehold(where) || ownsWorkplace(where))
                 where->present.push_back(registrant(i));
             else
                 where->city->appendExtra(*where, registrant(i));

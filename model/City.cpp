@@ -173,6 +173,8 @@ void City::createHouseholds()
     for (int k = 1; k < HouseholdRows; ++k)
         largest = std::max(largest, table[k].adults + table[k].children);
     residents.reserve(static_cast<std::size_t>(std::max(householdCount, 0)) * largest);
+    adviseHugePages(residents.data(), residents.capacity() * sizeof(Person));
+    adviseHugePages(households.data(), households.capacity() * sizeof(Household));
     for (int h = 0; h < householdCount; ++h) {
         const float u = rt.next();
         // Every row is tested; with a non-decreasing column only one can match.

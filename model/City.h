@@ -139,6 +139,21 @@ private:
     void indexVisitors();
     void finishIndex();
     int tallyKind(const Location* location) const;
+    // Whether a place is one of this city's households or workplaces, told by
+    // its address alone: the day's passes over millions of people need not
+    // touch each place's record to know.
+    bool ownsHousehold(const Location* location) const
+    {
+        const auto a = reinterpret_cast<std::uintptr_t>(location);
+        return a >= reinterpret_cast<std::uintptr_t>(households.data()) &&
+               a < reinterpret_cast<std::uintptr_t>(households.data() + households.size());
+    }
+    bool ownsWorkplace(const Location* location) const
+    {
+        const auto a = reinterpret_cast<std::uintptr_t>(location);
+        return a >= reinterpret_cast<std::uintptr_t>(workplaces.data()) &&
+               a < reinterpret_cast<std::uintptr_t>(workplaces.data() + workplaces.size());
+    }
     void materialize(Location& location);
 
     // Registration state. Registrants are the residents (ordinals 0 .. R-1, in

@@ -213,6 +213,12 @@ private:
     void chooseCourse(int kind);
 };
 
+// Asks the system to back a large array with huge pages where it can: the
+// unscaled population spans gigabytes that the day's passes walk through, and
+// small pages would cost a fault per 4 KB when first written and many more
+// address-translation misses afterwards. A hint only; nothing changes if refused.
+void adviseHugePages(const void* data, std::size_t bytes);
+
 // Ids are unique over the life of the process, across runs and batches. Runs may
 // be built on several threads at once; each run still sees its own ids grow in
 // creation order.
