@@ -255,9 +255,14 @@ void City::registerAll(int hour)
 
 void City::appendExtra(Location& location, Person* person)
 {
-    if (location.extrasEpoch != m_regEpoch) {
-        location.extras.clear();
-        location.extrasEpoch = m_regEpoch;
+    if (location.extraSlot < 0) {
+        location.extraSlot = static_cast<int>(extraLists.size());
+        extraLists.emplace_back();
+    }
+    ExtraList& extra = extraLists[static_cast<std::size_t>(location.extraSlot)];
+    if (extra.epoch != m_regEpoch) {
+        extra.people.clear();
+        extra.epoch = m_regEpoch;
     }
     if (m_extraCountEpoch != m_regEpoch) {
         m_extraHousehold = 0;
@@ -267,16 +272,16 @@ void City::appendExtra(Location& location, Person* person)
     // An active city empties this list at its next registration, before the
     // traveller can come again; a city that no longer runs never does.
     if (!isActive()) {
-        if (!location.members) {
+        if (!extra.members) {
             const PresentView now = presentAt(location);
-            location.members = std::make_unique<std::unordered_set<const Person*>>();
+            extra.members = std::make_unique<std::unordered_set<const Person*>>();
             for (int k = 0; k < now.size(); ++k)
-                location.members->insert(now.at(k));
+                extra.members->insert(now.at(k));
         }
-        if (!location.members->insert(person).second)
+        if (!extra.members->insert(person).second)
             return;
     }
-    location.extras.push_back(person);
+    extra.people.push_back(person);
     const int kind = tallyKind(&location);
     if (kind == 1)
         ++m_extraHousehold;
@@ -380,8 +385,12 @@ City::PresentView City::presentAt(Location& location)
 {
     if (!m_lastRegWroteAll && location.presentEpoch != m_regEpoch)
         materialize(location);
-    const bool extras = location.extrasEpoch == m_regEpoch && !location.extras.empty();
-    return {&location.present, extras ? &location.extras : nullptr};
+    if (location.extraSlot >= 0) {
+        const ExtraList& extra = extraLists[static_cast<std::size_t>(location.extraSlot)];
+        if (extra.epoch == m_regEpoch && !extra.people.empty())
+            return {&location.present, &extra.people};
+    }
+    return {&location.present, nullptr};
 }
 
 std::vector<Person*> City::presentList(Location& location)

@@ -212,6 +212,18 @@ private:
     std::vector<Guest> m_householdGuests; // lodgers of households who are not members
     std::vector<int> m_crossRegistrants; // registrants with a place in another city today
     std::vector<Candidate> m_scratch;
+public:
+    // People appended to a place's list by other cities since this city's
+    // registration `epoch`; `members` only for a list that nobody empties any
+    // more (a city that has finished its days, still visited by travellers),
+    // where the rule "unless already there" can apply.
+    struct ExtraList {
+        std::vector<Person*> people;
+        int epoch = -1;
+        std::unique_ptr<std::unordered_set<const Person*>> members;
+    };
+    std::vector<ExtraList> extraLists;
+private:
     std::vector<int> m_memberScratch;
 
     RandomTable* m_randomTable;

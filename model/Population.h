@@ -61,13 +61,9 @@ public:
     // of the city (or always, after a registration that wrote every list).
     std::vector<Person*> present;
     int presentEpoch = 0;
-    // People appended by other cities since the city's registration `extrasEpoch`.
-    std::vector<Person*> extras;
-    int extrasEpoch = -1;
-    // Membership, kept only for a list that nobody empties any more (a city that
-    // has finished its days, still visited by travellers), where the rule
-    // "unless already there" can apply.
-    std::unique_ptr<std::unordered_set<const Person*>> members;
+    // Where the people appended by other cities are kept (City::extraLists),
+    // or -1; few places ever receive a traveller.
+    int extraSlot = -1;
 };
 
 // The marker lodging of a person outside every simulated city: compares unequal
