@@ -96,7 +96,7 @@ void City::indexPerson(Person& p, int ordinal)
     auto hoursAt = [&](const Location* where) {
         std::uint32_t bits = where == p.lodging ? lodgingHours : 0u;
         for (int r = 0; r < plan.ranges; ++r)
-            if (plan.where[r] == where)
+            if (p.rangePlace(r) == where)
                 bits |= held[r];
         return bits;
     };
@@ -122,14 +122,14 @@ void City::indexPerson(Person& p, int ordinal)
     };
     tally(p.lodging, lodgingHours);
     for (int r = 0; r < plan.ranges; ++r)
-        tally(plan.where[r], held[r]);
+        tally(p.rangePlace(r), held[r]);
 
     // Candidates: every place of the plan in this city. A household's members
     // and a workplace's own workers are listed with the place already.
     bool cross = p.lodging && !ownsHousehold(p.lodging) && !ownsWorkplace(p.lodging) &&
                  lodgingHours != 0;
     for (int r = 0; r < plan.ranges; ++r) {
-        Location* where = plan.where[r];
+        Location* where = p.rangePlace(r);
         if (held[r] == 0)
             continue;
         const bool own = ownsWorkplace(where);
@@ -139,7 +139,7 @@ void City::indexPerson(Person& p, int ordinal)
         }
         bool seen = where == p.workplace;
         for (int q = 0; q < r; ++q)
-            seen = seen || plan.where[q] == where;
+            seen = seen || p.rangePlace(q) == where;
         if (!seen && own)
             noteVisit(where, ordinal, hoursAt(where));
     }
@@ -161,7 +161,7 @@ void City::indexPerson(Person& p, int ordinal)
         } else if (ownsWorkplace(lodging) && lodging != p.workplace) {
             bool seen = false;
             for (int q = 0; q < plan.ranges; ++q)
-                seen = seen || plan.where[q] == lodging;
+                seen = seen || p.rangePlace(q) == lodging;
             if (!seen)
                 noteVisit(lodging, ordinal, hoursAt(lodging));
         }

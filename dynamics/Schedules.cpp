@@ -59,9 +59,9 @@ bool canDrawThreeHours(const RandomTable& rt, int lo, int hi)
     return distinct >= 3;
 }
 
-Location* Person::hospitalOfHome() const
+void Person::planAt(int first, int last, Workplace* workplace)
 {
-    return &homeCity->hospital;
+    schedule.set(first, last, static_cast<int>(workplace - currentCity->workplaces.data()));
 }
 
 int Person::absenceCheck()
@@ -216,7 +216,7 @@ void Person::planErrands(int day, bool weekend)
         ++slots[drawPosition(rt, 3)].contactCount;
     for (int s = 0; s < 3; ++s)
         if (Workplace* w = currentCity->drawErrandLocation(weekend))
-            schedule.set(slots[s].hour, slots[s].hour, w);
+            planAt(slots[s].hour, slots[s].hour, w);
 }
 
 void Person::planDay(int day)
@@ -244,10 +244,10 @@ void Person::planDay(int day)
         if (!workplace || workplace->type == 0 || travelling) {
             planErrands(day, false);
         } else {
-            schedule.set(8, 17, workplace);
+            planAt(8, 17, workplace);
             for (int hour = 18; hour <= 19; ++hour)
                 if (Workplace* w = currentCity->drawErrandLocation(false))
-                    schedule.set(hour, hour, w);
+                    planAt(hour, hour, w);
         }
     } else {
         if (travelling || age <= 2) {
@@ -255,12 +255,12 @@ void Person::planDay(int day)
         } else {
             // A child without a school stays at the lodging during school hours.
             if (workplace)
-                schedule.set(8, 15, workplace);
+                planAt(8, 15, workplace);
             const int n = homeCity->workplaceCount(8 + 1);
             const int v = rt.truncated(n);
             if (n > 0)
                 if (Workplace* w = workplaceOfType(*homeCity, 8, std::min(static_cast<int>(v), n - 1)))
-                    schedule.set(16, 19, w);
+                    planAt(16, 19, w);
         }
     }
 }

@@ -234,3 +234,18 @@ private:
     std::vector<float> m_weekendWeights;
     std::vector<int> m_errandChoice[2];
 };
+
+inline Workplace* Person::rangePlace(int r) const
+{
+    return &currentCity->workplaces[static_cast<std::size_t>(schedule.where[r])];
+}
+
+inline Location* Person::locationAt(int hour) const
+{
+    if (schedule.inHospital)
+        return &homeCity->hospital;
+    for (int r = schedule.ranges - 1; r >= 0; --r)
+        if (schedule.from[r] <= hour && hour <= schedule.to[r])
+            return rangePlace(r);
+    return lodging;
+}

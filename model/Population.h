@@ -86,10 +86,13 @@ public:
 
 // The plan of one day, compactly: every hour is the lodging (or, in hospital,
 // the home city's hospital) except up to three ranges of hours, applied in the
-// order they were set so that a later range wins where two overlap.
+// order they were set so that a later range wins where two overlap. A range
+// always names a workplace of the city the person is in that day (work,
+// school and after-school places at home, errands wherever the person is), so
+// it holds that workplace's position in the city's list.
 struct DayPlan {
     static constexpr int MaxRanges = 3;
-    Location* where[MaxRanges] = {nullptr, nullptr, nullptr};
+    std::int32_t where[MaxRanges] = {0, 0, 0};
     std::uint8_t from[MaxRanges] = {0, 0, 0};
     std::uint8_t to[MaxRanges] = {0, 0, 0};
     std::uint8_t ranges = 0;
@@ -100,10 +103,10 @@ struct DayPlan {
         ranges = 0;
         inHospital = hospital;
     }
-    // Sets hours first..last (inclusive) to a location; returns the range index.
-    void set(int first, int last, Location* location)
+    // Sets hours first..last (inclusive) to the workplace at `position`.
+    void set(int first, int last, int position)
     {
-        where[ranges] = location;
+        where[ranges] = position;
         from[ranges] = static_cast<std::uint8_t>(first);
         to[ranges] = static_cast<std::uint8_t>(last);
         ++ranges;
@@ -129,16 +132,10 @@ public:
     void travelDecision();
     void chooseLodging();
     void registerAt(int hour);
-    Location* locationAt(int hour) const
-    {
-        if (schedule.inHospital)
-            return hospitalOfHome();
-        for (int r = schedule.ranges - 1; r >= 0; --r)
-            if (schedule.from[r] <= hour && hour <= schedule.to[r])
-                return schedule.where[r];
-        return lodging;
-    }
-    Location* hospitalOfHome() const;
+    inline Location* locationAt(int hour) const; // defined with City
+    // The workplace of range r of today's plan.
+    inline Workplace* rangePlace(int r) const;
+    void planAt(int first, int last, Workplace* workplace);
 
     // Contacts and transmission.
     void collectContacts(int hour, int day);
