@@ -11,9 +11,12 @@
 struct RunnerFolder {
     QTemporaryDir dir;
 
+    // A fixture of tests/fixtures by name, or any folder by absolute path.
     explicit RunnerFolder(const QString& fixture = QStringLiteral("small"))
     {
-        const QDir from(QStringLiteral(FLU_SOURCE_DIR "/tests/fixtures/") + fixture);
+        const QDir from(QDir::isAbsolutePath(fixture)
+                            ? fixture
+                            : QStringLiteral(FLU_SOURCE_DIR "/tests/fixtures/") + fixture);
         for (const QString& name : from.entryList({QStringLiteral("*.txt")}, QDir::Files))
             QFile::copy(from.filePath(name), dir.filePath(name));
     }

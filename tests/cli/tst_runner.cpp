@@ -17,6 +17,7 @@ private slots:
     void outputFailureIsReported();
     void progressGoesToStandardError();
     void savesTheAveragedSeries();
+    void shippedBaselineIsAnUnmodifiedRun();
 };
 
 void Runner::usageErrors_data()
@@ -152,6 +153,18 @@ void Runner::savesTheAveragedSeries()
     const QList<QByteArray> lines = folder.read("output_general_stats.txt").split('\n');
     for (int day = 1; day <= 6; ++day)
         QCOMPARE(total[day], lines[day].split('\t').value(2).toDouble());
+}
+
+// The Location Modifiers page compares a run against the shipped baseline;
+// at 100 % and 100 % the two must be the same curve.
+void Runner::shippedBaselineIsAnUnmodifiedRun()
+{
+    RunnerFolder folder(QStringLiteral(FLU_SOURCE_DIR "/data"));
+    const auto r = folder.run({"--quiet", "--tutorial-defaults", "--workplace", "100", "--errand", "100"});
+    QCOMPARE(r.exitCode, 0);
+    QByteArray rows = folder.read("output_general_stats.txt");
+    rows = rows.mid(rows.indexOf('\n') + 1); // without the header
+    QCOMPARE(rows, folder.read("PresetStatsUnscaledBase.txt"));
 }
 
 QTEST_GUILESS_MAIN(Runner)
