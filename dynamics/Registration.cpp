@@ -299,16 +299,17 @@ void City::materialize(Location& location)
     const std::uint32_t bit = 1u << m_lastRegHour;
     // Two candidate lists in ordinal order: the place's own people (with their
     // hours looked up per resident) and the day's other visitors.
+    // `other` points at records (visits or guests) that hold a Candidate `who`.
     auto merge = [&](const int* own, const int* ownEnd, const std::uint32_t* hoursOf,
-                     const Candidate* other, const Candidate* otherEnd) {
+                     const auto* other, const auto* otherEnd) {
         while (own != ownEnd || other != otherEnd) {
-            if (other == otherEnd || (own != ownEnd && *own < other->ordinal)) {
+            if (other == otherEnd || (own != ownEnd && *own < other->who.ordinal)) {
                 if (hoursOf[*own] & bit)
                     out.push_back(&residents[*own]);
                 ++own;
             } else {
-                if (other->hours & bit)
-                    out.push_back(registrant(other->ordinal));
+                if (other->who.hours & bit)
+                    out.push_back(registrant(other->who.ordinal));
                 ++other;
             }
         }
@@ -323,12 +324,9 @@ void City::materialize(Location& location)
         const auto guests = std::equal_range(
             m_householdGuests.begin(), m_householdGuests.end(), Guest{index, {0, 0}},
             [](const Guest& a, const Guest& b) { return a.household < b.household; });
-        std::vector<Candidate>& lodgers = m_scratch;
-        lodgers.clear();
-        for (auto it = guests.first; it != guests.second; ++it)
-            lodgers.push_back(it->who);
-        merge(members.data(), members.data() + members.size(), m_homeHours.data(), lodgers.data(),
-              lodgers.data() + lodgers.size());
+        merge(members.data(), members.data() + members.size(), m_homeHours.data(),
+              m_householdGuests.data() + (guests.first - m_householdGuests.begin()),
+              m_householdGuests.data() + (guests.second - m_householdGuests.begin()));
     } else if (location.kind != Location::Other) {
         const std::size_t w = static_cast<std::size_t>(static_cast<Workplace*>(&location) - workplaces.data());
         const std::vector<int>& staff = m_staff[w];
@@ -336,15 +334,11 @@ void City::materialize(Location& location)
             groupVisits();
         const Visit* begin = m_visitsSorted.data() + m_visitStart[w];
         const Visit* end = m_visitsSorted.data() + m_visitStart[w + 1];
-        std::vector<Candidate>& daily = m_scratch;
-        daily.clear();
-        for (const Visit* v = begin; v != end; ++v)
-            daily.push_back(v->who);
         if (m_staffHours[w] & bit)
-            merge(staff.data(), staff.data() + staff.size(), m_workHours.data(), daily.data(),
-                  daily.data() + daily.size());
+            merge(staff.data(), staff.data() + staff.size(), m_workHours.data(), begin, end);
         else
-            merge(nullptr, nullptr, m_workHours.data(), daily.data(), daily.data() + daily.size());
+            merge(static_cast<const int*>(nullptr), static_cast<const int*>(nullptr),
+                  m_workHours.data(), begin, end);
     }
 }
 
