@@ -211,7 +211,6 @@ private:
     };
     std::vector<Guest> m_householdGuests; // lodgers of households who are not members
     std::vector<int> m_crossRegistrants; // registrants with a place in another city today
-    std::vector<Candidate> m_scratch;
 public:
     // People appended to a place's list by other cities since this city's
     // registration `epoch`; `members` only for a list that nobody empties any
