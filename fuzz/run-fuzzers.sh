@@ -5,7 +5,7 @@
 #   fuzz/run-fuzzers.sh [SECONDS] [TARGET...]     targets: series constants tables workplace
 # Findings are written to build-fuzz/findings/TARGET/; the corpus grows in
 # build-fuzz/corpus/TARGET/. A finding worth keeping goes into
-# tests/robustness/fixtures/ (see the README there), where the robustness tests
+# tests/robustness/fixtures/TARGET/ (see fuzz/README.md), where the robustness tests
 # replay it in every build. Exit status 1 when any target found something.
 set -euo pipefail
 
