@@ -54,6 +54,13 @@ bool applyEdit(const WorkFolder& f, const QString& edit)
         return f.setConstant(constant::CityCount, "4") &&
                f.setConstant(constant::TravelEnabled, "1") &&
                f.setConstant(constant::VisitorsEnabled, "1");
+    if (edit == QLatin1String("cumulative columns past 1"))
+        // A draw of 1.0 then falls in the last row instead of in none, so
+        // seed 0 builds people whose every position draw points one past its range.
+        return f.write(QStringLiteral("households.txt"),
+                       f.read(QStringLiteral("households.txt")).replace("1 2 1.0", "1 2 1.5")) &&
+               f.write(QStringLiteral("age_child.txt"),
+                       f.read(QStringLiteral("age_child.txt")).replace("22 1.0 5", "22 1.5 5"));
     if (edit == QLatin1String("many construction threads"))
         return f.setConstant(constant::ThreadCount, "16");
     return false;
@@ -81,6 +88,9 @@ void Extremes::runsToTheEnd_data()
     // past its range and no errand hour can be drawn.
     QTest::newRow("seed 0") << "" << one + QStringList{"--seed", "0", "--days", "10"} << 10
                             << false;
+    QTest::newRow("seed 0, cumulative columns past 1")
+        << "cumulative columns past 1" << one + QStringList{"--seed", "0", "--days", "10"} << 10
+        << false;
     QTest::newRow("negative seed")
         << "" << QStringList{"--quiet", "--runs", "2", "--seed", "-2147483648", "--days", "10"}
         << 10 << false;
