@@ -194,6 +194,7 @@ int Person::advanceClockP(int hour)
     } else {
         activeInfection = 0;
         homeCity->infectedPeople.erase(id, listedInfected);
+        releaseContacts();
     }
     return 1;
 }
@@ -207,6 +208,7 @@ int Person::advanceClockS(int hour)
     } else {
         activeInfection = 0;
         homeCity->infectedPeople.erase(id, listedInfected);
+        releaseContacts();
     }
     return 1;
 }

@@ -204,6 +204,9 @@ public:
 
 private:
     void chooseCourse(int kind);
+    // A recovered person gathers no more contacts: give the list's memory back,
+    // or millions of recovered people would keep theirs for the whole run.
+    void releaseContacts() { std::vector<Contact>().swap(contacts); }
 };
 
 // Asks the system to back a large array with huge pages where it can: the
