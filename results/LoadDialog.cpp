@@ -58,6 +58,10 @@ void LoadDialog::chooseFile(int row)
     QLabel* label = fileLabels[size_t(row)];
     label->setTextFormat(Qt::PlainText);
     label->setText(stripDirectory(path));
+    // Saved names are long (kind, profile, date and time): keep their start in
+    // view where the row is too narrow, and the whole name in the tooltip.
+    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    label->setToolTip(label->text());
 
     SavedResult& result = results[size_t(row)];
     QString error;
