@@ -58,8 +58,10 @@ LoadStatus readHouseholds(InputTables& t, const QString& dir)
         in.beginRow(r);
         in.readInt(row.adults, "adults");
         in.readInt(row.children, "children");
-        if (in.ok() && (row.adults < 0 || row.children < 0))
-            in.fail(QStringLiteral("must not be negative"));
+        // Sizes a run can hold: a city's population is a 32-bit count.
+        if (in.ok() && (row.adults < 0 || row.children < 0 || row.adults > MaxHouseholdMembers ||
+                        row.children > MaxHouseholdMembers))
+            in.fail(QStringLiteral("must be 0 to %1 adults and 0 to %1 children").arg(MaxHouseholdMembers));
         in.readFloat(row.cumulative, "cumulative");
         if (r > 0)
             checkCumulative(in, row.cumulative, t.householdTable[r - 1].cumulative, r);
@@ -125,7 +127,11 @@ LoadStatus readRegions(InputTables& t, const QString& dir)
         in.readFloat(row.travelRate, "travelRate");
         in.readFloat(row.attraction, "attraction");
         in.readInt(row.householdsScaled, "householdsScaled");
+        if (in.ok() && row.householdsScaled > MaxHouseholds)
+            in.fail(QStringLiteral("must be at most %1, found %2").arg(MaxHouseholds).arg(row.householdsScaled));
         in.readInt(row.householdsUnscaled, "householdsUnscaled");
+        if (in.ok() && row.householdsUnscaled > MaxHouseholds)
+            in.fail(QStringLiteral("must be at most %1, found %2").arg(MaxHouseholds).arg(row.householdsUnscaled));
         in.readInt(row.visitorsUnscaled, "visitorsUnscaled");
         in.readInt(row.visitorsScaled, "visitorsScaled");
     }
@@ -200,6 +206,8 @@ LoadStatus readWorkplaceFile(const QString& path, WorkplaceTypeTable& records, b
         in.beginRow(r);
         in.readInt(w.code, "code");
         in.readInt(w.count, "count");
+        if (in.ok() && w.count > MaxWorkplacesOfType)
+            in.fail(QStringLiteral("must be at most %1, found %2").arg(MaxWorkplacesOfType).arg(w.count));
         in.readFloat(w.workShare, "workShare");
         in.readFloat(w.weekdayErrandShare, "weekdayErrandShare");
         in.readFloat(w.weekendErrandShare, "weekendErrandShare");

@@ -42,6 +42,14 @@ struct RegionRow {
     int visitorsScaled = 0;
 };
 
+// The largest sizes the loaders accept. They keep every count of a run (people
+// of a city and of a run, workplaces of a city) within 32 bits, far above any
+// real region: 20 adults and 20 children per household, ten million
+// households per region, ten million workplaces of one type.
+constexpr int MaxHouseholdMembers = 20;
+constexpr int MaxHouseholds = 10000000;
+constexpr int MaxWorkplacesOfType = 10000000;
+
 constexpr int HouseholdRows = 10;
 constexpr int ChildAgeRows = 6;
 constexpr int AdultAgeRows = 4;

@@ -39,12 +39,6 @@ void Oversized::refusedAtStartUp()
     QVERIFY(source.open(QIODevice::ReadOnly));
     QVERIFY(folder.write(file, source.readAll()));
     const auto r = folder.run(args);
-    // Known fault: the loaders take any non-negative count, and city
-    // construction adds them up in int (City::createHouseholds,
-    // City::layOutWorkplaces), so a run overflows and then grabs memory
-    // without end (households) or dies reserving a negative
-    // number of workplaces. Remove this line when start-up refuses such counts.
-    QEXPECT_FAIL("", "oversized counts pass start-up and crash the run", Abort);
     QVERIFY2(r.exitCode == 3 && r.err.contains(file), qPrintable(r.err));
 }
 
