@@ -34,11 +34,31 @@ void City::step(int hour, int day)
 // every such resident is in the infected list, so the pass goes over that list
 // alone. No draws are made, so the order is free; it is ascending id, which is
 // the household order.
+namespace {
+
+// The infected are visited in id order, which is memory order but with gaps
+// no hardware prefetcher can guess: ask for a person a few steps ahead.
+constexpr std::size_t PrefetchDistance = 8;
+
+inline void prefetchPerson(const Person* p)
+{
+    if (!p)
+        return;
+    const char* bytes = reinterpret_cast<const char*>(p);
+    __builtin_prefetch(bytes);
+    __builtin_prefetch(bytes + 64);
+    __builtin_prefetch(bytes + 128);
+}
+
+} // namespace
+
 void City::advanceClocks(int hour)
 {
     infectedPeople.merge();
     const std::size_t n = infectedPeople.entryCount();
     for (std::size_t i = 0; i < n; ++i) {
+        if (i + PrefetchDistance < n)
+            prefetchPerson(infectedPeople.at(i + PrefetchDistance));
         Person* p = infectedPeople.at(i);
         if (!p || !p->household)
             continue;
@@ -62,9 +82,12 @@ void City::collectAllContacts(int hour, int day)
 {
     infectedPeople.merge();
     const std::size_t n = infectedPeople.entryCount();
-    for (std::size_t i = 0; i < n; ++i)
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i + PrefetchDistance < n)
+            prefetchPerson(infectedPeople.at(i + PrefetchDistance));
         if (Person* p = infectedPeople.at(i))
             p->collectContacts(hour, day);
+    }
 }
 
 // The sizes of the city's lists as they stand: its own latest registration,
