@@ -53,80 +53,55 @@ Person::Person(int age, City* city)
 void Person::infect(int virus, Person* infector, int day)
 {
     const SimConstants& k = *SimConstants::instance();
-    if (virus == 1) {
-        if (infector) {
-            generationP = infector->generationP + 1;
-            ++infector->secondaryCountP;
+    const bool first = virus == 1;
+    // The fields of this virus, and of the other one.
+    int& generation = first ? generationP : generationS;
+    int& time = first ? infectionTimeP : infectionTimeS;
+    std::int16_t& hours = first ? hoursInfectedP : hoursInfectedS;
+    std::int8_t& illnessDay = first ? illnessDayP : illnessDayS;
+    float& infectivity = first ? infectivityP : infectivityS;
+    const float reproduction = first ? k.reproductionNumberP : k.reproductionNumberS;
+    const int otherTime = first ? infectionTimeS : infectionTimeP;
+    const std::int16_t otherHours = first ? hoursInfectedS : hoursInfectedP;
+    const int self = first ? 1 : 2; // this virus in activeInfection and infectionHistory
+    const int other = 3 - self;
+
+    if (infector) {
+        generation = (first ? infector->generationP : infector->generationS) + 1;
+        ++(first ? infector->secondaryCountP : infector->secondaryCountS);
+    } else {
+        generation = 1;
+    }
+    time = day;
+    hours = 0;
+    illnessDay = -2;
+
+    if (infectionHistory == 0) {
+        infectivity = reproduction;
+        activeInfection = static_cast<std::int8_t>(self);
+        infectionHistory = static_cast<std::int8_t>(self);
+        infectionCategory = first ? POnly : SOnly;
+        chooseCourse(self);
+    } else if (infectionHistory == other) {
+        infectionHistory = 3;
+        if (otherHours == -3) {
+            // The other virus is over: a re-infection.
+            infectivity = reproduction * (first ? k.reinfectionFactorP : k.reinfectionFactorS);
+            activeInfection = static_cast<std::int8_t>(self);
+            infectionCategory = first ? ReinfectedSP : ReinfectedPS;
+            chooseCourse(self);
         } else {
-            generationP = 1;
-        }
-        infectionTimeP = day;
-        hoursInfectedP = 0;
-        illnessDayP = -2;
-        switch (infectionHistory) {
-        case 0:
-            infectivityP = k.reproductionNumberP;
-            activeInfection = 1;
-            infectionHistory = 1;
-            infectionCategory = POnly;
-            chooseCourse(1);
-            break;
-        case 2:
-            infectionHistory = 3;
-            if (hoursInfectedS == -3) {
-                infectivityP = k.reproductionNumberP * k.reinfectionFactorP;
-                activeInfection = 1;
-                infectionCategory = ReinfectedSP;
-                chooseCourse(1);
-            } else {
-                infectivityP = k.reproductionNumberP * k.coinfectionFactorP;
-                activeInfection = 3;
-                infectionCategory = infectionTimeS == day ? CoinfectedSim : CoinfectedSP;
-                chooseCourse(3);
-            }
-            break;
-        default:
-            // Virus 1 again: only the initial cases can pick a person twice. The
-            // clock restarts; category and infectivity stay.
-            chooseCourse(activeInfection);
-            break;
+            // The other virus is in progress: a co-infection, simultaneous when
+            // both were caught on the same day.
+            infectivity = reproduction * (first ? k.coinfectionFactorP : k.coinfectionFactorS);
+            activeInfection = 3;
+            infectionCategory = otherTime == day ? CoinfectedSim : (first ? CoinfectedSP : CoinfectedPS);
+            chooseCourse(3);
         }
     } else {
-        if (infector) {
-            generationS = infector->generationS + 1;
-            ++infector->secondaryCountS;
-        } else {
-            generationS = 1;
-        }
-        infectionTimeS = day;
-        hoursInfectedS = 0;
-        illnessDayS = -2;
-        switch (infectionHistory) {
-        case 0:
-            infectivityS = k.reproductionNumberS;
-            activeInfection = 2;
-            infectionHistory = 2;
-            infectionCategory = SOnly;
-            chooseCourse(2);
-            break;
-        case 1:
-            infectionHistory = 3;
-            if (hoursInfectedP == -3) {
-                infectivityS = k.reproductionNumberS * k.reinfectionFactorS;
-                activeInfection = 2;
-                infectionCategory = ReinfectedPS;
-                chooseCourse(2);
-            } else {
-                infectivityS = k.reproductionNumberS * k.coinfectionFactorS;
-                activeInfection = 3;
-                infectionCategory = infectionTimeP == day ? CoinfectedSim : CoinfectedPS;
-                chooseCourse(3);
-            }
-            break;
-        default:
-            chooseCourse(activeInfection);
-            break;
-        }
+        // This virus again: only the initial cases can pick a person twice. The
+        // clock restarts; category and infectivity stay.
+        chooseCourse(activeInfection);
     }
 }
 
