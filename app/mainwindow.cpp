@@ -86,7 +86,11 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new Ui::MainWi
     ui->savePlots->setEnabled(false);
 
     savedDataPath = QDir::homePath() + QStringLiteral("/fluSavedData");
-    QDir().mkpath(savedDataPath);
+    if (!QDir().mkpath(savedDataPath))
+        Messages::warning(this, tr("Saved results folder"),
+                          tr("The folder %1 for saved plots could not be created. Simulations run "
+                             "as usual, but saving plots there will fail until it can be made.")
+                              .arg(QDir::toNativeSeparators(savedDataPath)));
 }
 
 MainWindow::~MainWindow()

@@ -121,6 +121,7 @@ private slots:
 
     void startsOnMainMenuIdle_data();
     void startsOnMainMenuIdle();
+    void savedFolderThatCannotBeMadeIsReported();
     void navigation_data();
     void navigation();
     void pageEntryRestoresSettings_data();
@@ -191,6 +192,20 @@ void MainWindowTest::startsOnMainMenuIdle_data()
     QTest::addColumn<bool>("savedFolderExists");
     QTest::newRow("saved-results folder created") << false;
     QTest::newRow("saved-results folder kept") << true;
+}
+
+// A file in the way of the saved-results folder: the window still opens and
+// runs, and the user is told once that saves cannot go there.
+void MainWindowTest::savedFolderThatCannotBeMadeIsReported()
+{
+    writeFile(QStringLiteral("fluSavedData"), QStringLiteral("not a folder"));
+    MainWindow& window = openWindow();
+    QVERIFY(window.inputsReady());
+    QCOMPARE(m_messages.size(), 1);
+    QVERIFY2(m_messages.first().startsWith(QStringLiteral("Saved results folder\n")), qPrintable(m_messages.first()));
+    QVERIFY(m_messages.first().contains(QStringLiteral("fluSavedData")));
+    for (const char* name : {"startSim", "startLocSim", "RunSimulation"})
+        QVERIFY(button(name)->isEnabled());
 }
 
 void MainWindowTest::startsOnMainMenuIdle()
