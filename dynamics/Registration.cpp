@@ -314,7 +314,7 @@ void City::materialize(Location& location)
             }
         }
     };
-    if (location.kind == Location::HouseholdKind) {
+    if (ownsHousehold(&location)) {
         Household& h = static_cast<Household&>(location);
         const int index = static_cast<int>(&h - households.data());
         std::vector<int>& members = m_memberScratch;
@@ -327,7 +327,7 @@ void City::materialize(Location& location)
         merge(members.data(), members.data() + members.size(), m_homeHours.data(),
               m_householdGuests.data() + (guests.first - m_householdGuests.begin()),
               m_householdGuests.data() + (guests.second - m_householdGuests.begin()));
-    } else if (location.kind != Location::Other) {
+    } else if (ownsWorkplace(&location)) {
         const std::size_t w = static_cast<std::size_t>(static_cast<Workplace*>(&location) - workplaces.data());
         const std::vector<int>& staff = m_staff[w];
         if (!m_visitsGrouped)
@@ -394,12 +394,4 @@ std::vector<Person*> City::presentList(Location& location)
     for (int k = 0; k < view.size(); ++k)
         list.push_back(view.at(k));
     return list;
-}
-
-void Person::registerAt(int hour)
-{
-    if (absence == 2 || lodging == awayMarker())
-        return;
-    if (Location* where = locationAt(hour))
-        where->city->appendExtra(*where, this);
 }

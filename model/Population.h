@@ -46,17 +46,11 @@ inline bool countsAsVirus2(InfectionCategory c)
 // worked out from the day plans when first read (City::presentAt).
 class Location {
 public:
-    enum Kind : std::uint8_t { Other, HouseholdKind, WorkplaceKind, FirstWorkplaceKind };
-
-    Location(int id, int contactCount, City* city, Kind kind = Other)
-        : id(id), contactCount(contactCount), city(city), kind(kind)
-    {
-    }
+    Location(int id, int contactCount, City* city) : id(id), contactCount(contactCount), city(city) {}
 
     int id;
     int contactCount;
     City* city;
-    Kind kind;
     // The city's own part of the list, valid for the registration `presentEpoch`
     // of the city (or always, after a registration that wrote every list).
     std::vector<Person*> present;
@@ -74,7 +68,7 @@ inline Location* awayMarker() { return &awayMarkerLocation; }
 class Workplace : public Location {
 public:
     Workplace(int id, int type, int contactCount, City* city)
-        : Location(id, contactCount, city, id == 1 ? FirstWorkplaceKind : WorkplaceKind), type(type)
+        : Location(id, contactCount, city), type(type)
     {
     }
 
@@ -131,7 +125,6 @@ public:
     int absenceCheck();
     void travelDecision();
     void chooseLodging();
-    void registerAt(int hour);
     inline Location* locationAt(int hour) const; // defined with City
     // The workplace of range r of today's plan.
     inline Workplace* rangePlace(int r) const;
@@ -223,7 +216,7 @@ int nextPersonId();
 class Household : public Location {
 public:
     Household(City* city, int firstMember, int adultCount, int childCount)
-        : Location(1, 3, city, HouseholdKind), first(firstMember), adultCount(adultCount),
+        : Location(1, 3, city), first(firstMember), adultCount(adultCount),
           childCount(childCount)
     {
     }
