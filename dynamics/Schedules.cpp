@@ -40,25 +40,6 @@ Workplace* workplaceOfType(City& city, int type, int offset)
 
 } // namespace
 
-// Whether the table can give three distinct hours trunc(U(lo, hi)) at all. A
-// table that cannot (every entry 1.0, for instance) would make the repeated
-// draw endless; it is asked once per table and range. Within one cycle of the
-// table every entry comes up, so a table that can, does.
-bool canDrawThreeHours(const RandomTable& rt, int lo, int hi)
-{
-    bool seen[64] = {};
-    int distinct = 0;
-    for (int i = 1; i < RandomTable::Size && distinct < 3; ++i) {
-        const int x = static_cast<int>(lo + static_cast<long double>(hi - lo) * rt.entries[i]);
-        const int slot = std::clamp(x - lo, 0, 63);
-        if (!seen[slot]) {
-            seen[slot] = true;
-            ++distinct;
-        }
-    }
-    return distinct >= 3;
-}
-
 void Person::planAt(int first, int last, Workplace* workplace)
 {
     schedule.set(first, last, static_cast<int>(workplace - currentCity->workplaces.data()));

@@ -10,8 +10,6 @@
 #include <cerrno>
 #include <cstring>
 
-bool canDrawThreeHours(const RandomTable& rt, int lo, int hi);
-
 Simulation::Simulation(int runNumber, SimulationHost* host)
     : runNumber(runNumber),
       randomTable(static_cast<int>(static_cast<unsigned>(SimConstants::instance()->seed) +
@@ -39,14 +37,25 @@ Simulation::~Simulation()
 // city 0 stopped, and the hour loop continues where the last city stopped.
 void Simulation::build()
 {
-    m_errandHoursPossible[0] = canDrawThreeHours(randomTable, 8, 20);
-    m_errandHoursPossible[1] = canDrawThreeHours(randomTable, 10, 21);
+    // Errand hours trunc(U(8, 20)) on weekdays and trunc(U(10, 21)) on weekend
+    // days, per table entry. A table that cannot give three distinct hours at
+    // all (every entry 1.0, for instance) would make the repeated draw endless;
+    // within one cycle every drawable entry (1 to 9999) comes up, so a table
+    // that can, does.
     for (int weekend = 0; weekend < 2; ++weekend) {
         const int lo = weekend ? 10 : 8;
         const int hi = weekend ? 21 : 20;
-        for (int i = 1; i <= RandomTable::Size; ++i)
-            m_errandHour[weekend][i] = static_cast<std::int8_t>(
-                static_cast<int>(lo + static_cast<long double>(hi - lo) * randomTable.entries[i]));
+        bool seen[32] = {};
+        int distinct = 0;
+        for (int i = 1; i <= RandomTable::Size; ++i) {
+            const int hour = static_cast<int>(lo + static_cast<long double>(hi - lo) * randomTable.entries[i]);
+            m_errandHour[weekend][i] = static_cast<std::int8_t>(hour);
+            if (i < RandomTable::Size && !seen[hour - lo]) {
+                seen[hour - lo] = true;
+                ++distinct;
+            }
+        }
+        m_errandHoursPossible[weekend] = distinct >= 3;
     }
     const int count = SimConstants::instance()->cityCount;
     cities.reserve(count);
