@@ -34,13 +34,8 @@ void SimConstants::setBuiltInValues()
 {
     sheddingProfile = 0;
     vaccinationLikelihood = {0.434f, 0.277f, 0.199f, 0.1085f, 0.2315f, 0.3985f};
-    vaccineTransmission = 0.6f;
-    vaccineInfectiousness = 0.5f;
-    vaccineSeverity = 0.17f;
     antiviralCoverage = 0.5f;
-    antiviralTransmission = 0.7f;
-    antiviralInfectiousness = 0.2f;
-    antiviralSeverity = 0.4f;
+    setDefaultEffectiveness();
 
     // The lists are rebuilt rather than appended to, so that loading twice in one
     // process (tests, a reload) still leaves four names per list.
@@ -51,6 +46,18 @@ void SimConstants::setBuiltInValues()
         unscaledWorkplaceFiles
             << QStringLiteral("workplaces_MI_region%1_unscaled_Jan14.txt").arg(region);
     }
+}
+
+// The six effectiveness factors of vaccination and antivirals, as built in and
+// as every tutorial run starts.
+void SimConstants::setDefaultEffectiveness()
+{
+    vaccineTransmission = 0.6f;
+    vaccineInfectiousness = 0.5f;
+    vaccineSeverity = 0.17f;
+    antiviralTransmission = 0.7f;
+    antiviralInfectiousness = 0.2f;
+    antiviralSeverity = 0.4f;
 }
 
 void SimConstants::applyTutorialDefaults()
@@ -65,12 +72,7 @@ void SimConstants::applyTutorialDefaults()
     seed = TutorialSeed;
     runCount = 1;
     severity = 0.5f;
-    vaccineTransmission = 0.6f;
-    vaccineInfectiousness = 0.5f;
-    vaccineSeverity = 0.17f;
-    antiviralTransmission = 0.7f;
-    antiviralInfectiousness = 0.2f;
-    antiviralSeverity = 0.4f;
+    setDefaultEffectiveness();
 }
 
 LoadStatus SimConstants::loadConstants(const QString& directory)

@@ -33,6 +33,7 @@ public:
 
     // The settings a tutorial run starts from (also the runner's --tutorial-defaults).
     void applyTutorialDefaults();
+    void setDefaultEffectiveness();
 
     const QString& workplaceFile(int cityIndex) const;
 
