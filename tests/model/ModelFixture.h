@@ -22,6 +22,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <vector>
 
 namespace fixture {
 
@@ -179,7 +180,7 @@ inline void setTinyTables(int householdsPerCity = 4)
 
 // A table of the Park-Miller stream of start state 1 whose first draws are
 // given: draw i (from 0) returns entry i + 2.
-inline RandomTable scriptedTable(std::initializer_list<float> draws)
+inline RandomTable scriptedTable(const std::vector<float>& draws)
 {
     RandomTable t(1);
     int position = 2;
@@ -187,15 +188,23 @@ inline RandomTable scriptedTable(std::initializer_list<float> draws)
         t.entries[position++] = d;
     return t;
 }
+inline RandomTable scriptedTable(std::initializer_list<float> draws)
+{
+    return scriptedTable(std::vector<float>(draws));
+}
 
 // Makes the next draws of a table return the given entries.
-inline void script(RandomTable& t, std::initializer_list<float> draws)
+inline void script(RandomTable& t, const std::vector<float>& draws)
 {
     int position = t.cursor;
     for (float d : draws) {
         position = position <= RandomTable::Size - 2 ? position + 1 : 1;
         t.entries[position] = d;
     }
+}
+inline void script(RandomTable& t, std::initializer_list<float> draws)
+{
+    script(t, std::vector<float>(draws));
 }
 
 // The number of draws made since the cursor stood at `from` (no wrap).

@@ -29,15 +29,6 @@ std::vector<float> householdDraws(float composition, int members)
     return draws;
 }
 
-RandomTable tableFrom(const std::vector<float>& draws)
-{
-    RandomTable t(1);
-    int position = 2;
-    for (float d : draws)
-        t.entries[position++] = d;
-    return t;
-}
-
 float justAbove(float x)
 {
     return std::nextafter(x, 2.0f);
@@ -186,7 +177,7 @@ void PopulationTest::compositionBounds()
     QVERIFY(world.ok());
     std::vector<float> draws = householdDraws(first, adults0 + children0);
     draws.push_back(second);
-    Simulation sim(0, nullptr, tableFrom(draws));
+    Simulation sim(0, nullptr, scriptedTable(draws));
     City& city = cityOf(sim);
     QCOMPARE(city.numberOfHouseholds(), 2);
     QCOMPARE(city.households[0].adultCount, adults0);

@@ -45,24 +45,6 @@ std::vector<float> cityDraws(const std::vector<HouseholdShape>& households, floa
     return draws;
 }
 
-RandomTable tableFrom(const std::vector<float>& draws)
-{
-    RandomTable t(1);
-    int position = 2;
-    for (float d : draws)
-        t.entries[position++] = d;
-    return t;
-}
-
-void scriptVector(RandomTable& t, const std::vector<float>& draws)
-{
-    int position = t.cursor;
-    for (float d : draws) {
-        position = position <= RandomTable::Size - 2 ? position + 1 : 1;
-        t.entries[position] = d;
-    }
-}
-
 // Makes a person infectious with virus 1 on the given day of illness, without
 // entering any list.
 void makeInfectious(Person& p, int illnessDay, float infectivity)
@@ -249,7 +231,7 @@ void RunTest::weekendDays()
     QFETCH(int, day);
     TinyWorld world(1);
     QVERIFY(world.ok());
-    Simulation sim(0, nullptr, tableFrom(cityDraws({OneAdult})));
+    Simulation sim(0, nullptr, scriptedTable(cityDraws({OneAdult})));
     City& city = *sim.cities[0];
     Person& p = city.households[0].member(0);
     QCOMPARE(positionOf(city, p.workplace), 1);
@@ -285,7 +267,7 @@ void RunTest::plansByAge()
     TinyWorld world(1);
     QVERIFY(world.ok());
     SimConstants::instance()->travelEnabled = 1; // an uninfected person still never travels
-    Simulation sim(0, nullptr, tableFrom(cityDraws({OneAdult})));
+    Simulation sim(0, nullptr, scriptedTable(cityDraws({OneAdult})));
     City& city = *sim.cities[0];
     Person& p = city.households[0].member(0);
     p.age = age;
@@ -351,7 +333,7 @@ void RunTest::errandDay()
     // The draws follow those of construction in the table the run is built with.
     std::vector<float> all = cityDraws({OneAdult}, 0.05f);
     all.insert(all.end(), draws.begin(), draws.end());
-    Simulation sim(0, nullptr, tableFrom(all));
+    Simulation sim(0, nullptr, scriptedTable(all));
     City& city = *sim.cities[0];
     Person& p = city.households[0].member(0);
     QCOMPARE(p.workplace->type, 0);
@@ -408,7 +390,7 @@ void RunTest::trips()
     k.cityCount = 2;
     k.travelEnabled = travelEnabled;
     k.visitorsEnabled = visitorsEnabled;
-    Simulation sim(0, nullptr, tableFrom(cityDraws({OneAdult})));
+    Simulation sim(0, nullptr, scriptedTable(cityDraws({OneAdult})));
     City& home = *sim.cities[0];
     City& other = *sim.cities[1];
     home.travelRate = 0.5f;
@@ -416,7 +398,7 @@ void RunTest::trips()
     Person& p = home.households[0].member(0);
     p.illnessDayP = 3; // b = 7
     RandomTable& rt = sim.randomTable;
-    scriptVector(rt, draws);
+    script(rt, draws);
     const int before = rt.cursor;
     p.travelDecision();
     QCOMPARE(drawsSince(rt, before), int(draws.size()));
@@ -471,7 +453,7 @@ void RunTest::tripLength()
     SimConstants& k = *SimConstants::instance();
     k.cityCount = 2;
     k.travelEnabled = 1;
-    Simulation sim(0, nullptr, tableFrom(cityDraws({OneAdult})));
+    Simulation sim(0, nullptr, scriptedTable(cityDraws({OneAdult})));
     sim.cities[0]->travelRate = 0.0f;
     Person& p = sim.cities[0]->households[0].member(0);
     p.illnessDayP = static_cast<std::int8_t>(illnessDayP);
@@ -506,7 +488,7 @@ void RunTest::contactsAreDrawnFromTheRegisteredPeople()
 {
     TinyWorld world(3);
     QVERIFY(world.ok());
-    Simulation sim(0, nullptr, tableFrom(cityDraws({TwoAdults, AdultAndChild, ThreeAdults})));
+    Simulation sim(0, nullptr, scriptedTable(cityDraws({TwoAdults, AdultAndChild, ThreeAdults})));
     City& city = *sim.cities[0];
     std::vector<Person*> workers; // everybody's adults work at position 1
     for (Household& h : city.households)
@@ -546,7 +528,7 @@ void RunTest::aloneAtHomeMakesNoContact()
 {
     TinyWorld world(1);
     QVERIFY(world.ok());
-    Simulation sim(0, nullptr, tableFrom(cityDraws({OneAdult})));
+    Simulation sim(0, nullptr, scriptedTable(cityDraws({OneAdult})));
     City& city = *sim.cities[0];
     stepHours(city, 1, 1, 20);
     Person& p = city.households[0].member(0);
@@ -580,7 +562,7 @@ void RunTest::contactsByAbsence()
     QFETCH(int, draws);
     TinyWorld world(2);
     QVERIFY(world.ok());
-    Simulation sim(0, nullptr, tableFrom(cityDraws({ThreeAdults, ThreeAdults})));
+    Simulation sim(0, nullptr, scriptedTable(cityDraws({ThreeAdults, ThreeAdults})));
     City& city = *sim.cities[0];
     Person& x = city.households[0].member(2);
     // Not in the infected list: the city's own pass leaves it alone.
@@ -592,9 +574,9 @@ void RunTest::contactsByAbsence()
     stepHours(city, 1, 1, hour);
     // Every contact draw lands on position 0, somebody else; the attempts fail.
     if (hour == 8)
-        scriptVector(rt, {0.0f, 0.0f, 0.0f, 0.0f, 0.0f});
+        script(rt, {0.0f, 0.0f, 0.0f, 0.0f, 0.0f});
     else
-        scriptVector(rt, {0.0f, 0.0f, 0.999f, 0.999f});
+        script(rt, {0.0f, 0.0f, 0.999f, 0.999f});
     const int before = rt.cursor;
     x.collectContacts(hour, 1);
     QCOMPARE(drawsSince(rt, before), draws);
@@ -712,7 +694,7 @@ void RunTest::infectionAttempts()
     QFETCH(int, newS);
     TinyWorld world(2);
     QVERIFY(world.ok());
-    Simulation sim(0, nullptr, tableFrom(cityDraws({OneAdult, OneAdult})));
+    Simulation sim(0, nullptr, scriptedTable(cityDraws({OneAdult, OneAdult})));
     City& city = *sim.cities[0];
     Person& i = city.households[0].member(0);
     Person& c = city.households[1].member(0);
@@ -870,7 +852,7 @@ void RunTest::travellerMeetsTheVisitedCitysLatestRegistration()
     // attempts, all successful.
     for (float d : {0.999f, 0.2f, 0.5f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f})
         draws.push_back(d);
-    Simulation sim(0, nullptr, tableFrom(draws));
+    Simulation sim(0, nullptr, scriptedTable(draws));
     City& home = *sim.cities[travellerCity];
     City& visited = *sim.cities[hostCity];
     home.dayCounter = visited.dayCounter = 1;
@@ -915,7 +897,7 @@ void RunTest::travellerIsListedOnceInAFinishedCity()
     draws.insert(draws.end(), more.begin(), more.end());
     // Every later draw is small: the traveller stays absent, the host stays home
     // in the evening, and every contact draw takes position 0 (the host).
-    RandomTable table = tableFrom(draws);
+    RandomTable table = scriptedTable(draws);
     for (int i = int(draws.size()) + 2; i <= RandomTable::Size; ++i)
         table.entries[i] = 0.01f;
     Simulation sim(0, nullptr, table);
