@@ -24,6 +24,7 @@
 #include "../model/SimConstants.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -68,10 +69,6 @@ constexpr std::uint32_t RegistrationHours = hoursMask(FirstRegistrationHour, Las
 
 void City::indexPerson(Person& p, int ordinal)
 {
-    int* diffHousehold = m_diffHousehold;
-    int* diffBusiness = m_diffBusiness;
-    int& allHousehold = m_allHousehold;
-    int& allBusiness = m_allBusiness;
     const bool resident = ordinal < static_cast<int>(m_workHours.size());
     if (resident) {
         m_workHours[ordinal] = 0;
@@ -80,8 +77,8 @@ void City::indexPerson(Person& p, int ordinal)
     m_at21[ordinal] = nullptr;
     if (!registrable(p, ordinal))
         return;
-    m_at21[ordinal] = p.locationAt(LastRegistrationHour);
     const DayPlan& plan = p.schedule;
+    Location* const lodging = p.lodging;
 
     // The hours each range of the plan really holds: a later range wins where
     // two overlap; the lodging holds every registration hour no range covers.
@@ -93,94 +90,82 @@ void City::indexPerson(Person& p, int ordinal)
         covered |= bits;
     }
     const std::uint32_t lodgingHours = RegistrationHours & ~covered;
-    auto hoursAt = [&](const Location* where) {
-        std::uint32_t bits = where == p.lodging ? lodgingHours : 0u;
-        for (int r = 0; r < plan.ranges; ++r)
-            if (p.rangePlace(r) == where)
-                bits |= held[r];
-        return bits;
-    };
+    constexpr std::uint32_t Hour21 = 1u << LastRegistrationHour;
+    m_at21[ordinal] = lodging;
 
-    // Counts per hour.
-    auto tally = [&](const Location* where, std::uint32_t bits) {
-        const int kind = tallyKind(where);
-        if (kind == 0 || bits == 0)
-            return;
-        if (bits == RegistrationHours) {
-            ++(kind == 1 ? allHousehold : allBusiness);
-            return;
-        }
-        int* diff = kind == 1 ? diffHousehold : diffBusiness;
-        while (bits) {
-            // One run of consecutive hours at a time.
-            const int first = __builtin_ctz(bits);
-            const int length = __builtin_ctz(~(bits >> first));
-            ++diff[first];
-            --diff[first + length];
-            bits &= ~hoursMask(first, first + length - 1);
-        }
-    };
-    tally(p.lodging, lodgingHours);
-    for (int r = 0; r < plan.ranges; ++r)
-        tally(p.rangePlace(r), held[r]);
+    // Where the plan puts the person at each hour in this city, as counts per
+    // set of hours: households, businesses (every workplace but the first).
+    std::uint32_t householdHours = 0;
+    std::uint32_t businessHours = 0;
+    bool cross = false;
+    const bool lodgingHousehold = ownsHousehold(lodging);
+    if (lodgingHousehold)
+        householdHours = lodgingHours;
+    else if (ownsWorkplace(lodging))
+        businessHours = lodging != workplaces.data() ? lodgingHours : 0;
+    else
+        cross = lodging && lodgingHours != 0;
 
-    // Candidates: every place of the plan in this city. A household's members
-    // and a workplace's own workers are listed with the place already.
-    bool cross = p.lodging && !ownsHousehold(p.lodging) && !ownsWorkplace(p.lodging) &&
-                 lodgingHours != 0;
+    // Ranges always name workplaces of the city the person is in today.
+    const bool here = p.currentCity == this;
+    const int ownWorkplace = resident && p.workplace ? static_cast<int>(p.workplace - workplaces.data()) : -1;
+    std::uint32_t atWork = 0;
     for (int r = 0; r < plan.ranges; ++r) {
-        Location* where = p.rangePlace(r);
-        if (held[r] == 0)
+        const std::uint32_t bits = held[r];
+        if (bits == 0)
             continue;
-        const bool own = ownsWorkplace(where);
-        if (!own && !ownsHousehold(where)) {
+        if (bits & Hour21)
+            m_at21[ordinal] = p.rangePlace(r);
+        if (!here) {
             cross = true;
             continue;
         }
-        bool seen = where == p.workplace;
-        for (int q = 0; q < r; ++q)
-            seen = seen || p.rangePlace(q) == where;
-        if (!seen && own)
-            noteVisit(where, ordinal, hoursAt(where));
+        const int w = plan.where[r];
+        if (w != 0)
+            businessHours |= bits;
+        if (w == ownWorkplace)
+            atWork |= bits;
+        else
+            noteVisit(w, ordinal, bits);
     }
+    if (lodgingHours != 0 && !lodgingHousehold && ownsWorkplace(lodging)) {
+        const int w = static_cast<int>(static_cast<Workplace*>(lodging) - workplaces.data());
+        if (w == ownWorkplace)
+            atWork |= lodgingHours;
+        else
+            noteVisit(w, ordinal, lodgingHours);
+    }
+    ++m_householdHoursCount[householdHours >> FirstRegistrationHour];
+    ++m_businessHoursCount[businessHours >> FirstRegistrationHour];
+
     if (resident) {
-        if (p.workplace) {
-            const std::uint32_t atWork = hoursAt(p.workplace);
+        if (ownWorkplace >= 0) {
             m_workHours[ordinal] = atWork;
-            m_staffHours[static_cast<std::size_t>(p.workplace - workplaces.data())] |= atWork;
+            m_staffHours[ownWorkplace] |= atWork;
+            m_staffChange[ownWorkplace] |= atWork ^ (atWork << 1);
         }
-        if (p.lodging == p.household)
+        if (lodging == p.household)
             m_homeHours[ordinal] = lodgingHours;
     }
-    Location* lodging = p.lodging;
-    if (lodging && lodging != p.household && lodgingHours != 0) {
-        if (ownsHousehold(lodging)) {
-            m_householdGuests.push_back(
-                {static_cast<int>(static_cast<Household*>(lodging) - households.data()),
-                 {ordinal, lodgingHours}});
-        } else if (ownsWorkplace(lodging) && lodging != p.workplace) {
-            bool seen = false;
-            for (int q = 0; q < plan.ranges; ++q)
-                seen = seen || p.rangePlace(q) == lodging;
-            if (!seen)
-                noteVisit(lodging, ordinal, hoursAt(lodging));
-        }
-    }
+    if (lodgingHousehold && lodging != p.household && lodgingHours != 0)
+        m_householdGuests.push_back(
+            {static_cast<int>(static_cast<Household*>(lodging) - households.data()), {ordinal, lodgingHours}});
     if (cross)
         m_crossRegistrants.push_back(ordinal);
 }
 
 void City::beginIndex()
 {
-    m_visits.clear();
-    m_visitsGrouped = false;
+    for (auto& hour : m_visits)
+        hour.clear();
+    m_groupedHour = -1;
+    ++m_indexStamp;
     std::fill(m_staffHours.begin(), m_staffHours.end(), 0u);
+    std::fill(m_staffChange.begin(), m_staffChange.end(), 0u);
     m_householdGuests.clear();
     m_crossRegistrants.clear();
-    std::fill(std::begin(m_diffHousehold), std::end(m_diffHousehold), 0);
-    std::fill(std::begin(m_diffBusiness), std::end(m_diffBusiness), 0);
-    m_allHousehold = 0;
-    m_allBusiness = 0;
+    m_householdHoursCount.assign(HourSets, 0);
+    m_businessHoursCount.assign(HourSets, 0);
     m_at21.resize(residents.size() + visitors.size());
 }
 
@@ -197,13 +182,18 @@ void City::finishIndex()
 {
     std::stable_sort(m_householdGuests.begin(), m_householdGuests.end(),
                      [](const Guest& a, const Guest& b) { return a.household < b.household; });
-    int household = m_allHousehold;
-    int business = m_allBusiness;
-    for (int h = FirstRegistrationHour; h <= LastRegistrationHour; ++h) {
-        household += m_diffHousehold[h];
-        business += m_diffBusiness[h];
-        m_householdTally[h] = household;
-        m_businessTally[h] = business;
+    m_householdTally.fill(0);
+    m_businessTally.fill(0);
+    for (int set = 1; set < HourSets; ++set) {
+        const int households = m_householdHoursCount[set];
+        const int businesses = m_businessHoursCount[set];
+        if (households == 0 && businesses == 0)
+            continue;
+        for (std::uint32_t bits = static_cast<std::uint32_t>(set) << FirstRegistrationHour; bits; bits &= bits - 1) {
+            const int h = __builtin_ctz(bits);
+            m_householdTally[h] += households;
+            m_businessTally[h] += businesses;
+        }
     }
 }
 
@@ -289,102 +279,146 @@ void City::appendExtra(Location& location, Person* person)
         ++m_extraBusiness;
 }
 
-// The city's own part of a list at its latest registration: the candidates of
-// the location, in registration order, that the plans put there at that hour.
+// The city's own part of a household's list at its latest registration: the
+// members the plans put there at that hour and the guests lodging there, in
+// registration order.
 void City::materialize(Location& location)
 {
     std::vector<Person*>& out = location.present;
     out.clear();
     location.presentEpoch = m_regEpoch;
+    if (!ownsHousehold(&location))
+        return; // a hospital: nobody is registered there
     const std::uint32_t bit = 1u << m_lastRegHour;
-    // Two candidate lists in ordinal order: the place's own people (with their
-    // hours looked up per resident) and the day's other visitors.
-    // `other` points at records (visits or guests) that hold a Candidate `who`.
-    auto merge = [&](const int* own, const int* ownEnd, const std::uint32_t* hoursOf,
-                     const auto* other, const auto* otherEnd) {
-        while (own != ownEnd || other != otherEnd) {
-            if (other == otherEnd || (own != ownEnd && *own < other->who.ordinal)) {
-                if (hoursOf[*own] & bit)
-                    out.push_back(&residents[*own]);
-                ++own;
-            } else {
-                if (other->who.hours & bit)
-                    out.push_back(registrant(other->who.ordinal));
-                ++other;
-            }
+    Household& h = static_cast<Household&>(location);
+    const int index = static_cast<int>(&h - households.data());
+    const auto guests = std::equal_range(
+        m_householdGuests.begin(), m_householdGuests.end(), Guest{index, {0, 0}},
+        [](const Guest& a, const Guest& b) { return a.household < b.household; });
+    int member = h.first;
+    const int membersEnd = h.first + h.size();
+    auto guest = guests.first;
+    while (member != membersEnd || guest != guests.second) {
+        if (guest == guests.second || (member != membersEnd && member < guest->who.ordinal)) {
+            if (m_homeHours[member] & bit)
+                out.push_back(&residents[member]);
+            ++member;
+        } else {
+            if (guest->who.hours & bit)
+                out.push_back(registrant(guest->who.ordinal));
+            ++guest;
         }
-    };
-    if (ownsHousehold(&location)) {
-        Household& h = static_cast<Household&>(location);
-        const int index = static_cast<int>(&h - households.data());
-        std::vector<int>& members = m_memberScratch;
-        members.clear();
-        for (int k = 0; k < h.size(); ++k)
-            members.push_back(h.first + k);
-        const auto guests = std::equal_range(
-            m_householdGuests.begin(), m_householdGuests.end(), Guest{index, {0, 0}},
-            [](const Guest& a, const Guest& b) { return a.household < b.household; });
-        merge(members.data(), members.data() + members.size(), m_homeHours.data(),
-              m_householdGuests.data() + (guests.first - m_householdGuests.begin()),
-              m_householdGuests.data() + (guests.second - m_householdGuests.begin()));
-    } else if (ownsWorkplace(&location)) {
-        const std::size_t w = static_cast<std::size_t>(static_cast<Workplace*>(&location) - workplaces.data());
-        const std::vector<int>& staff = m_staff[w];
-        if (!m_visitsGrouped)
-            groupVisits();
-        const Visit* begin = m_visitsSorted.data() + m_visitStart[w];
-        const Visit* end = m_visitsSorted.data() + m_visitStart[w + 1];
-        if (m_staffHours[w] & bit)
-            merge(staff.data(), staff.data() + staff.size(), m_workHours.data(), begin, end);
-        else
-            merge(static_cast<const int*>(nullptr), static_cast<const int*>(nullptr),
-                  m_workHours.data(), begin, end);
     }
 }
 
-// Groups the day's visits by workplace, keeping registration order within each:
-// a least-significant-digit radix sort in two passes of 11 bits writes into
+// Groups an hour's visits by workplace, keeping registration order within
+// each: a least-significant-digit radix sort in passes of 11 bits writes into
 // 2048 streams at a time, which stays in cache where scattering each visit to
 // its own workplace's list would not.
-void City::groupVisits()
+void City::groupVisits(int hour)
 {
-    const std::size_t n = m_visits.size();
+    const std::vector<Visit>& visits = m_visits[hour - FirstRegistrationHour];
+    const std::size_t n = visits.size();
     const int count = static_cast<int>(workplaces.size());
-    m_visitsSorted.resize(n);
     constexpr int Bits = 11;
     constexpr int Buckets = 1 << Bits;
-    std::vector<Visit>* from = &m_visits;
-    std::vector<Visit>* to = &m_visitsSorted;
-    for (int shift = 0; shift < 2 * Bits && (count >> shift) > 0; shift += Bits) {
+    const Visit* from = visits.data();
+    int pass = 0;
+    for (int shift = 0; shift == 0 || ((count - 1) >> shift) > 0; shift += Bits, ++pass) {
+        std::vector<Visit>& to = m_visitScratch[pass & 1];
+        to.resize(n);
         std::size_t start[Buckets + 1] = {};
-        for (const Visit& v : *from)
-            ++start[((v.workplace >> shift) & (Buckets - 1)) + 1];
+        for (std::size_t i = 0; i < n; ++i)
+            ++start[((from[i].workplace >> shift) & (Buckets - 1)) + 1];
         for (int b = 0; b < Buckets; ++b)
             start[b + 1] += start[b];
-        for (const Visit& v : *from)
-            (*to)[start[(v.workplace >> shift) & (Buckets - 1)]++] = v;
-        std::swap(from, to);
+        for (std::size_t i = 0; i < n; ++i)
+            to[start[(from[i].workplace >> shift) & (Buckets - 1)]++] = from[i];
+        from = to.data();
     }
-    if (from != &m_visitsSorted)
-        m_visitsSorted = *from;
-    m_visitStart.assign(static_cast<std::size_t>(count) + 1, 0);
-    for (const Visit& v : m_visitsSorted)
-        ++m_visitStart[static_cast<std::size_t>(v.workplace) + 1];
+    m_hourVisitors.resize(n);
+    m_hourVisitStart.assign(static_cast<std::size_t>(count) + 1, 0);
+    for (std::size_t i = 0; i < n; ++i) {
+        m_hourVisitors[i] = registrant(from[i].ordinal);
+        ++m_hourVisitStart[static_cast<std::size_t>(from[i].workplace) + 1];
+    }
     for (int w = 0; w < count; ++w)
-        m_visitStart[w + 1] += m_visitStart[w];
-    m_visitsGrouped = true;
+        m_hourVisitStart[w + 1] += m_hourVisitStart[w];
+    m_groupedHour = hour;
+}
+
+const std::vector<Person*>& City::staffPresent(std::size_t w, int hour)
+{
+    StaffCache& cache = m_staffCache[w];
+    if (cache.stamp == m_indexStamp) {
+        const int lo = std::min(cache.hour, hour);
+        const int hi = std::max(cache.hour, hour);
+        if ((m_staffChange[w] & hoursMask(lo + 1, hi)) == 0)
+            return cache.people;
+    }
+    cache.people.clear();
+    const std::uint32_t bit = 1u << hour;
+    for (int ordinal : m_staff[w])
+        if (m_workHours[ordinal] & bit)
+            cache.people.push_back(&residents[ordinal]);
+    cache.stamp = m_indexStamp;
+    cache.hour = hour;
+    return cache.people;
 }
 
 City::PresentView City::presentAt(Location& location)
 {
-    if (!m_lastRegWroteAll && location.presentEpoch != m_regEpoch)
-        materialize(location);
+    PresentView view{location.present.data(), static_cast<int>(location.present.size()), nullptr};
+    if (!m_lastRegWroteAll) {
+        if (ownsWorkplace(&location)) {
+            // The workplace's own people at the hour, merged by registration
+            // order with the hour's visitors; no copy when either part is empty.
+            const std::size_t w = static_cast<std::size_t>(static_cast<Workplace*>(&location) - workplaces.data());
+            Span& span = m_workplaceView[w];
+            if (location.presentEpoch != m_regEpoch) {
+                location.presentEpoch = m_regEpoch;
+                const int hour = m_lastRegHour;
+                if (m_groupedHour != hour)
+                    groupVisits(hour);
+                Person* const* visitors = m_hourVisitors.data() + m_hourVisitStart[w];
+                const int visitorCount = m_hourVisitStart[w + 1] - m_hourVisitStart[w];
+                const std::vector<Person*>* staff =
+                    (m_staffHours[w] & (1u << hour)) ? &staffPresent(w, hour) : nullptr;
+                if (!staff || staff->empty()) {
+                    span = {visitors, visitorCount};
+                } else if (visitorCount == 0) {
+                    span = {staff->data(), static_cast<int>(staff->size())};
+                } else {
+                    // Residents stand in registration order by address; the
+                    // day's visitors come after every resident.
+                    const Person* const residentsEnd = residents.data() + residents.size();
+                    std::vector<Person*>& out = location.present;
+                    out.clear();
+                    const Person* const residentsBegin = residents.data();
+                    auto before = [&](const Person* a, const Person* b) {
+                        const bool ra = a >= residentsBegin && a < residentsEnd;
+                        const bool rb = b >= residentsBegin && b < residentsEnd;
+                        return ra && (!rb || a < b);
+                    };
+                    std::merge(staff->begin(), staff->end(), visitors, visitors + visitorCount,
+                               std::back_inserter(out), before);
+                    span = {out.data(), static_cast<int>(out.size())};
+                }
+            }
+            view.own = span.data;
+            view.ownSize = span.size;
+        } else if (location.presentEpoch != m_regEpoch) {
+            materialize(location);
+            view.own = location.present.data();
+            view.ownSize = static_cast<int>(location.present.size());
+        }
+    }
     if (location.extraSlot >= 0) {
         const ExtraList& extra = extraLists[static_cast<std::size_t>(location.extraSlot)];
         if (extra.epoch == m_regEpoch && !extra.people.empty())
-            return {&location.present, &extra.people};
+            view.extras = &extra.people;
     }
-    return {&location.present, nullptr};
+    return view;
 }
 
 std::vector<Person*> City::presentList(Location& location)

@@ -43,6 +43,9 @@ City::City(int index, bool isFirst, Simulation* simulation)
             m_staff[static_cast<std::size_t>(w - workplaces.data())].push_back(static_cast<int>(r));
     m_workHours.assign(residents.size(), 0);
     m_staffHours.assign(workplaces.size(), 0);
+    m_staffChange.assign(workplaces.size(), 0);
+    m_staffCache.resize(workplaces.size());
+    m_workplaceView.assign(workplaces.size(), Span{nullptr, 0});
     m_homeHours.assign(residents.size(), 0);
     m_baseHousehold = population;
     indexPlans();

@@ -31,14 +31,11 @@ public:
     // own part (worked out from the day plans when first asked for in an hour)
     // followed by those that other cities appended since.
     struct PresentView {
-        const std::vector<Person*>* own;
+        Person* const* own;
+        int ownSize;
         const std::vector<Person*>* extras;
-        int size() const { return static_cast<int>(own->size() + (extras ? extras->size() : 0)); }
-        Person* at(int k) const
-        {
-            const int n = static_cast<int>(own->size());
-            return k < n ? (*own)[k] : (*extras)[k - n];
-        }
+        int size() const { return ownSize + (extras ? static_cast<int>(extras->size()) : 0); }
+        Person* at(int k) const { return k < ownSize ? own[k] : (*extras)[k - ownSize]; }
     };
     PresentView presentAt(Location& location);
     std::vector<Person*> presentList(Location& location); // a copy, for inspection
@@ -184,27 +181,56 @@ private:
     std::vector<std::uint32_t> m_staffHours;
     // Per registrant: where today's plan puts it at hour 21 (nullptr: nowhere).
     std::vector<Location*> m_at21;
-    int m_diffHousehold[23] = {};
-    int m_diffBusiness[23] = {};
-    int m_allHousehold = 0;
-    int m_allBusiness = 0;
-    // The day's other visits to workplaces, noted in registration order as the
-    // plans are made, and grouped by workplace (a stable radix sort) the first
-    // time a workplace's list is needed that day.
+    // How many registrants spend each set of registration hours (bit h - 8 for
+    // hour h) in the city's households, and in its businesses.
+    static constexpr int HourSets = 1 << 14;
+    std::vector<int> m_householdHoursCount;
+    std::vector<int> m_businessHoursCount;
+    // The day's other visits to workplaces, noted per registration hour in
+    // registration order as the plans are made, and grouped by workplace (a
+    // stable radix sort) for an hour the first time a workplace's list is
+    // needed in it. Hour 21 is written out in full and needs none.
+    static constexpr int VisitHours = 13; // hours 8 to 20
     struct Visit {
         int workplace;
-        Candidate who;
+        int ordinal;
     };
-    std::vector<Visit> m_visits;
-    std::vector<Visit> m_visitsSorted;
-    std::vector<int> m_visitStart; // per workplace: first index in m_visitsSorted
-    bool m_visitsGrouped = false;
-    void noteVisit(const Location* workplace, int ordinal, std::uint32_t hours)
+    std::vector<Visit> m_visits[VisitHours];
+    std::vector<Visit> m_visitScratch[2];
+    int m_groupedHour = -1;
+    std::vector<Person*> m_hourVisitors; // the grouped hour's visitors, by workplace
+    std::vector<int> m_hourVisitStart;   // per workplace: first index in m_hourVisitors
+    void noteVisit(int workplace, int ordinal, std::uint32_t hours)
     {
-        m_visits.push_back({static_cast<int>(static_cast<const Workplace*>(workplace) - workplaces.data()),
-                            {ordinal, hours}});
+        hours &= (1u << 21) - (1u << 8); // hours 8 to 20
+        while (hours) {
+            const int h = __builtin_ctz(hours);
+            m_visits[h - 8].push_back({workplace, ordinal});
+            hours &= hours - 1;
+        }
     }
-    void groupVisits();
+    void groupVisits(int hour);
+    // A workplace's own people present at an hour, kept from the hour it was
+    // worked out for as long as none of them comes or goes (`m_staffChange`
+    // has bit h where some of them is there at h but not at h - 1, or the
+    // reverse): a school or a firm keeps the same people from 8 until the
+    // pupils or the workers leave.
+    struct StaffCache {
+        std::vector<Person*> people;
+        int stamp = -1;
+        int hour = -1;
+    };
+    std::vector<StaffCache> m_staffCache;
+    std::vector<std::uint32_t> m_staffChange;
+    int m_indexStamp = 0;
+    const std::vector<Person*>& staffPresent(std::size_t workplace, int hour);
+    // Per workplace: where its list of the latest registration stands (its own
+    // `present`, the grouped visitors or the staff cache).
+    struct Span {
+        Person* const* data;
+        int size;
+    };
+    std::vector<Span> m_workplaceView;
     struct Guest {
         int household;
         Candidate who;
@@ -223,7 +249,6 @@ public:
     };
     std::vector<ExtraList> extraLists;
 private:
-    std::vector<int> m_memberScratch;
 
     RandomTable* m_randomTable;
     int m_days; // the run's length in days of the city, fixed when the run is built
