@@ -5,6 +5,9 @@
 #include "../model/City.h"
 #include "../model/SimConstants.h"
 
+#include <algorithm>
+#include <limits>
+
 void City::step(int hour, int day)
 {
     advanceClocks(hour);
@@ -34,6 +37,17 @@ void City::step(int hour, int day)
 // every such resident is in the infected list, so the pass goes over that list
 // alone. No draws are made, so the order is free; it is ascending id, which is
 // the household order.
+//
+// Nobody looks at a clock at most hours: plans are made at hour 1, contacts
+// are gathered from 8 to 21 and exposed at 20 or 21, and the day's recoveries
+// are summed at 23 and written at 24. In between, a clock that is running
+// only counts up, which changes whether its person is infectious only when it
+// reaches 240 (always at hour 7 in a run, since clocks start at hour 8). So the
+// hours 2 to 7, 9 to 19 and 22 are noted and applied, in order and exactly as
+// they would have been, at the next pass: one walk over the infected people
+// in place of several. An hour from 9 to 19 gets its own pass after all when
+// some clock reaches its end in it, and so does the hour after a change to
+// the infected list.
 namespace {
 
 // The infected are visited in id order, which is memory order but with gaps
@@ -50,10 +64,38 @@ inline void prefetchPerson(const Person* p)
     __builtin_prefetch(bytes + 128);
 }
 
+bool clockUnread(int hour)
+{
+    return (hour >= 2 && hour <= 7) || (hour >= 9 && hour <= 19) || hour == 22;
+}
+
+constexpr std::int16_t ClockEnd = 240;
+
+// The tick at which a clock reaches its end (or, having reached it, ends the
+// infection), or `never`.
+long long clockEvent(std::int16_t hours, std::int8_t illnessDay, long long tick, long long never)
+{
+    if (hours >= ClockEnd)
+        return tick + 1;
+    if (hours >= 0 && illnessDay > 0)
+        return tick + (ClockEnd - hours);
+    return never;
+}
+
 } // namespace
 
 void City::advanceClocks(int hour)
 {
+    ++m_clockTick;
+    if (clockUnread(hour) && (hour < 9 || hour > 19 || m_clockTick < m_clockEventTick)) {
+        m_pendingClockHours[m_pendingClockCount++] = static_cast<std::int8_t>(hour);
+        return;
+    }
+    m_pendingClockHours[m_pendingClockCount++] = static_cast<std::int8_t>(hour);
+    const int pending = m_pendingClockCount;
+    m_pendingClockCount = 0;
+    const long long never = std::numeric_limits<long long>::max();
+    long long nextEvent = never;
     infectedPeople.merge();
     const std::size_t n = infectedPeople.entryCount();
     for (std::size_t i = 0; i < n; ++i) {
@@ -62,9 +104,14 @@ void City::advanceClocks(int hour)
         Person* p = infectedPeople.at(i);
         if (!p || !p->household)
             continue;
-        recoveredP += p->advanceClockP(hour);
-        recoveredS += p->advanceClockS(hour);
+        for (int q = 0; q < pending; ++q) {
+            recoveredP += p->advanceClockP(m_pendingClockHours[q]);
+            recoveredS += p->advanceClockS(m_pendingClockHours[q]);
+        }
+        nextEvent = std::min({nextEvent, clockEvent(p->hoursInfectedP, p->illnessDayP, m_clockTick, never),
+                              clockEvent(p->hoursInfectedS, p->illnessDayS, m_clockTick, never)});
     }
+    m_clockEventTick = nextEvent;
 }
 
 void City::planResidents(int day)
@@ -116,6 +163,7 @@ void City::endDay()
 void City::recordInfection(Person* person)
 {
     infectedPeople.insert(person->id, person, person->listedInfected);
+    clocksChanged();
     const InfectionCategory c = person->infectionCategory;
     ++newInCategory[c];
     ++totalInCategory[c];

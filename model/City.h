@@ -26,6 +26,11 @@ public:
     void createVisitors(int day);
     void planVisitorDay(Person* visitor, int day);
     void registerAll(int hour);
+    // Hours this city has stepped since it was built.
+    long long clockTick() const { return m_clockTick; }
+    // To call after setting a clock or listing an infected person from
+    // outside the step: the next hour then brings every clock up to date.
+    void clocksChanged() { m_clockEventTick = 0; }
 
     // Who is registered at a location of this city at this moment: the city's
     // own part (worked out from the day plans when first asked for in an hour)
@@ -249,6 +254,13 @@ public:
     };
     std::vector<ExtraList> extraLists;
 private:
+
+    // Illness clocks: hours stepped, hours not yet applied to the clocks, and
+    // the tick at which the earliest running clock reaches its end.
+    long long m_clockTick = 0;
+    long long m_clockEventTick = 0;
+    std::int8_t m_pendingClockHours[24] = {};
+    int m_pendingClockCount = 0;
 
     RandomTable* m_randomTable;
     int m_days; // the run's length in days of the city, fixed when the run is built

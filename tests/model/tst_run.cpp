@@ -146,6 +146,7 @@ private slots:
     void infectionAttempts();
     void cityActivatedByAnEarlierCityStepsFromHourOne();
     void cityActivatedByALaterCityStepsFromHourTwo();
+    void clockEndingInTheDayIsExactHourByHour();
     void travellerMeetsTheVisitedCitysLatestRegistration_data();
     void travellerMeetsTheVisitedCitysLatestRegistration();
     void travellerIsListedOnceInAFinishedCity();
@@ -741,8 +742,8 @@ void RunTest::infectionAttempts()
     }
 }
 
-// Activation is checked through a clock of the activated city: it moves in
-// every hour in which the city is stepped.
+// Activation is checked through the hours the activated city has stepped, and
+// through a clock of it, which moves in every one of them.
 void RunTest::cityActivatedByAnEarlierCityStepsFromHourOne()
 {
     TinyWorld world(1);
@@ -765,16 +766,16 @@ void RunTest::cityActivatedByAnEarlierCityStepsFromHourOne()
     const int start = clock.hoursInfectedP;
     RecordingHost host;
     sim.mainWindow = &host;
-    std::vector<int> counter;
+    std::vector<long long> ticks;
     host.onStatus = [&](const QString& text) {
         if (text == statusAt(0, 1, 2) || text == statusAt(0, 1, 3))
-            counter.push_back(clock.hoursInfectedP);
+            ticks.push_back(second.clockTick());
     };
-    host.stopAt = statusAt(0, 1, 3);
     sim.run();
-    QCOMPARE(second.dayCounter, 1);
     QCOMPARE(traveller.currentCity, &second);
-    QCOMPARE(counter, (std::vector<int>{start + 1, start + 2}));
+    QCOMPARE(ticks, (std::vector<long long>{1, 2}));
+    // Its clocks ran through all 24 hours of the day.
+    QCOMPARE(int(clock.hoursInfectedP), start + 24);
 }
 
 void RunTest::cityActivatedByALaterCityStepsFromHourTwo()
@@ -801,16 +802,47 @@ void RunTest::cityActivatedByALaterCityStepsFromHourTwo()
     const int start = clock.hoursInfectedP;
     RecordingHost host;
     sim.mainWindow = &host;
-    std::vector<int> counter;
+    std::vector<long long> ticks;
     host.onStatus = [&](const QString& text) {
         if (text == statusAt(0, 1, 2) || text == statusAt(0, 1, 3))
-            counter.push_back(clock.hoursInfectedP);
+            ticks.push_back(second.clockTick());
     };
     sim.run(); // the whole day: the second city's people had no plan made for it
     QCOMPARE(traveller.currentCity, &second);
-    QCOMPARE(counter, (std::vector<int>{start, start + 1}));
+    QCOMPARE(ticks, (std::vector<long long>{0, 1}));
+    QCOMPARE(int(clock.hoursInfectedP), start + 23);
     QCOMPARE(second.dayCounter, 2);
     QCOMPARE(sim.seriesLength(), 1);
+}
+
+// Clocks are brought up to date only at the hours somebody reads them, unless
+// one ends in between: then that hour and the next are stepped as they come.
+void RunTest::clockEndingInTheDayIsExactHourByHour()
+{
+    TinyWorld world(1);
+    QVERIFY(world.ok());
+    SimConstants& k = *SimConstants::instance();
+    k.cityCount = 1;
+    k.days = 1;
+    Simulation sim(0, nullptr);
+    City& city = *sim.cities[0];
+    Person& p = city.residents[0];
+    makeInfectious(p, 10, 0.0f);
+    p.hoursInfectedP = 228; // reaches 240 in the step of hour 12
+    listInfected(p);
+    city.clocksChanged();
+    RecordingHost host;
+    sim.mainWindow = &host;
+    std::vector<int> hours;
+    host.onStatus = [&](const QString& text) {
+        if (text == statusAt(0, 1, 13) || text == statusAt(0, 1, 14))
+            hours.push_back(p.hoursInfectedP);
+    };
+    sim.run();
+    // Not infectious from the step of hour 12 on, recovered in that of hour 13.
+    QCOMPARE(hours, (std::vector<int>{240, -3}));
+    QVERIFY(!city.infectedPeople.contains(p.id));
+    QCOMPARE(int(p.activeInfection), 0);
 }
 
 void RunTest::travellerMeetsTheVisitedCitysLatestRegistration_data()
