@@ -167,37 +167,62 @@ void Person::chooseLodging()
 
 // Three errands at three distinct hours, two contacts shared among them, each
 // at a destination chosen by the errand weights of the city the person is in.
+void City::workOutErrandDays()
+{
+    RandomTable rt = *m_randomTable; // only its entries and cursor are used
+    for (int weekend = 0; weekend < 2; ++weekend) {
+        std::vector<ErrandDay>& days = m_errandDays[weekend];
+        days.assign(RandomTable::Size + 1, ErrandDay{});
+        const bool weekendDay = weekend != 0;
+        const bool distinctPossible = simulation->errandHoursPossible(weekendDay);
+        auto drawHour = [&]() {
+            rt.advance();
+            return simulation->errandHourAt(weekendDay, rt.cursor);
+        };
+        for (int start = 1; start < RandomTable::Size; ++start) {
+            // The cursor before the first draw; it only ever stands at 1 to 9999.
+            rt.cursor = start;
+            int hours[3];
+            if (distinctPossible) {
+                int found = 0;
+                while (found < 3) {
+                    const int x = drawHour();
+                    if (std::find(hours, hours + found, x) == hours + found)
+                        hours[found++] = x;
+                }
+            } else {
+                for (int& h : hours)
+                    h = drawHour();
+            }
+            std::sort(hours, hours + 3);
+            ErrandDay& day = days[static_cast<std::size_t>(start)];
+            for (int s = 0; s < 3; ++s) {
+                day.hours[s] = static_cast<std::uint8_t>(hours[s]);
+                day.contactCounts[s] = 0;
+            }
+            for (int i = 0; i < 2; ++i)
+                ++day.contactCounts[drawPosition(rt, 3)];
+            for (int s = 0; s < 3; ++s) {
+                rt.advance();
+                day.destination[s] = m_errandChoice[weekend][static_cast<std::size_t>(rt.cursor)];
+            }
+            day.nextCursor = static_cast<std::uint16_t>(rt.cursor);
+        }
+    }
+}
+
 void Person::planErrands(int day, bool weekend)
 {
     (void)day;
     RandomTable& rt = randomTable();
-    Simulation& sim = *homeCity->simulation;
-    int hours[3];
-    if (sim.errandHoursPossible(weekend)) {
-        int found = 0;
-        while (found < 3) {
-            const int x = sim.drawErrandHour(weekend);
-            if (std::find(hours, hours + found, x) == hours + found)
-                hours[found++] = x;
-        }
-    } else {
-        for (int& h : hours)
-            h = sim.drawErrandHour(weekend);
-    }
-    if (hours[0] > hours[1])
-        std::swap(hours[0], hours[1]);
-    if (hours[1] > hours[2])
-        std::swap(hours[1], hours[2]);
-    if (hours[0] > hours[1])
-        std::swap(hours[0], hours[1]);
+    const City::ErrandDay& plan = currentCity->errandDay(weekend, rt.cursor);
+    rt.cursor = plan.nextCursor;
     ErrandSlot* slots = errandSlots + (weekend ? 3 : 0);
-    for (int s = 0; s < 3; ++s)
-        slots[s] = {static_cast<std::uint8_t>(hours[s]), 0};
-    for (int i = 0; i < 2; ++i)
-        ++slots[drawPosition(rt, 3)].contactCount;
-    for (int s = 0; s < 3; ++s)
-        if (Workplace* w = currentCity->drawErrandLocation(weekend))
-            planAt(slots[s].hour, slots[s].hour, w);
+    for (int s = 0; s < 3; ++s) {
+        slots[s] = {plan.hours[s], plan.contactCounts[s]};
+        if (plan.destination[s] >= 0)
+            schedule.set(plan.hours[s], plan.hours[s], plan.destination[s]);
+    }
 }
 
 void Person::planDay(int day)

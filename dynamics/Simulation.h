@@ -68,8 +68,9 @@ public:
     int drawErrandHour(bool weekend)
     {
         randomTable.advance();
-        return m_errandHour[weekend ? 1 : 0][randomTable.cursor];
+        return errandHourAt(weekend, randomTable.cursor);
     }
+    int errandHourAt(bool weekend, int cursor) const { return m_errandHour[weekend ? 1 : 0][cursor]; }
 
     // Runs of a batch executed side by side would all write the one
     // "locationCheck.txt"; only the run whose log a sequential batch leaves

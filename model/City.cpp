@@ -121,6 +121,7 @@ void City::layOutWorkplaces()
             choice[i] = w ? static_cast<int>(w - workplaces.data()) : -1;
         }
     }
+    workOutErrandDays();
 }
 
 namespace {

@@ -78,6 +78,19 @@ public:
         return choice < 0 ? nullptr : &workplaces[choice];
     }
 
+    // The three errands of a day planned by a person in this city, as they
+    // come out of the table when the first of their draws is entry `cursor`.
+    struct ErrandDay {
+        std::uint8_t hours[3];
+        std::uint8_t contactCounts[3];
+        std::uint16_t nextCursor; // where the table stands after the last draw
+        std::int32_t destination[3]; // workplace positions, -1 for none
+    };
+    const ErrandDay& errandDay(bool weekend, int cursor) const
+    {
+        return m_errandDays[weekend ? 1 : 0][static_cast<std::size_t>(cursor)];
+    }
+
     int index;
     int householdCount = 0;
     int visitorAttempts = 0;
@@ -269,6 +282,11 @@ private:
     std::vector<float> m_weekdayWeights;
     std::vector<float> m_weekendWeights;
     std::vector<int> m_errandChoice[2];
+    // Errand days for every table entry: all their draws (hours until three
+    // differ, contacts, destinations) depend on nothing but where the table
+    // stands, so a person's errand day is one lookup.
+    std::vector<ErrandDay> m_errandDays[2];
+    void workOutErrandDays();
 };
 
 inline Workplace* Person::rangePlace(int r) const
