@@ -39,15 +39,16 @@ void City::step(int hour, int day)
 // the household order.
 //
 // Nobody looks at a clock at most hours: plans are made at hour 1, contacts
-// are gathered from 8 to 21 and exposed at 20 or 21, and the day's recoveries
-// are summed at 23 and written at 24. In between, a clock that is running
-// only counts up, which changes whether its person is infectious only when it
-// reaches 240 (always at hour 7 in a run, since clocks start at hour 8). So the
-// hours 2 to 7, 9 to 19 and 22 are noted and applied, in order and exactly as
-// they would have been, at the next pass: one walk over the infected people
-// in place of several. An hour from 9 to 19 gets its own pass after all when
-// some clock reaches its end in it, and so does the hour after a change to
-// the infected list.
+// are gathered from 8 to 21 and exposed at 20 or 21, clocks start at 8. In
+// between, a clock that is running only counts up, which changes whether its
+// person is infectious only when it reaches 240, and ends the infection an
+// hour later (at hours 7 and 8 in a run, since clocks start at hour 8). So the
+// other hours are noted and applied, in order and exactly as they would have
+// been, at the next pass: one walk over the infected people in place of
+// several. An hour from 9 to 19 or 23 to 24 gets its own pass after all when
+// some clock reaches its end in it (so that no infectious person gathers by a
+// stale clock and the day's recoveries are all counted by hour 23), and so
+// does the hour after a change to the infected list.
 namespace {
 
 // The infected are visited in id order, which is memory order but with gaps
@@ -64,9 +65,16 @@ inline void prefetchPerson(const Person* p)
     __builtin_prefetch(bytes + 128);
 }
 
-bool clockUnread(int hour)
+// Hours at which nothing reads a clock nor sums recoveries before the next
+// pass of the same day.
+bool clockNeverRead(int hour)
 {
-    return (hour >= 2 && hour <= 7) || (hour >= 9 && hour <= 19) || hour == 22;
+    return (hour >= 2 && hour <= 7) || hour == 22;
+}
+
+bool clockRead(int hour)
+{
+    return hour == 1 || hour == 8 || hour == 20 || hour == 21;
 }
 
 constexpr std::int16_t ClockEnd = 240;
@@ -87,7 +95,7 @@ long long clockEvent(std::int16_t hours, std::int8_t illnessDay, long long tick,
 void City::advanceClocks(int hour)
 {
     ++m_clockTick;
-    if (clockUnread(hour) && (hour < 9 || hour > 19 || m_clockTick < m_clockEventTick)) {
+    if (clockNeverRead(hour) || (!clockRead(hour) && m_clockTick < m_clockEventTick)) {
         m_pendingClockHours[m_pendingClockCount++] = static_cast<std::int8_t>(hour);
         return;
     }

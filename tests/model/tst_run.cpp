@@ -146,6 +146,7 @@ private slots:
     void infectionAttempts();
     void cityActivatedByAnEarlierCityStepsFromHourOne();
     void cityActivatedByALaterCityStepsFromHourTwo();
+    void clockEndingInTheDayIsExactHourByHour_data();
     void clockEndingInTheDayIsExactHourByHour();
     void travellerMeetsTheVisitedCitysLatestRegistration_data();
     void travellerMeetsTheVisitedCitysLatestRegistration();
@@ -767,15 +768,18 @@ void RunTest::cityActivatedByAnEarlierCityStepsFromHourOne()
     RecordingHost host;
     sim.mainWindow = &host;
     std::vector<long long> ticks;
+    int clockAfterHour20 = 0;
     host.onStatus = [&](const QString& text) {
         if (text == statusAt(0, 1, 2) || text == statusAt(0, 1, 3))
             ticks.push_back(second.clockTick());
+        if (text == statusAt(0, 1, 21))
+            clockAfterHour20 = clock.hoursInfectedP;
     };
     sim.run();
     QCOMPARE(traveller.currentCity, &second);
     QCOMPARE(ticks, (std::vector<long long>{1, 2}));
-    // Its clocks ran through all 24 hours of the day.
-    QCOMPARE(int(clock.hoursInfectedP), start + 24);
+    // Its clocks ran from hour 1 (they are read at hour 20).
+    QCOMPARE(clockAfterHour20, start + 20);
 }
 
 void RunTest::cityActivatedByALaterCityStepsFromHourTwo()
@@ -803,22 +807,33 @@ void RunTest::cityActivatedByALaterCityStepsFromHourTwo()
     RecordingHost host;
     sim.mainWindow = &host;
     std::vector<long long> ticks;
+    int clockAfterHour20 = 0;
     host.onStatus = [&](const QString& text) {
         if (text == statusAt(0, 1, 2) || text == statusAt(0, 1, 3))
             ticks.push_back(second.clockTick());
+        if (text == statusAt(0, 1, 21))
+            clockAfterHour20 = clock.hoursInfectedP;
     };
     sim.run(); // the whole day: the second city's people had no plan made for it
     QCOMPARE(traveller.currentCity, &second);
     QCOMPARE(ticks, (std::vector<long long>{0, 1}));
-    QCOMPARE(int(clock.hoursInfectedP), start + 23);
+    QCOMPARE(clockAfterHour20, start + 19);
     QCOMPARE(second.dayCounter, 2);
     QCOMPARE(sim.seriesLength(), 1);
 }
 
 // Clocks are brought up to date only at the hours somebody reads them, unless
 // one ends in between: then that hour and the next are stepped as they come.
+void RunTest::clockEndingInTheDayIsExactHourByHour_data()
+{
+    QTest::addColumn<int>("endHour"); // the step in which the clock reaches 240
+    QTest::newRow("among the contact hours") << 12;
+    QTest::newRow("after the day's last contacts") << 23;
+}
+
 void RunTest::clockEndingInTheDayIsExactHourByHour()
 {
+    QFETCH(int, endHour);
     TinyWorld world(1);
     QVERIFY(world.ok());
     SimConstants& k = *SimConstants::instance();
@@ -828,19 +843,20 @@ void RunTest::clockEndingInTheDayIsExactHourByHour()
     City& city = *sim.cities[0];
     Person& p = city.residents[0];
     makeInfectious(p, 10, 0.0f);
-    p.hoursInfectedP = 228; // reaches 240 in the step of hour 12
+    p.hoursInfectedP = static_cast<std::int16_t>(240 - endHour);
     listInfected(p);
     city.clocksChanged();
     RecordingHost host;
     sim.mainWindow = &host;
-    std::vector<int> hours;
+    int atEnd = 0;
     host.onStatus = [&](const QString& text) {
-        if (text == statusAt(0, 1, 13) || text == statusAt(0, 1, 14))
-            hours.push_back(p.hoursInfectedP);
+        if (text == statusAt(0, 1, endHour + 1))
+            atEnd = p.hoursInfectedP;
     };
     sim.run();
-    // Not infectious from the step of hour 12 on, recovered in that of hour 13.
-    QCOMPARE(hours, (std::vector<int>{240, -3}));
+    // Not infectious from the step of that hour on, recovered in the next.
+    QCOMPARE(atEnd, 240);
+    QCOMPARE(int(p.hoursInfectedP), -3);
     QVERIFY(!city.infectedPeople.contains(p.id));
     QCOMPARE(int(p.activeInfection), 0);
 }
