@@ -81,7 +81,10 @@ int Person::gatherAt(int hour, float modifier, int source, int slot)
         return 0;
 
     RandomTable& rt = randomTable();
-    for (int i = 0; i < n; ++i) {
+    City& home = *homeCity;
+    const int start = static_cast<int>(home.gathered.size());
+    int found = 0;
+    for (; found < n; ++found) {
         // Draws with replacement, skipping oneself. A table that cannot reach
         // anybody else from here within a whole cycle never will; the contacts
         // found so far are then all there are.
@@ -95,19 +98,69 @@ int Person::gatherAt(int hour, float modifier, int source, int slot)
             }
         }
         if (!other)
-            return i;
-        contacts.push_back({other, modifier});
+            break;
+        home.gathered.push_back({other, modifier});
     }
-    return n;
+    if (found > 0)
+        home.addContactBatch(*this, start);
+    return found;
+}
+
+void City::addContactBatch(Person& p, int start)
+{
+    const int batch = static_cast<int>(contactBatches.size());
+    contactBatches.push_back({start, static_cast<int>(gathered.size()) - start, -1});
+    if (p.lastContactBatch < 0) {
+        p.firstContactBatch = batch;
+        ++peopleWithContacts;
+    } else {
+        contactBatches[static_cast<std::size_t>(p.lastContactBatch)].next = batch;
+    }
+    p.lastContactBatch = batch;
+}
+
+void City::dropContacts(Person& p)
+{
+    if (p.firstContactBatch < 0)
+        return;
+    p.firstContactBatch = -1;
+    p.lastContactBatch = -1;
+    if (--peopleWithContacts == 0) {
+        gathered.clear();
+        contactBatches.clear();
+    }
+}
+
+void Person::releaseContacts()
+{
+    homeCity->dropContacts(*this);
+}
+
+std::vector<Person::Contact> Person::contacts() const
+{
+    std::vector<Contact> list;
+    const City& home = *homeCity;
+    for (int b = firstContactBatch; b >= 0; b = home.contactBatches[static_cast<std::size_t>(b)].next) {
+        const City::ContactBatch& batch = home.contactBatches[static_cast<std::size_t>(b)];
+        list.insert(list.end(), home.gathered.begin() + batch.start,
+                    home.gathered.begin() + batch.start + batch.count);
+    }
+    return list;
 }
 
 void Person::exposeContacts(int day)
 {
     // The day's counts weigh every pair alike, so they stay as they are until
     // the last pair has been exposed.
-    for (std::size_t i = 0; i < contacts.size(); ++i)
-        attemptInfection(contacts[i].person, contacts[i].modifier, day);
-    contacts.clear();
+    City& home = *homeCity;
+    for (int b = firstContactBatch; b >= 0; b = home.contactBatches[static_cast<std::size_t>(b)].next) {
+        const City::ContactBatch batch = home.contactBatches[static_cast<std::size_t>(b)];
+        for (int i = batch.start; i < batch.start + batch.count; ++i) {
+            const Person::Contact c = home.gathered[static_cast<std::size_t>(i)];
+            attemptInfection(c.person, c.modifier, day);
+        }
+    }
+    home.dropContacts(*this);
     homeContacts = 0;
     workContacts = 0;
     errandContacts = 0;

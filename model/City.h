@@ -91,6 +91,21 @@ public:
         return m_errandDays[weekend ? 1 : 0][static_cast<std::size_t>(cursor)];
     }
 
+    // The contacts gathered by the city's infected people and not yet
+    // exposed, in batches of one gathering each, linked person by person. All
+    // of a day's contacts are exposed by hour 21, so the store empties every
+    // day and stays as large as the busiest day needs.
+    struct ContactBatch {
+        int start;
+        int count;
+        int next;
+    };
+    std::vector<Person::Contact> gathered;
+    std::vector<ContactBatch> contactBatches;
+    int peopleWithContacts = 0;
+    void addContactBatch(Person& p, int start);
+    void dropContacts(Person& p);
+
     int index;
     int householdCount = 0;
     int visitorAttempts = 0;

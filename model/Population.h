@@ -160,7 +160,12 @@ public:
     // Slots 0 to 2 for weekdays, 3 to 5 for weekends. The location an errand
     // goes to is held in the day plan; the slot keeps its hour and contact count.
     ErrandSlot errandSlots[6];
-    std::vector<Contact> contacts;
+    // The contacts gathered since the last exposure live in the home city's
+    // store (City::gathered), batch by batch; -1 when there are none.
+    int firstContactBatch = -1;
+    int lastContactBatch = -1;
+    // The gathered contacts in order, a copy for inspection.
+    std::vector<Contact> contacts() const;
     int homeContacts = 0;
     int workContacts = 0;
     int errandContacts = 0;
@@ -197,9 +202,8 @@ public:
 
 private:
     void chooseCourse(int kind);
-    // A recovered person gathers no more contacts: give the list's memory back,
-    // or millions of recovered people would keep theirs for the whole run.
-    void releaseContacts() { std::vector<Contact>().swap(contacts); }
+    // Forgets the gathered contacts (a recovered person exposes none).
+    void releaseContacts();
 };
 
 // Asks the system to back a large array with huge pages where it can: the

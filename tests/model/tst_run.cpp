@@ -510,10 +510,11 @@ void RunTest::contactsAreDrawnFromTheRegisteredPeople()
     QCOMPARE(drawsSince(rt, before), 6);
     const std::vector<Person*> expected = {workers[3], workers[0], workers[1], workers[2],
                                            workers[2]};
-    QCOMPARE(int(x.contacts.size()), 5);
+    const std::vector<Person::Contact> xContacts = x.contacts();
+    QCOMPARE(int(xContacts.size()), 5);
     for (int i = 0; i < 5; ++i) {
-        QCOMPARE(x.contacts[i].person, expected[i]);
-        QCOMPARE(x.contacts[i].modifier, 0.25f);
+        QCOMPARE(xContacts[i].person, expected[i]);
+        QCOMPARE(xContacts[i].modifier, 0.25f);
     }
 
     // At home at hour 20: three adults, so two contacts of the three allowed.
@@ -521,9 +522,10 @@ void RunTest::contactsAreDrawnFromTheRegisteredPeople()
     Person& y = *workers[3];
     script(rt, {0.0f, 0.9f, 0.5f});
     QCOMPARE(y.gatherAt(20, 1.0f, 0, 0), 2);
-    QCOMPARE(int(y.contacts.size()), 2);
-    QCOMPARE(y.contacts[0].person, workers[5]);
-    QCOMPARE(y.contacts[1].person, workers[4]);
+    const std::vector<Person::Contact> yContacts = y.contacts();
+    QCOMPARE(int(yContacts.size()), 2);
+    QCOMPARE(yContacts[0].person, workers[5]);
+    QCOMPARE(yContacts[1].person, workers[4]);
 }
 
 void RunTest::aloneAtHomeMakesNoContact()
@@ -536,7 +538,7 @@ void RunTest::aloneAtHomeMakesNoContact()
     Person& p = city.households[0].member(0);
     const int before = sim.randomTable.cursor;
     QCOMPARE(p.gatherAt(20, 1.0f, 0, 0), 0);
-    QVERIFY(p.contacts.empty());
+    QVERIFY(p.contacts().empty());
     QCOMPARE(sim.randomTable.cursor, before);
 }
 
