@@ -152,12 +152,17 @@ void Person::exposeContacts(int day)
 {
     // The day's counts weigh every pair alike, so they stay as they are until
     // the last pair has been exposed.
+    // Contacts are people anywhere in memory: ask for the next ones' records
+    // while this one is exposed.
     City& home = *homeCity;
+    const Person::Contact* const gathered = home.gathered.data();
+    const int end = static_cast<int>(home.gathered.size());
     for (int b = firstContactBatch; b >= 0; b = home.contactBatches[static_cast<std::size_t>(b)].next) {
         const City::ContactBatch batch = home.contactBatches[static_cast<std::size_t>(b)];
         for (int i = batch.start; i < batch.start + batch.count; ++i) {
-            const Person::Contact c = home.gathered[static_cast<std::size_t>(i)];
-            attemptInfection(c.person, c.modifier, day);
+            if (i + 2 < end)
+                __builtin_prefetch(&gathered[i + 2].person->infectionHistory);
+            attemptInfection(gathered[i].person, gathered[i].modifier, day);
         }
     }
     home.dropContacts(*this);
