@@ -10,7 +10,7 @@
 
 void City::step(int hour, int day)
 {
-    advanceClocks(hour);
+    advanceClocks(hour, day);
     const bool visitorsOn = SimConstants::instance()->visitorsEnabled > 0;
     if (hour == 1) {
         if (visitorsOn)
@@ -92,7 +92,7 @@ long long clockEvent(std::int16_t hours, std::int8_t illnessDay, long long tick,
 
 } // namespace
 
-void City::advanceClocks(int hour)
+void City::advanceClocks(int hour, int day)
 {
     ++m_clockTick;
     if (clockNeverRead(hour) || (!clockRead(hour) && m_clockTick < m_clockEventTick)) {
@@ -101,6 +101,9 @@ void City::advanceClocks(int hour)
     }
     m_pendingClockHours[m_pendingClockCount++] = static_cast<std::int8_t>(hour);
     const int pending = m_pendingClockCount;
+    // From hour 8 the day's plans and clocks tell when each person gathers;
+    // later in the day only a clock that ends can change that.
+    const bool gatheringDay = hour >= 8 && hour <= 21 && (hour == 8 || m_clockTick >= m_clockEventTick);
     m_pendingClockCount = 0;
     const long long never = std::numeric_limits<long long>::max();
     long long nextEvent = never;
@@ -116,6 +119,8 @@ void City::advanceClocks(int hour)
             recoveredP += p->advanceClockP(m_pendingClockHours[q]);
             recoveredS += p->advanceClockS(m_pendingClockHours[q]);
         }
+        if (gatheringDay)
+            infectedPeople.setHours(i, p->gatheringHours(day));
         nextEvent = std::min({nextEvent, clockEvent(p->hoursInfectedP, p->illnessDayP, m_clockTick, never),
                               clockEvent(p->hoursInfectedS, p->illnessDayS, m_clockTick, never)});
     }
@@ -133,13 +138,17 @@ void City::planResidents(int day)
 
 // In ascending id order. A person infected during the loop joins the map but
 // cannot be infectious yet, so whether the loop meets it changes nothing.
+// Only the people whose entry marks this hour are looked at: the clock pass
+// of the day's first contact hour works out when each will gather (an entry
+// made since marks every hour).
 void City::collectAllContacts(int hour, int day)
 {
     infectedPeople.merge();
     const std::size_t n = infectedPeople.entryCount();
+    const std::uint32_t bit = 1u << hour;
     for (std::size_t i = 0; i < n; ++i) {
-        if (i + PrefetchDistance < n)
-            prefetchPerson(infectedPeople.at(i + PrefetchDistance));
+        if (!(infectedPeople.hoursAt(i) & bit))
+            continue;
         if (Person* p = infectedPeople.at(i))
             p->collectContacts(hour, day);
     }

@@ -61,6 +61,34 @@ void Person::collectContacts(int hour, int day)
             errandContacts += gatherAt(hour, k.errandModifier, 2, s);
 }
 
+// The hours of the day at which collectContacts can do anything, from the
+// same state: it changes only with the day's plan and the illness clock.
+std::uint32_t Person::gatheringHours(int day) const
+{
+    if (!isInfectious() || absence == 2 || lodging == awayMarker())
+        return 0;
+    std::uint32_t hours = 0;
+    auto add = [&hours](int hour) { hours |= 1u << hour; };
+    if (isWeekend(day)) {
+        add(21);
+        if (absence == 0)
+            for (int s = 3; s < 6; ++s)
+                add(errandSlots[s].hour);
+        return hours;
+    }
+    add(20);
+    if (absence != 0)
+        return hours;
+    if (workplace && workplace->type != 0 && !travelling) {
+        add(8);
+        add(age <= 22 ? 16 : 18);
+        return hours;
+    }
+    for (int s = 0; s < 3; ++s)
+        add(errandSlots[s].hour);
+    return hours;
+}
+
 int Person::gatherAt(int hour, float modifier, int source, int slot)
 {
     Location* where = locationAt(hour);

@@ -154,7 +154,7 @@ private:
     void createHouseholds();
     void registerAtHome();
     void seedInitialInfections();
-    void advanceClocks(int hour);
+    void advanceClocks(int hour, int day);
     void planResidents(int day);
     void collectAllContacts(int hour, int day);
     void countPresence(int hour, int day);

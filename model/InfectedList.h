@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 class Person;
@@ -15,6 +16,9 @@ class InfectedList {
 public:
     struct Entry {
         int id;
+        // The hours (bit h for hour h) at which the person may gather contacts
+        // today, as last worked out; every hour until then.
+        std::uint32_t hours;
         Person* person; // nullptr once removed
     };
 
@@ -25,7 +29,7 @@ public:
         if (listed)
             return;
         listed = true;
-        m_pending.push_back({id, person});
+        m_pending.push_back({id, ~0u, person});
         ++m_count;
     }
 
@@ -35,7 +39,7 @@ public:
             return;
         listed = false;
         --m_count;
-        auto it = std::lower_bound(m_sorted.begin(), m_sorted.end(), Entry{id, nullptr}, byId);
+        auto it = std::lower_bound(m_sorted.begin(), m_sorted.end(), Entry{id, 0, nullptr}, byId);
         if (it != m_sorted.end() && it->id == id && it->person) {
             it->person = nullptr;
             ++m_tombstones;
@@ -49,7 +53,7 @@ public:
 
     bool contains(int id) const
     {
-        auto it = std::lower_bound(m_sorted.begin(), m_sorted.end(), Entry{id, nullptr}, byId);
+        auto it = std::lower_bound(m_sorted.begin(), m_sorted.end(), Entry{id, 0, nullptr}, byId);
         if (it != m_sorted.end() && it->id == id && it->person)
             return true;
         for (const Entry& e : m_pending)
@@ -83,6 +87,8 @@ public:
     // The merged entries, ascending by id; an entry may be a tombstone.
     std::size_t entryCount() const { return m_sorted.size(); }
     Person* at(std::size_t i) const { return m_sorted[i].person; }
+    std::uint32_t hoursAt(std::size_t i) const { return m_sorted[i].hours; }
+    void setHours(std::size_t i, std::uint32_t hours) { m_sorted[i].hours = hours; }
 
 private:
     static bool byId(const Entry& a, const Entry& b) { return a.id < b.id; }

@@ -132,6 +132,7 @@ public:
 
     // Contacts and transmission.
     void collectContacts(int hour, int day);
+    std::uint32_t gatheringHours(int day) const;
     int gatherAt(int hour, float modifier, int source, int slot);
     void exposeContacts(int day);
     void attemptInfection(Person* contact, float modifier, int day);
