@@ -74,7 +74,6 @@ void City::indexPerson(Person& p, int ordinal)
         m_workHours[ordinal] = 0;
         m_homeHours[ordinal] = 0;
     }
-    m_at21[ordinal] = nullptr;
     if (!registrable(p, ordinal))
         return;
     const DayPlan& plan = p.schedule;
@@ -90,8 +89,6 @@ void City::indexPerson(Person& p, int ordinal)
         covered |= bits;
     }
     const std::uint32_t lodgingHours = RegistrationHours & ~covered;
-    constexpr std::uint32_t Hour21 = 1u << LastRegistrationHour;
-    m_at21[ordinal] = lodging;
 
     // Where the plan puts the person at each hour in this city, as counts per
     // set of hours: households, businesses (every workplace but the first).
@@ -114,8 +111,6 @@ void City::indexPerson(Person& p, int ordinal)
         const std::uint32_t bits = held[r];
         if (bits == 0)
             continue;
-        if (bits & Hour21)
-            m_at21[ordinal] = p.rangePlace(r);
         if (!here) {
             cross = true;
             continue;
@@ -166,7 +161,6 @@ void City::beginIndex()
     m_crossRegistrants.clear();
     m_householdHoursCount.assign(HourSets, 0);
     m_businessHoursCount.assign(HourSets, 0);
-    m_at21.resize(residents.size() + visitors.size());
 }
 
 void City::indexVisitors()
@@ -210,30 +204,10 @@ void City::registerAll(int hour)
 {
     ++m_regEpoch;
     m_lastRegHour = hour;
-    m_lastRegWroteAll = hour == LastRegistrationHour;
     m_baseHousehold = m_householdTally[hour];
     m_baseBusiness = m_businessTally[hour];
-
-    if (m_lastRegWroteAll) {
-        for (Workplace& w : workplaces)
-            w.present.clear();
-        for (Household& h : households)
-            h.present.clear();
-        // The places of hour 21 were noted with the day plans; visitors count
-        // only when travel is on (their entries are left empty otherwise).
-        const int r = static_cast<int>(residents.size());
-        const int n = r + (SimConstants::instance()->travelEnabled > 0 ? static_cast<int>(visitors.size()) : 0);
-        for (int i = 0; i < n; ++i) {
-            Location* where = m_at21[i];
-            if (!where)
-                continue;
-            if (ownsHousehold(where) || ownsWorkplace(where))
-                where->present.push_back(registrant(i));
-            else
-                where->city->appendExtra(*where, registrant(i));
-        }
-        return;
-    }
+    if (hour == LastRegistrationHour)
+        keepEveningRegistration();
     // Only the registrations into other cities are made now, in order.
     for (int ordinal : m_crossRegistrants) {
         Person* p = registrant(ordinal);
@@ -241,6 +215,28 @@ void City::registerAll(int hour)
         if (where && where->city != this)
             where->city->appendExtra(*where, p);
     }
+}
+
+void City::keepEveningRegistration()
+{
+    EveningRegistration& e = m_evening;
+    const std::size_t n = residents.size();
+    e.atHome.assign((n + 63) / 64, 0);
+    e.atWork.assign((n + 63) / 64, 0);
+    for (std::size_t r = 0; r < n; ++r) {
+        const std::uint64_t bit = std::uint64_t{1} << (r % 64);
+        if (m_homeHours[r] & (1u << LastRegistrationHour))
+            e.atHome[r / 64] |= bit;
+        if (m_workHours[r] & (1u << LastRegistrationHour))
+            e.atWork[r / 64] |= bit;
+    }
+    e.guests.clear();
+    for (const Guest& g : m_householdGuests)
+        if (g.who.hours & (1u << LastRegistrationHour))
+            e.guests.push_back(g);
+    groupVisits(LastRegistrationHour);
+    e.visitors.assign(m_hourVisitors.begin(), m_hourVisitors.end());
+    e.visitStart.assign(m_hourVisitStart.begin(), m_hourVisitStart.end());
 }
 
 void City::appendExtra(Location& location, Person* person)
@@ -311,6 +307,50 @@ void City::materialize(Location& location)
     }
 }
 
+// A list of the kept registration of hour 21 (or of construction).
+void City::materializeEvening(Location& location)
+{
+    std::vector<Person*>& out = location.present;
+    out.clear();
+    location.presentEpoch = m_regEpoch;
+    const EveningRegistration& e = m_evening;
+    auto at = [](const std::vector<std::uint64_t>& bits, int r) { return (bits[r / 64] >> (r % 64)) & 1u; };
+    if (ownsHousehold(&location)) {
+        Household& h = static_cast<Household&>(location);
+        const int index = static_cast<int>(&h - households.data());
+        const auto guests = std::equal_range(
+            e.guests.begin(), e.guests.end(), Guest{index, {0, 0}},
+            [](const Guest& a, const Guest& b) { return a.household < b.household; });
+        int member = h.first;
+        const int membersEnd = h.first + h.size();
+        auto guest = guests.first;
+        while (member != membersEnd || guest != guests.second) {
+            if (guest == guests.second || (member != membersEnd && member < guest->who.ordinal)) {
+                if (at(e.atHome, member))
+                    out.push_back(&residents[member]);
+                ++member;
+            } else {
+                out.push_back(registrant(guest->who.ordinal));
+                ++guest;
+            }
+        }
+    } else if (ownsWorkplace(&location)) {
+        const std::size_t w = static_cast<std::size_t>(static_cast<Workplace*>(&location) - workplaces.data());
+        Person* const* visitors = e.visitors.data() + e.visitStart[w];
+        Person* const* visitorsEnd = e.visitors.data() + e.visitStart[w + 1];
+        for (int ordinal : m_staff[w]) {
+            if (!at(e.atWork, ordinal))
+                continue;
+            // Residents stand in registration order by address, visitors after them.
+            Person* p = &residents[ordinal];
+            while (visitors != visitorsEnd && isResident(*visitors) && *visitors < p)
+                out.push_back(*visitors++);
+            out.push_back(p);
+        }
+        out.insert(out.end(), visitors, visitorsEnd);
+    }
+}
+
 // Groups an hour's visits by workplace, keeping registration order within
 // each: a least-significant-digit radix sort in passes of 11 bits writes into
 // 2048 streams at a time, which stays in cache where scattering each visit to
@@ -369,7 +409,13 @@ const std::vector<Person*>& City::staffPresent(std::size_t w, int hour)
 City::PresentView City::presentAt(Location& location)
 {
     PresentView view{location.present.data(), static_cast<int>(location.present.size()), nullptr};
-    if (!m_lastRegWroteAll) {
+    if (m_lastRegHour == LastRegistrationHour) {
+        if (location.presentEpoch != m_regEpoch) {
+            materializeEvening(location);
+            view.own = location.present.data();
+            view.ownSize = static_cast<int>(location.present.size());
+        }
+    } else {
         if (ownsWorkplace(&location)) {
             // The workplace's own people at the hour, merged by registration
             // order with the hour's visitors; no copy when either part is empty.
@@ -391,14 +437,10 @@ City::PresentView City::presentAt(Location& location)
                 } else {
                     // Residents stand in registration order by address; the
                     // day's visitors come after every resident.
-                    const Person* const residentsEnd = residents.data() + residents.size();
                     std::vector<Person*>& out = location.present;
                     out.clear();
-                    const Person* const residentsBegin = residents.data();
-                    auto before = [&](const Person* a, const Person* b) {
-                        const bool ra = a >= residentsBegin && a < residentsEnd;
-                        const bool rb = b >= residentsBegin && b < residentsEnd;
-                        return ra && (!rb || a < b);
+                    auto before = [this](const Person* a, const Person* b) {
+                        return isResident(a) && (!isResident(b) || a < b);
                     };
                     std::merge(staff->begin(), staff->end(), visitors, visitors + visitorCount,
                                std::back_inserter(out), before);

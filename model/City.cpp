@@ -49,6 +49,8 @@ City::City(int index, bool isFirst, Simulation* simulation)
     m_homeHours.assign(residents.size(), 0);
     m_baseHousehold = population;
     indexPlans();
+    // Everybody is registered at home: the lists stand as at an hour 21.
+    keepEveningRegistration();
     travelRate = region.travelRate;
     attraction = region.attraction;
     if (isFirst) {
@@ -218,12 +220,10 @@ void City::registerAtHome()
     Household* hs = households.data();
     auto registerHousehold = [](Household& h) {
         Person* begin = h.adultsBegin();
-        h.present.reserve(h.size());
         for (int k = 0; k < h.size(); ++k) {
             Person& p = begin[k];
             p.household = &h;
             p.lodging = &h;
-            h.present.push_back(&p);
         }
     };
     if (threads > 0) {

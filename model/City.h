@@ -185,12 +185,16 @@ private:
                a < reinterpret_cast<std::uintptr_t>(workplaces.data() + workplaces.size());
     }
     void materialize(Location& location);
+    bool isResident(const Person* p) const
+    {
+        return p >= residents.data() && p < residents.data() + residents.size();
+    }
 
     // Registration state. Registrants are the residents (ordinals 0 .. R-1, in
     // household order) and, when travel is on, the day's visitors (R + i).
     int m_regEpoch = 0;
-    bool m_lastRegWroteAll = true; // construction and hour 21 write every list
-    int m_lastRegHour = 0;
+    // Construction counts as a registration of hour 21: everybody at home.
+    int m_lastRegHour = 21;
     int m_baseHousehold = 0;
     int m_baseBusiness = 0;
     int m_extraHousehold = 0;
@@ -212,8 +216,6 @@ private:
     // Per workplace: the hours at which any of its own people is there today,
     // so that an evening or weekend read need not look at its workers at all.
     std::vector<std::uint32_t> m_staffHours;
-    // Per registrant: where today's plan puts it at hour 21 (nullptr: nowhere).
-    std::vector<Location*> m_at21;
     // How many registrants spend each set of registration hours (bit h - 8 for
     // hour h) in the city's households, and in its businesses.
     static constexpr int HourSets = 1 << 14;
@@ -222,8 +224,8 @@ private:
     // The day's other visits to workplaces, noted per registration hour in
     // registration order as the plans are made, and grouped by workplace (a
     // stable radix sort) for an hour the first time a workplace's list is
-    // needed in it. Hour 21 is written out in full and needs none.
-    static constexpr int VisitHours = 13; // hours 8 to 20
+    // needed in it (hour 21 at once: see m_evening).
+    static constexpr int VisitHours = 14; // hours 8 to 21
     struct Visit {
         int workplace;
         int ordinal;
@@ -235,7 +237,7 @@ private:
     std::vector<int> m_hourVisitStart;   // per workplace: first index in m_hourVisitors
     void noteVisit(int workplace, int ordinal, std::uint32_t hours)
     {
-        hours &= (1u << 21) - (1u << 8); // hours 8 to 20
+        hours &= (1u << 22) - (1u << 8); // hours 8 to 21
         while (hours) {
             const int h = __builtin_ctz(hours);
             m_visits[h - 8].push_back({workplace, ordinal});
@@ -270,6 +272,22 @@ private:
     };
     std::vector<Guest> m_householdGuests; // lodgers of households who are not members
     std::vector<int> m_crossRegistrants; // registrants with a place in another city today
+    // The registration of hour 21 as it stood: its lists stand through the
+    // night and the next morning, when the day plans have already changed, and
+    // in a city that has finished its days, for the rest of the run. What is
+    // kept is what the lists are worked out from when read: per resident
+    // whether it was at its household and at its workplace, the households'
+    // guests, and the hour's visitors grouped by workplace.
+    struct EveningRegistration {
+        std::vector<std::uint64_t> atHome;
+        std::vector<std::uint64_t> atWork;
+        std::vector<Guest> guests;
+        std::vector<Person*> visitors;
+        std::vector<int> visitStart; // per workplace: first index in visitors
+    };
+    EveningRegistration m_evening;
+    void keepEveningRegistration();
+    void materializeEvening(Location& location);
 public:
     // People appended to a place's list by other cities since this city's
     // registration `epoch`; `members` only for a list that nobody empties any

@@ -54,7 +54,7 @@ public:
     // The city's own part of the list, valid for the registration `presentEpoch`
     // of the city (or always, after a registration that wrote every list).
     std::vector<Person*> present;
-    int presentEpoch = 0;
+    int presentEpoch = -1;
     // Where the people appended by other cities are kept (City::extraLists),
     // or -1; few places ever receive a traveller.
     int extraSlot = -1;

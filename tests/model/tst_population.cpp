@@ -959,10 +959,10 @@ void PopulationTest::threadCountDoesNotChangeTheCity()
     k.initialInfectedP = 5;
     k.initialInfectedS = 3;
     auto describe = [](Simulation& sim) {
-        const City& city = *sim.cities.at(0);
+        City& city = *sim.cities.at(0);
         QStringList out;
         const int firstId = city.residents.empty() ? 0 : city.residents.front().id;
-        for (const Household& h : city.households) {
+        for (Household& h : city.households) {
             QStringList members;
             for (int m = 0; m < h.size(); ++m) {
                 const Person& p = h.member(m);
@@ -975,7 +975,7 @@ void PopulationTest::threadCountDoesNotChangeTheCity()
                                .arg(int(p.household == &h && p.lodging == &h));
             }
             QStringList present;
-            for (const Person* p : h.present)
+            for (const Person* p : city.presentList(h))
                 present << QString::number(p->id - firstId);
             out << members.join(',') + '|' + present.join(',');
         }
@@ -986,11 +986,12 @@ void PopulationTest::threadCountDoesNotChangeTheCity()
     Simulation one(0, nullptr);
     const QStringList expected = describe(one);
     // Every resident is registered at home, in member order.
-    const City& city = cityOf(one);
-    for (const Household& h : city.households) {
-        QCOMPARE(int(h.present.size()), h.size());
+    City& city = cityOf(one);
+    for (Household& h : city.households) {
+        const std::vector<Person*> present = city.presentList(h);
+        QCOMPARE(int(present.size()), h.size());
         for (int m = 0; m < h.size(); ++m)
-            QCOMPARE(h.present[m], &h.member(m));
+            QCOMPARE(present[m], &h.member(m));
     }
     for (int threads : {2, 0}) {
         k.threadCount = threads;
