@@ -127,17 +127,17 @@ int Person::gatherAt(int hour, float modifier, int source, int slot)
         }
         if (!other)
             break;
-        home.gathered.push_back({other, modifier});
+        home.gathered.push_back(other);
     }
     if (found > 0)
-        home.addContactBatch(*this, start);
+        home.addContactBatch(*this, start, modifier);
     return found;
 }
 
-void City::addContactBatch(Person& p, int start)
+void City::addContactBatch(Person& p, int start, float modifier)
 {
     const int batch = static_cast<int>(contactBatches.size());
-    contactBatches.push_back({start, static_cast<int>(gathered.size()) - start, -1});
+    contactBatches.push_back({start, static_cast<int>(gathered.size()) - start, -1, modifier});
     if (p.lastContactBatch < 0) {
         p.firstContactBatch = batch;
         ++peopleWithContacts;
@@ -170,8 +170,8 @@ std::vector<Person::Contact> Person::contacts() const
     const City& home = *homeCity;
     for (int b = firstContactBatch; b >= 0; b = home.contactBatches[static_cast<std::size_t>(b)].next) {
         const City::ContactBatch& batch = home.contactBatches[static_cast<std::size_t>(b)];
-        list.insert(list.end(), home.gathered.begin() + batch.start,
-                    home.gathered.begin() + batch.start + batch.count);
+        for (int i = batch.start; i < batch.start + batch.count; ++i)
+            list.push_back({home.gathered[static_cast<std::size_t>(i)], batch.modifier});
     }
     return list;
 }
@@ -183,14 +183,14 @@ void Person::exposeContacts(int day)
     // Contacts are people anywhere in memory: ask for the next ones' records
     // while this one is exposed.
     City& home = *homeCity;
-    const Person::Contact* const gathered = home.gathered.data();
+    Person* const* const gathered = home.gathered.data();
     const int end = static_cast<int>(home.gathered.size());
     for (int b = firstContactBatch; b >= 0; b = home.contactBatches[static_cast<std::size_t>(b)].next) {
         const City::ContactBatch batch = home.contactBatches[static_cast<std::size_t>(b)];
         for (int i = batch.start; i < batch.start + batch.count; ++i) {
             if (i + 2 < end)
-                __builtin_prefetch(&gathered[i + 2].person->infectionHistory);
-            attemptInfection(gathered[i].person, gathered[i].modifier, day);
+                __builtin_prefetch(&gathered[i + 2]->infectionHistory);
+            attemptInfection(gathered[i], batch.modifier, day);
         }
     }
     home.dropContacts(*this);

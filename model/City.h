@@ -99,11 +99,12 @@ public:
         int start;
         int count;
         int next;
+        float modifier; // of the place, shared by the batch
     };
-    std::vector<Person::Contact> gathered;
+    std::vector<Person*> gathered;
     std::vector<ContactBatch> contactBatches;
     int peopleWithContacts = 0;
-    void addContactBatch(Person& p, int start);
+    void addContactBatch(Person& p, int start, float modifier);
     void dropContacts(Person& p);
 
     int index;
