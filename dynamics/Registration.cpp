@@ -203,6 +203,7 @@ void City::indexPlans()
 void City::registerAll(int hour)
 {
     ++m_regEpoch;
+    m_householdLists.clear();
     m_lastRegHour = hour;
     m_baseHousehold = m_householdTally[hour];
     m_baseBusiness = m_businessTally[hour];
@@ -277,78 +278,59 @@ void City::appendExtra(Location& location, Person* person)
 
 // The city's own part of a household's list at its latest registration: the
 // members the plans put there at that hour and the guests lodging there, in
-// registration order.
-void City::materialize(Location& location)
+// registration order. The lists of one registration share one store.
+void City::materializeHousehold(Household& h)
 {
-    std::vector<Person*>& out = location.present;
-    out.clear();
-    location.presentEpoch = m_regEpoch;
-    if (!ownsHousehold(&location))
-        return; // a hospital: nobody is registered there
+    h.presentEpoch = m_regEpoch;
+    h.listStart = static_cast<int>(m_householdLists.size());
+    const bool evening = m_lastRegHour == LastRegistrationHour;
     const std::uint32_t bit = 1u << m_lastRegHour;
-    Household& h = static_cast<Household&>(location);
+    const std::vector<Guest>& allGuests = evening ? m_evening.guests : m_householdGuests;
+    auto atHome = [&](int r) {
+        return evening ? ((m_evening.atHome[static_cast<std::size_t>(r) / 64] >> (r % 64)) & 1u) != 0
+                       : (m_homeHours[static_cast<std::size_t>(r)] & bit) != 0;
+    };
     const int index = static_cast<int>(&h - households.data());
     const auto guests = std::equal_range(
-        m_householdGuests.begin(), m_householdGuests.end(), Guest{index, {0, 0}},
+        allGuests.begin(), allGuests.end(), Guest{index, {0, 0}},
         [](const Guest& a, const Guest& b) { return a.household < b.household; });
     int member = h.first;
     const int membersEnd = h.first + h.size();
     auto guest = guests.first;
     while (member != membersEnd || guest != guests.second) {
         if (guest == guests.second || (member != membersEnd && member < guest->who.ordinal)) {
-            if (m_homeHours[member] & bit)
-                out.push_back(&residents[member]);
+            if (atHome(member))
+                m_householdLists.push_back(&residents[static_cast<std::size_t>(member)]);
             ++member;
         } else {
             if (guest->who.hours & bit)
-                out.push_back(registrant(guest->who.ordinal));
+                m_householdLists.push_back(registrant(guest->who.ordinal));
             ++guest;
         }
     }
+    h.listSize = static_cast<int>(m_householdLists.size()) - h.listStart;
 }
 
-// A list of the kept registration of hour 21 (or of construction).
-void City::materializeEvening(Location& location)
+// A workplace's list of the kept registration of hour 21 (or of construction).
+void City::materializeEvening(Workplace& workplace)
 {
-    std::vector<Person*>& out = location.present;
+    std::vector<Person*>& out = workplace.present;
     out.clear();
-    location.presentEpoch = m_regEpoch;
+    workplace.presentEpoch = m_regEpoch;
     const EveningRegistration& e = m_evening;
-    auto at = [](const std::vector<std::uint64_t>& bits, int r) { return (bits[r / 64] >> (r % 64)) & 1u; };
-    if (ownsHousehold(&location)) {
-        Household& h = static_cast<Household&>(location);
-        const int index = static_cast<int>(&h - households.data());
-        const auto guests = std::equal_range(
-            e.guests.begin(), e.guests.end(), Guest{index, {0, 0}},
-            [](const Guest& a, const Guest& b) { return a.household < b.household; });
-        int member = h.first;
-        const int membersEnd = h.first + h.size();
-        auto guest = guests.first;
-        while (member != membersEnd || guest != guests.second) {
-            if (guest == guests.second || (member != membersEnd && member < guest->who.ordinal)) {
-                if (at(e.atHome, member))
-                    out.push_back(&residents[member]);
-                ++member;
-            } else {
-                out.push_back(registrant(guest->who.ordinal));
-                ++guest;
-            }
-        }
-    } else if (ownsWorkplace(&location)) {
-        const std::size_t w = static_cast<std::size_t>(static_cast<Workplace*>(&location) - workplaces.data());
-        Person* const* visitors = e.visitors.data() + e.visitStart[w];
-        Person* const* visitorsEnd = e.visitors.data() + e.visitStart[w + 1];
-        for (int ordinal : m_staff[w]) {
-            if (!at(e.atWork, ordinal))
-                continue;
-            // Residents stand in registration order by address, visitors after them.
-            Person* p = &residents[ordinal];
-            while (visitors != visitorsEnd && isResident(*visitors) && *visitors < p)
-                out.push_back(*visitors++);
-            out.push_back(p);
-        }
-        out.insert(out.end(), visitors, visitorsEnd);
+    const std::size_t w = static_cast<std::size_t>(&workplace - workplaces.data());
+    Person* const* visitors = e.visitors.data() + e.visitStart[w];
+    Person* const* visitorsEnd = e.visitors.data() + e.visitStart[w + 1];
+    for (int ordinal : m_staff[w]) {
+        if (!((e.atWork[static_cast<std::size_t>(ordinal) / 64] >> (ordinal % 64)) & 1u))
+            continue;
+        // Residents stand in registration order by address, visitors after them.
+        Person* p = &residents[static_cast<std::size_t>(ordinal)];
+        while (visitors != visitorsEnd && isResident(*visitors) && *visitors < p)
+            out.push_back(*visitors++);
+        out.push_back(p);
     }
+    out.insert(out.end(), visitors, visitorsEnd);
 }
 
 // Groups an hour's visits by workplace, keeping registration order within
@@ -408,53 +390,55 @@ const std::vector<Person*>& City::staffPresent(std::size_t w, int hour)
 
 City::PresentView City::presentAt(Location& location)
 {
-    PresentView view{location.present.data(), static_cast<int>(location.present.size()), nullptr};
-    if (m_lastRegHour == LastRegistrationHour) {
-        if (location.presentEpoch != m_regEpoch) {
-            materializeEvening(location);
-            view.own = location.present.data();
-            view.ownSize = static_cast<int>(location.present.size());
-        }
-    } else {
-        if (ownsWorkplace(&location)) {
-            // The workplace's own people at the hour, merged by registration
-            // order with the hour's visitors; no copy when either part is empty.
-            const std::size_t w = static_cast<std::size_t>(static_cast<Workplace*>(&location) - workplaces.data());
-            Span& span = m_workplaceView[w];
-            if (location.presentEpoch != m_regEpoch) {
-                location.presentEpoch = m_regEpoch;
-                const int hour = m_lastRegHour;
-                if (m_groupedHour != hour)
-                    groupVisits(hour);
-                Person* const* visitors = m_hourVisitors.data() + m_hourVisitStart[w];
-                const int visitorCount = m_hourVisitStart[w + 1] - m_hourVisitStart[w];
-                const std::vector<Person*>* staff =
-                    (m_staffHours[w] & (1u << hour)) ? &staffPresent(w, hour) : nullptr;
-                if (!staff || staff->empty()) {
-                    span = {visitors, visitorCount};
-                } else if (visitorCount == 0) {
-                    span = {staff->data(), static_cast<int>(staff->size())};
-                } else {
-                    // Residents stand in registration order by address; the
-                    // day's visitors come after every resident.
-                    std::vector<Person*>& out = location.present;
-                    out.clear();
-                    auto before = [this](const Person* a, const Person* b) {
-                        return isResident(a) && (!isResident(b) || a < b);
-                    };
-                    std::merge(staff->begin(), staff->end(), visitors, visitors + visitorCount,
-                               std::back_inserter(out), before);
-                    span = {out.data(), static_cast<int>(out.size())};
-                }
+    PresentView view{nullptr, 0, nullptr};
+    if (ownsHousehold(&location)) {
+        Household& h = static_cast<Household&>(location);
+        if (h.presentEpoch != m_regEpoch)
+            materializeHousehold(h);
+        view.own = m_householdLists.data() + h.listStart;
+        view.ownSize = h.listSize;
+    } else if (ownsWorkplace(&location) && m_lastRegHour == LastRegistrationHour) {
+        Workplace& workplace = static_cast<Workplace&>(location);
+        if (workplace.presentEpoch != m_regEpoch)
+            materializeEvening(workplace);
+        view.own = workplace.present.data();
+        view.ownSize = static_cast<int>(workplace.present.size());
+    } else if (ownsWorkplace(&location)) {
+        // The workplace's own people at the hour, merged by registration
+        // order with the hour's visitors; no copy when either part is empty.
+        Workplace& workplace = static_cast<Workplace&>(location);
+        const std::size_t w = static_cast<std::size_t>(&workplace - workplaces.data());
+        Span& span = m_workplaceView[w];
+        if (workplace.presentEpoch != m_regEpoch) {
+            workplace.presentEpoch = m_regEpoch;
+            const int hour = m_lastRegHour;
+            if (m_groupedHour != hour)
+                groupVisits(hour);
+            Person* const* visitors = m_hourVisitors.data() + m_hourVisitStart[w];
+            const int visitorCount = m_hourVisitStart[w + 1] - m_hourVisitStart[w];
+            const std::vector<Person*>* staff =
+                (m_staffHours[w] & (1u << hour)) ? &staffPresent(w, hour) : nullptr;
+            if (!staff || staff->empty()) {
+                span = {visitors, visitorCount};
+            } else if (visitorCount == 0) {
+                span = {staff->data(), static_cast<int>(staff->size())};
+            } else {
+                // Residents stand in registration order by address; the
+                // day's visitors come after every resident.
+                std::vector<Person*>& out = workplace.present;
+                out.clear();
+                auto before = [this](const Person* a, const Person* b) {
+                    return isResident(a) && (!isResident(b) || a < b);
+                };
+                std::merge(staff->begin(), staff->end(), visitors, visitors + visitorCount,
+                           std::back_inserter(out), before);
+                span = {out.data(), static_cast<int>(out.size())};
             }
-            view.own = span.data;
-            view.ownSize = span.size;
-        } else if (location.presentEpoch != m_regEpoch) {
-            materialize(location);
-            view.own = location.present.data();
-            view.ownSize = static_cast<int>(location.present.size());
         }
+        view.own = span.data;
+        view.ownSize = span.size;
     }
+    // Anything else is a hospital: nobody is registered there.
     if (location.extraSlot >= 0) {
         const ExtraList& extra = extraLists[static_cast<std::size_t>(location.extraSlot)];
         if (extra.epoch == m_regEpoch && !extra.people.empty())

@@ -185,7 +185,9 @@ private:
         return a >= reinterpret_cast<std::uintptr_t>(workplaces.data()) &&
                a < reinterpret_cast<std::uintptr_t>(workplaces.data() + workplaces.size());
     }
-    void materialize(Location& location);
+    void materializeHousehold(Household& household);
+    // The households' lists of the latest registration, as worked out.
+    std::vector<Person*> m_householdLists;
     bool isResident(const Person* p) const
     {
         return p >= residents.data() && p < residents.data() + residents.size();
@@ -288,7 +290,7 @@ private:
     };
     EveningRegistration m_evening;
     void keepEveningRegistration();
-    void materializeEvening(Location& location);
+    void materializeEvening(Workplace& workplace);
 public:
     // People appended to a place's list by other cities since this city's
     // registration `epoch`; `members` only for a list that nobody empties any

@@ -51,9 +51,9 @@ public:
     int id;
     int contactCount;
     City* city;
-    // The city's own part of the list, valid for the registration `presentEpoch`
-    // of the city (or always, after a registration that wrote every list).
-    std::vector<Person*> present;
+    // The registration of the city for which the city's own part of the list
+    // was last worked out (kept by the workplace, or by the city for a
+    // household).
     int presentEpoch = -1;
     // Where the people appended by other cities are kept (City::extraLists),
     // or -1; few places ever receive a traveller.
@@ -73,6 +73,9 @@ public:
     }
 
     int type;
+    // The city's own part of the list when it is not one the city hands out
+    // as it stands (City::presentAt).
+    std::vector<Person*> present;
     long double workCumulative = 0;
     float weekdayErrandWeight = 0;
     float weekendErrandWeight = 0;
@@ -241,4 +244,8 @@ public:
     int first;
     int adultCount;
     int childCount;
+    // Where the city's own part of the list stands in the city's store of the
+    // households' lists of its latest registration.
+    int listStart = 0;
+    int listSize = 0;
 };
