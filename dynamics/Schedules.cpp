@@ -247,7 +247,7 @@ void Person::planDay(int day)
     if (isWeekend(day)) {
         planErrands(day, true);
     } else if (age > 22) {
-        if (!workplace || workplace->type == 0 || travelling) {
+        if (!workplace || homeCity->typeOf(workplace) == 0 || travelling) {
             planErrands(day, false);
         } else {
             planAt(8, 17, workplace);

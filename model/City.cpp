@@ -105,6 +105,9 @@ void City::layOutWorkplaces()
         }
     }
 
+    m_workplaceTypes.reserve(workplaces.size());
+    for (const Workplace& wp : workplaces)
+        m_workplaceTypes.push_back(static_cast<std::int8_t>(wp.type));
     m_firstOfType.fill(-1);
     for (int p = static_cast<int>(workplaces.size()) - 1; p >= 1; --p)
         m_firstOfType[workplaces[p].type] = p;

@@ -65,6 +65,13 @@ public:
     // The list position of the first workplace of a type from position 1 on, or
     // -1; the search the schedules use for schools, after-school places and lodgings.
     int firstOfTypeFromOne(int type) const { return m_firstOfType[type]; }
+    // The type of one of the city's workplaces, from a compact copy: the daily
+    // plans ask it for every working adult, and the records themselves are
+    // large and far apart.
+    int typeOf(const Workplace* workplace) const
+    {
+        return m_workplaceTypes[static_cast<std::size_t>(workplace - workplaces.data())];
+    }
     // Weighted choice of an errand destination; nullptr when the draw falls
     // outside the weights (the hour then keeps its location).
     Workplace* chooseErrandLocation(float u, bool weekend);
@@ -314,6 +321,7 @@ private:
     RandomTable* m_randomTable;
     int m_days; // the run's length in days of the city, fixed when the run is built
     std::array<int, 14> m_firstOfType{};
+    std::vector<std::int8_t> m_workplaceTypes;
     // The errand weights again, contiguous, for the bisection of the day plans.
     std::vector<float> m_weekdayWeights;
     std::vector<float> m_weekendWeights;
