@@ -135,12 +135,12 @@ void City::indexPerson(Person& p, int ordinal)
 
     if (resident) {
         if (ownWorkplace >= 0) {
-            m_workHours[ordinal] = atWork;
+            m_workHours[ordinal] = packHours(atWork);
             m_staffHours[ownWorkplace] |= atWork;
             m_staffChange[ownWorkplace] |= atWork ^ (atWork << 1);
         }
         if (lodging == p.household)
-            m_homeHours[ordinal] = lodgingHours;
+            m_homeHours[ordinal] = packHours(lodgingHours);
     }
     if (lodgingHousehold && lodging != p.household && lodgingHours != 0)
         m_householdGuests.push_back(
@@ -226,9 +226,9 @@ void City::keepEveningRegistration()
     e.atWork.assign((n + 63) / 64, 0);
     for (std::size_t r = 0; r < n; ++r) {
         const std::uint64_t bit = std::uint64_t{1} << (r % 64);
-        if (m_homeHours[r] & (1u << LastRegistrationHour))
+        if (unpackHours(m_homeHours[r]) & (1u << LastRegistrationHour))
             e.atHome[r / 64] |= bit;
-        if (m_workHours[r] & (1u << LastRegistrationHour))
+        if (unpackHours(m_workHours[r]) & (1u << LastRegistrationHour))
             e.atWork[r / 64] |= bit;
     }
     e.guests.clear();
@@ -288,7 +288,7 @@ void City::materializeHousehold(Household& h)
     const std::vector<Guest>& allGuests = evening ? m_evening.guests : m_householdGuests;
     auto atHome = [&](int r) {
         return evening ? ((m_evening.atHome[static_cast<std::size_t>(r) / 64] >> (r % 64)) & 1u) != 0
-                       : (m_homeHours[static_cast<std::size_t>(r)] & bit) != 0;
+                       : (unpackHours(m_homeHours[static_cast<std::size_t>(r)]) & bit) != 0;
     };
     const int index = static_cast<int>(&h - households.data());
     const auto guests = std::equal_range(
@@ -381,7 +381,7 @@ const std::vector<Person*>& City::staffPresent(std::size_t w, int hour)
     cache.people.clear();
     const std::uint32_t bit = 1u << hour;
     for (int ordinal : m_staff[w])
-        if (m_workHours[ordinal] & bit)
+        if (unpackHours(m_workHours[ordinal]) & bit)
             cache.people.push_back(&residents[ordinal]);
     cache.stamp = m_indexStamp;
     cache.hour = hour;

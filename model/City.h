@@ -221,8 +221,11 @@ private:
     std::vector<std::vector<int>> m_staff; // per workplace: its workers and pupils (ordinals)
     // Per resident, from today's plan: the hours at the own workplace and at
     // the own household (0 when not registered today).
-    std::vector<std::uint32_t> m_workHours;
-    std::vector<std::uint32_t> m_homeHours;
+    // Registration hours are 8 to 21: kept in 16 bits, from bit 0 for hour 8.
+    std::vector<std::uint16_t> m_workHours;
+    std::vector<std::uint16_t> m_homeHours;
+    static std::uint16_t packHours(std::uint32_t hours) { return static_cast<std::uint16_t>(hours >> 8); }
+    static std::uint32_t unpackHours(std::uint16_t hours) { return std::uint32_t{hours} << 8; }
     // Per workplace: the hours at which any of its own people is there today,
     // so that an evening or weekend read need not look at its workers at all.
     std::vector<std::uint32_t> m_staffHours;
