@@ -6,7 +6,8 @@
 # Default options: the shipped constants (one 125-day run of the scaled population).
 set -euo pipefail
 src="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-ref="$1"; cand="$2"; shift 2
+# The batches run in temporary folders: make the builds' paths absolute.
+ref="$(realpath "$1")"; cand="$(realpath "$2")"; shift 2
 status=0
 declare -A dirs
 for which in ref cand; do
