@@ -342,6 +342,12 @@ void City::groupVisits(int hour)
     const std::vector<Visit>& visits = m_visits[hour - FirstRegistrationHour];
     const std::size_t n = visits.size();
     const int count = static_cast<int>(workplaces.size());
+    // Where each workplace's visitors will stand: counted once, and every
+    // pass's bucket sizes follow from these counts without reading the
+    // visits again.
+    m_hourVisitStart.assign(static_cast<std::size_t>(count) + 1, 0);
+    for (const Visit& v : visits)
+        ++m_hourVisitStart[static_cast<std::size_t>(v.workplace) + 1];
     constexpr int Bits = 11;
     constexpr int Buckets = 1 << Bits;
     const Visit* from = visits.data();
@@ -350,22 +356,19 @@ void City::groupVisits(int hour)
         std::vector<Visit>& to = m_visitScratch[pass & 1];
         to.resize(n);
         std::size_t start[Buckets + 1] = {};
-        for (std::size_t i = 0; i < n; ++i)
-            ++start[((from[i].workplace >> shift) & (Buckets - 1)) + 1];
+        for (int w = 0; w < count; ++w)
+            start[((w >> shift) & (Buckets - 1)) + 1] += static_cast<std::size_t>(m_hourVisitStart[w + 1]);
         for (int b = 0; b < Buckets; ++b)
             start[b + 1] += start[b];
         for (std::size_t i = 0; i < n; ++i)
             to[start[(from[i].workplace >> shift) & (Buckets - 1)]++] = from[i];
         from = to.data();
     }
-    m_hourVisitors.resize(n);
-    m_hourVisitStart.assign(static_cast<std::size_t>(count) + 1, 0);
-    for (std::size_t i = 0; i < n; ++i) {
-        m_hourVisitors[i] = registrant(from[i].ordinal);
-        ++m_hourVisitStart[static_cast<std::size_t>(from[i].workplace) + 1];
-    }
     for (int w = 0; w < count; ++w)
         m_hourVisitStart[w + 1] += m_hourVisitStart[w];
+    m_hourVisitors.resize(n);
+    for (std::size_t i = 0; i < n; ++i)
+        m_hourVisitors[i] = registrant(from[i].ordinal);
     m_groupedHour = hour;
 }
 
