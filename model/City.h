@@ -41,6 +41,11 @@ public:
         const std::vector<Person*>* extras;
         int size() const { return ownSize + (extras ? static_cast<int>(extras->size()) : 0); }
         Person* at(int k) const { return k < ownSize ? own[k] : (*extras)[k - ownSize]; }
+        void prefetch(int k) const
+        {
+            if (k < ownSize)
+                __builtin_prefetch(own + k);
+        }
     };
     PresentView presentAt(Location& location);
     std::vector<Person*> presentList(Location& location); // a copy, for inspection
