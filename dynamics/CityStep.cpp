@@ -43,12 +43,14 @@ void City::step(int hour, int day)
 // between, a clock that is running only counts up, which changes whether its
 // person is infectious only when it reaches 240, and ends the infection an
 // hour later (at hours 7 and 8 in a run, since clocks start at hour 8). So the
-// other hours are noted and applied, in order and exactly as they would have
-// been, at the next pass: one walk over the infected people in place of
-// several. An hour from 9 to 19 or 23 to 24 gets its own pass after all when
-// some clock reaches its end in it (so that no infectious person gathers by a
-// stale clock and the day's recoveries are all counted by hour 23), and so
-// does the hour after a change to the infected list.
+// hours are noted and applied, in order and exactly as they would have been,
+// at the pass of hour 8: one walk over the infected people a day in place of
+// 24. The person whose plans are made, or who exposes its contacts, brings
+// its own clock up to date first (syncClock). An hour from 9 to 21 or 23 to
+// 24, or 1, gets a pass after all when some clock reaches its end in it (so
+// that no infectious person gathers by a stale clock and the day's recoveries
+// are all counted by hour 23), and so does the hour after a change to the
+// infected list.
 namespace {
 
 // The infected are visited in id order, which is memory order but with gaps
@@ -72,9 +74,12 @@ bool clockNeverRead(int hour)
     return (hour >= 2 && hour <= 7) || hour == 22;
 }
 
+// Clocks start at hour 8: every clock is brought up to date then. The other
+// readers (a person's plans at hour 1, its exposure at 20 or 21) bring their
+// own clock up to date.
 bool clockRead(int hour)
 {
-    return hour == 1 || hour == 8 || hour == 20 || hour == 21;
+    return hour == 8;
 }
 
 constexpr std::int16_t ClockEnd = 240;
@@ -95,11 +100,10 @@ long long clockEvent(std::int16_t hours, std::int8_t illnessDay, long long tick,
 void City::advanceClocks(int hour, int day)
 {
     ++m_clockTick;
-    if (clockNeverRead(hour) || (!clockRead(hour) && m_clockTick < m_clockEventTick)) {
-        m_pendingClockHours[m_pendingClockCount++] = static_cast<std::int8_t>(hour);
-        return;
-    }
     m_pendingClockHours[m_pendingClockCount++] = static_cast<std::int8_t>(hour);
+    if (m_pendingClockCount < MaxPendingHours &&
+        (clockNeverRead(hour) || (!clockRead(hour) && m_clockTick < m_clockEventTick)))
+        return;
     const int pending = m_pendingClockCount;
     // From hour 8 the day's plans and clocks tell when each person gathers;
     // later in the day only a clock that ends can change that.
@@ -115,7 +119,8 @@ void City::advanceClocks(int hour, int day)
         Person* p = infectedPeople.at(i);
         if (!p || !p->household)
             continue;
-        for (int q = 0; q < pending; ++q) {
+        // Less for someone brought up to date since the last pass.
+        for (int q = static_cast<int>(std::max<long long>(0, p->clockSyncTick - m_lastClockPass)); q < pending; ++q) {
             recoveredP += p->advanceClockP(m_pendingClockHours[q]);
             recoveredS += p->advanceClockS(m_pendingClockHours[q]);
         }
@@ -125,6 +130,19 @@ void City::advanceClocks(int hour, int day)
                               clockEvent(p->hoursInfectedS, p->illnessDayS, m_clockTick, never)});
     }
     m_clockEventTick = nextEvent;
+    m_lastClockPass = m_clockTick;
+}
+
+void City::syncClock(Person& p)
+{
+    if (!p.household)
+        return; // a visitor's clock never runs
+    for (int q = static_cast<int>(std::max<long long>(0, p.clockSyncTick - m_lastClockPass));
+         q < m_pendingClockCount; ++q) {
+        recoveredP += p.advanceClockP(m_pendingClockHours[q]);
+        recoveredS += p.advanceClockS(m_pendingClockHours[q]);
+    }
+    p.clockSyncTick = static_cast<int>(m_clockTick);
 }
 
 void City::planResidents(int day)

@@ -227,6 +227,9 @@ void Person::planErrands(int day, bool weekend)
 
 void Person::planDay(int day)
 {
+    // The plans read the illness clock.
+    if (listedInfected)
+        homeCity->syncClock(*this);
     const SimConstants& k = *SimConstants::instance();
     if (k.absenteeismMode != 0)
         absence = static_cast<std::int8_t>(absenceCheck());

@@ -141,29 +141,35 @@ int Person::gatherAt(int hour, float modifier, int source, int slot)
     return found;
 }
 
+// A person's batches are linked newest first (so that adding one is a
+// single step); they are exposed oldest first.
 void City::addContactBatch(Person& p, int start, float modifier)
 {
     const int batch = static_cast<int>(contactBatches.size());
-    contactBatches.push_back({start, static_cast<int>(gathered.size()) - start, -1, modifier});
-    if (p.lastContactBatch < 0) {
-        p.firstContactBatch = batch;
+    contactBatches.push_back({start, static_cast<int>(gathered.size()) - start, p.lastContactBatch, modifier});
+    if (p.lastContactBatch < 0)
         ++peopleWithContacts;
-    } else {
-        contactBatches[static_cast<std::size_t>(p.lastContactBatch)].next = batch;
-    }
     p.lastContactBatch = batch;
 }
 
 void City::dropContacts(Person& p)
 {
-    if (p.firstContactBatch < 0)
+    if (p.lastContactBatch < 0)
         return;
-    p.firstContactBatch = -1;
     p.lastContactBatch = -1;
     if (--peopleWithContacts == 0) {
         gathered.clear();
         contactBatches.clear();
     }
+}
+
+const std::vector<int>& City::contactBatchesOf(const Person& p)
+{
+    m_batchOrder.clear();
+    for (int b = p.lastContactBatch; b >= 0; b = contactBatches[static_cast<std::size_t>(b)].next)
+        m_batchOrder.push_back(b);
+    std::reverse(m_batchOrder.begin(), m_batchOrder.end());
+    return m_batchOrder;
 }
 
 void Person::releaseContacts()
@@ -174,8 +180,8 @@ void Person::releaseContacts()
 std::vector<Person::Contact> Person::contacts() const
 {
     std::vector<Contact> list;
-    const City& home = *homeCity;
-    for (int b = firstContactBatch; b >= 0; b = home.contactBatches[static_cast<std::size_t>(b)].next) {
+    City& home = *homeCity;
+    for (int b : home.contactBatchesOf(*this)) {
         const City::ContactBatch& batch = home.contactBatches[static_cast<std::size_t>(b)];
         for (int i = batch.start; i < batch.start + batch.count; ++i)
             list.push_back({home.gathered[static_cast<std::size_t>(i)], batch.modifier});
@@ -185,14 +191,17 @@ std::vector<Person::Contact> Person::contacts() const
 
 void Person::exposeContacts(int day)
 {
+    City& home = *homeCity;
+    // The exposure reads the illness clock: bring it up to date first.
+    if (listedInfected)
+        home.syncClock(*this);
     // The day's counts weigh every pair alike, so they stay as they are until
     // the last pair has been exposed.
     // Contacts are people anywhere in memory: ask for the next ones' records
     // while this one is exposed.
-    City& home = *homeCity;
     Person* const* const gathered = home.gathered.data();
     const int end = static_cast<int>(home.gathered.size());
-    for (int b = firstContactBatch; b >= 0; b = home.contactBatches[static_cast<std::size_t>(b)].next) {
+    for (int b : home.contactBatchesOf(*this)) {
         const City::ContactBatch batch = home.contactBatches[static_cast<std::size_t>(b)];
         for (int i = batch.start; i < batch.start + batch.count; ++i) {
             if (i + 2 < end)

@@ -31,6 +31,9 @@ public:
     // To call after setting a clock or listing an infected person from
     // outside the step: the next hour then brings every clock up to date.
     void clocksChanged() { m_clockEventTick = 0; }
+    // Brings one resident's clocks up to the current hour ahead of the next
+    // pass, for a reader that needs them exact now.
+    void syncClock(Person& p);
 
     // Who is registered at a location of this city at this moment: the city's
     // own part (worked out from the day plans when first asked for in an hour)
@@ -118,6 +121,8 @@ public:
     int peopleWithContacts = 0;
     void addContactBatch(Person& p, int start, float modifier);
     void dropContacts(Person& p);
+    // A person's batches, oldest first (a list reused from call to call).
+    const std::vector<int>& contactBatchesOf(const Person& p);
 
     int index;
     int householdCount = 0;
@@ -323,8 +328,11 @@ private:
     // the tick at which the earliest running clock reaches its end.
     long long m_clockTick = 0;
     long long m_clockEventTick = 0;
-    std::int8_t m_pendingClockHours[24] = {};
+    long long m_lastClockPass = 0; // the tick of the latest pass
+    static constexpr int MaxPendingHours = 48;
+    std::int8_t m_pendingClockHours[MaxPendingHours] = {}; // the hours of the ticks since
     int m_pendingClockCount = 0;
+    std::vector<int> m_batchOrder;
 
     RandomTable* m_randomTable;
     int m_days; // the run's length in days of the city, fixed when the run is built

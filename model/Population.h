@@ -165,9 +165,11 @@ public:
     // goes to is held in the day plan; the slot keeps its hour and contact count.
     ErrandSlot errandSlots[6];
     // The contacts gathered since the last exposure live in the home city's
-    // store (City::gathered), batch by batch; -1 when there are none.
-    int firstContactBatch = -1;
+    // store (City::gathered), batch by batch; the latest batch, or -1.
     int lastContactBatch = -1;
+    // The home city's clock tick up to which this person's illness clocks
+    // were brought individually (City::syncClock).
+    int clockSyncTick = 0;
     // The gathered contacts in order, a copy for inspection.
     std::vector<Contact> contacts() const;
     int homeContacts = 0;

@@ -148,6 +148,7 @@ private slots:
     void cityActivatedByALaterCityStepsFromHourTwo();
     void clockEndingInTheDayIsExactHourByHour_data();
     void clockEndingInTheDayIsExactHourByHour();
+    void exposureSeesTheClockOfItsHour();
     void travellerMeetsTheVisitedCitysLatestRegistration_data();
     void travellerMeetsTheVisitedCitysLatestRegistration();
     void travellerIsListedOnceInAFinishedCity();
@@ -770,18 +771,18 @@ void RunTest::cityActivatedByAnEarlierCityStepsFromHourOne()
     RecordingHost host;
     sim.mainWindow = &host;
     std::vector<long long> ticks;
-    int clockAfterHour20 = 0;
+    int clockAfterHour8 = 0;
     host.onStatus = [&](const QString& text) {
         if (text == statusAt(0, 1, 2) || text == statusAt(0, 1, 3))
             ticks.push_back(second.clockTick());
-        if (text == statusAt(0, 1, 21))
-            clockAfterHour20 = clock.hoursInfectedP;
+        if (text == statusAt(0, 1, 9))
+            clockAfterHour8 = clock.hoursInfectedP;
     };
     sim.run();
     QCOMPARE(traveller.currentCity, &second);
     QCOMPARE(ticks, (std::vector<long long>{1, 2}));
-    // Its clocks ran from hour 1 (they are read at hour 20).
-    QCOMPARE(clockAfterHour20, start + 20);
+    // Its clocks ran from hour 1 (all are brought up to date at hour 8).
+    QCOMPARE(clockAfterHour8, start + 8);
 }
 
 void RunTest::cityActivatedByALaterCityStepsFromHourTwo()
@@ -809,17 +810,17 @@ void RunTest::cityActivatedByALaterCityStepsFromHourTwo()
     RecordingHost host;
     sim.mainWindow = &host;
     std::vector<long long> ticks;
-    int clockAfterHour20 = 0;
+    int clockAfterHour8 = 0;
     host.onStatus = [&](const QString& text) {
         if (text == statusAt(0, 1, 2) || text == statusAt(0, 1, 3))
             ticks.push_back(second.clockTick());
-        if (text == statusAt(0, 1, 21))
-            clockAfterHour20 = clock.hoursInfectedP;
+        if (text == statusAt(0, 1, 9))
+            clockAfterHour8 = clock.hoursInfectedP;
     };
     sim.run(); // the whole day: the second city's people had no plan made for it
     QCOMPARE(traveller.currentCity, &second);
     QCOMPARE(ticks, (std::vector<long long>{0, 1}));
-    QCOMPARE(clockAfterHour20, start + 19);
+    QCOMPARE(clockAfterHour8, start + 7);
     QCOMPARE(second.dayCounter, 2);
     QCOMPARE(sim.seriesLength(), 1);
 }
@@ -861,6 +862,37 @@ void RunTest::clockEndingInTheDayIsExactHourByHour()
     QCOMPARE(int(p.hoursInfectedP), -3);
     QVERIFY(!city.infectedPeople.contains(p.id));
     QCOMPARE(int(p.activeInfection), 0);
+}
+
+// Between the hour-8 updates a person's clock is brought up to date when it
+// exposes its contacts, so the exposure sees the illness day of its hour.
+void RunTest::exposureSeesTheClockOfItsHour()
+{
+    TinyWorld world(1);
+    QVERIFY(world.ok());
+    SimConstants& k = *SimConstants::instance();
+    k.cityCount = 1;
+    k.days = 1;
+    Simulation sim(0, nullptr);
+    City& city = *sim.cities[0];
+    Person& p = city.residents[0];
+    makeInfectious(p, 2, 0.0f);
+    p.hoursInfectedP = 40; // 48 at hour 8 (day 2 of illness), 60 at hour 20 (day 3)
+    listInfected(p);
+    city.clocksChanged();
+    RecordingHost host;
+    sim.mainWindow = &host;
+    std::vector<int> hours;
+    std::vector<int> days;
+    host.onStatus = [&](const QString& text) {
+        if (text == statusAt(0, 1, 9) || text == statusAt(0, 1, 21)) {
+            hours.push_back(p.hoursInfectedP);
+            days.push_back(p.illnessDayP);
+        }
+    };
+    sim.run(); // day 1 is a weekday: home contacts and exposure at hour 20
+    QCOMPARE(hours, (std::vector<int>{48, 60}));
+    QCOMPARE(days, (std::vector<int>{2, 3}));
 }
 
 void RunTest::travellerMeetsTheVisitedCitysLatestRegistration_data()
