@@ -120,9 +120,11 @@ void City::advanceClocks(int hour, int day)
         if (!p || !p->household)
             continue;
         // Less for someone brought up to date since the last pass.
-        for (int q = static_cast<int>(std::max<long long>(0, p->clockSyncTick - m_lastClockPass)); q < pending; ++q) {
-            recoveredP += p->advanceClockP(m_pendingClockHours[q]);
-            recoveredS += p->advanceClockS(m_pendingClockHours[q]);
+        const int from = static_cast<int>(std::max<long long>(0, p->clockSyncTick - m_lastClockPass));
+        if (from < pending) {
+            const Person::Recoveries r = p->advanceClocks(m_pendingClockHours + from, pending - from);
+            recoveredP += r.p;
+            recoveredS += r.s;
         }
         if (gatheringDay)
             infectedPeople.setHours(i, p->gatheringHours(day));
@@ -137,10 +139,11 @@ void City::syncClock(Person& p)
 {
     if (!p.household)
         return; // a visitor's clock never runs
-    for (int q = static_cast<int>(std::max<long long>(0, p.clockSyncTick - m_lastClockPass));
-         q < m_pendingClockCount; ++q) {
-        recoveredP += p.advanceClockP(m_pendingClockHours[q]);
-        recoveredS += p.advanceClockS(m_pendingClockHours[q]);
+    const int from = static_cast<int>(std::max<long long>(0, p.clockSyncTick - m_lastClockPass));
+    if (from < m_pendingClockCount) {
+        const Person::Recoveries r = p.advanceClocks(m_pendingClockHours + from, m_pendingClockCount - from);
+        recoveredP += r.p;
+        recoveredS += r.s;
     }
     p.clockSyncTick = static_cast<int>(m_clockTick);
 }

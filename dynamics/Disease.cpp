@@ -188,6 +188,43 @@ int Person::advanceClockS(int hour)
     return 1;
 }
 
+namespace {
+
+// A clock through several hours none of which can end it: a running clock
+// just counts them; any other waits for hour 8.
+void runWithoutEnd(std::int16_t& hours, std::int8_t& illnessDay, const std::int8_t* list, int count)
+{
+    if (hours < 0)
+        return;
+    if (illnessDay > 0) {
+        hours = static_cast<std::int16_t>(hours + count);
+        illnessDay = static_cast<std::int8_t>(hours / 25 + 1);
+        return;
+    }
+    for (int q = 0; q < count; ++q)
+        advanceClock(hours, illnessDay, list[q]);
+}
+
+} // namespace
+
+Person::Recoveries Person::advanceClocks(const std::int8_t* hours, int count)
+{
+    // A clock ends in a step that finds it past 239; before that it moves
+    // by one an hour at most.
+    auto mayEnd = [count](std::int16_t h) { return h >= 0 && h + count >= 240; };
+    if (mayEnd(hoursInfectedP) || mayEnd(hoursInfectedS)) {
+        Recoveries r;
+        for (int q = 0; q < count; ++q) {
+            r.p += advanceClockP(hours[q]);
+            r.s += advanceClockS(hours[q]);
+        }
+        return r;
+    }
+    runWithoutEnd(hoursInfectedP, illnessDayP, hours, count);
+    runWithoutEnd(hoursInfectedS, illnessDayS, hours, count);
+    return {};
+}
+
 bool Person::isInfectious() const
 {
     return (hoursInfectedP >= 1 && hoursInfectedP <= 239) ||

@@ -122,6 +122,13 @@ public:
     void infect(int virus, Person* infector, int day);
     int advanceClockP(int hour);
     int advanceClockS(int hour);
+    // Both clocks through the given hours in order, exactly as hour by hour;
+    // how many infections ended.
+    struct Recoveries {
+        int p = 0;
+        int s = 0;
+    };
+    Recoveries advanceClocks(const std::int8_t* hours, int count);
 
     // Daily plans and movement.
     void planDay(int day);

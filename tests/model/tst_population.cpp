@@ -85,6 +85,8 @@ private slots:
     void sheddingProfileOfACoinfection();
     void illnessClock_data();
     void illnessClock();
+    void clocksThroughSeveralHoursAtOnce_data();
+    void clocksThroughSeveralHoursAtOnce();
     void leavesTheInfectedListWhenNoVirusIsInProgress();
     void personIdsNeverRepeat();
     void threadCountDoesNotChangeTheCity();
@@ -888,6 +890,69 @@ void PopulationTest::illnessClock()
     QCOMPARE(p.activeInfection, std::int8_t(0));
     QVERIFY(!city.infectedPeople.contains(p.id));
     QCOMPARE(city.infectedPeople.size(), 0);
+}
+
+void PopulationTest::clocksThroughSeveralHoursAtOnce_data()
+{
+    QTest::addColumn<int>("hoursP");
+    QTest::addColumn<int>("dayP");
+    QTest::addColumn<int>("hoursS");
+    QTest::addColumn<int>("dayS");
+    QTest::addColumn<int>("firstHour"); // of the hours applied
+    QTest::addColumn<int>("count");
+    QTest::newRow("running, the other waiting, past hour 8") << 100 << 5 << 0 << -2 << 2 << 12;
+    QTest::newRow("waiting, no hour 8") << 0 << -2 << -3 << -5 << 9 << 23;
+    QTest::newRow("running through a day of illness") << 20 << 1 << -3 << -5 << 9 << 24;
+    QTest::newRow("ends inside") << 230 << 10 << -3 << -5 << 22 << 12;
+    QTest::newRow("the other ends inside") << 50 << 3 << 235 << 10 << 2 << 12;
+    QTest::newRow("stops one short of the end") << 200 << 9 << 216 << 9 << 9 << 23;
+    QTest::newRow("already past the end") << 240 << 10 << -3 << -5 << 8 << 1;
+    QTest::newRow("long window") << 10 << 1 << 0 << -2 << 9 << 48;
+}
+
+// Applying the hours since the last pass at once gives exactly what applying
+// them one by one gives, also when an infection ends among them.
+void PopulationTest::clocksThroughSeveralHoursAtOnce()
+{
+    QFETCH(int, hoursP);
+    QFETCH(int, dayP);
+    QFETCH(int, hoursS);
+    QFETCH(int, dayS);
+    QFETCH(int, firstHour);
+    QFETCH(int, count);
+    TinyWorld world(0);
+    QVERIFY(world.ok());
+    Simulation sim(0, nullptr, RandomTable(1));
+    City& city = cityOf(sim);
+    auto make = [&]() {
+        Person p(40, &city);
+        p.infectionHistory = 3;
+        p.activeInfection = static_cast<std::int8_t>((hoursP >= 0 ? 1 : 0) + (hoursS >= 0 ? 2 : 0));
+        p.hoursInfectedP = static_cast<std::int16_t>(hoursP);
+        p.illnessDayP = static_cast<std::int8_t>(dayP);
+        p.hoursInfectedS = static_cast<std::int16_t>(hoursS);
+        p.illnessDayS = static_cast<std::int8_t>(dayS);
+        return p;
+    };
+    std::vector<std::int8_t> hours;
+    for (int i = 0; i < count; ++i)
+        hours.push_back(static_cast<std::int8_t>((firstHour - 1 + i) % 24 + 1));
+    Person one = make();
+    int recoveredP = 0;
+    int recoveredS = 0;
+    for (std::int8_t h : hours) {
+        recoveredP += one.advanceClockP(h);
+        recoveredS += one.advanceClockS(h);
+    }
+    Person all = make();
+    const Person::Recoveries r = all.advanceClocks(hours.data(), count);
+    QCOMPARE(all.hoursInfectedP, one.hoursInfectedP);
+    QCOMPARE(all.illnessDayP, one.illnessDayP);
+    QCOMPARE(all.hoursInfectedS, one.hoursInfectedS);
+    QCOMPARE(all.illnessDayS, one.illnessDayS);
+    QCOMPARE(all.activeInfection, one.activeInfection);
+    QCOMPARE(r.p, recoveredP);
+    QCOMPARE(r.s, recoveredS);
 }
 
 void PopulationTest::leavesTheInfectedListWhenNoVirusIsInProgress()
