@@ -151,8 +151,7 @@ void City::indexPerson(Person& p, int ordinal)
 
 void City::beginIndex()
 {
-    for (auto& hour : m_visits)
-        hour.clear();
+    m_visits.clear();
     m_groupedHour = -1;
     ++m_indexStamp;
     std::fill(m_staffHours.begin(), m_staffHours.end(), 0u);
@@ -339,18 +338,17 @@ void City::materializeEvening(Workplace& workplace)
 // its own workplace's list would not.
 void City::groupVisits(int hour)
 {
-    const std::vector<Visit>& visits = m_visits[hour - FirstRegistrationHour];
-    const std::size_t n = visits.size();
+    const int slot = hour - FirstRegistrationHour;
+    const std::size_t n = m_visits.size(slot);
     const int count = static_cast<int>(workplaces.size());
     // Where each workplace's visitors will stand: counted once, and every
     // pass's bucket sizes follow from these counts without reading the
     // visits again.
     m_hourVisitStart.assign(static_cast<std::size_t>(count) + 1, 0);
-    for (const Visit& v : visits)
-        ++m_hourVisitStart[static_cast<std::size_t>(v.workplace) + 1];
+    m_visits.forEach(slot, [this](const Visit& v) { ++m_hourVisitStart[static_cast<std::size_t>(v.workplace) + 1]; });
     constexpr int Bits = 11;
     constexpr int Buckets = 1 << Bits;
-    const Visit* from = visits.data();
+    const Visit* from = nullptr; // the first pass reads the chunks
     int pass = 0;
     for (int shift = 0; shift == 0 || ((count - 1) >> shift) > 0; shift += Bits, ++pass) {
         std::vector<Visit>& to = m_visitScratch[pass & 1];
@@ -360,8 +358,12 @@ void City::groupVisits(int hour)
             start[((w >> shift) & (Buckets - 1)) + 1] += static_cast<std::size_t>(m_hourVisitStart[w + 1]);
         for (int b = 0; b < Buckets; ++b)
             start[b + 1] += start[b];
-        for (std::size_t i = 0; i < n; ++i)
-            to[start[(from[i].workplace >> shift) & (Buckets - 1)]++] = from[i];
+        auto place = [&](const Visit& v) { to[start[(v.workplace >> shift) & (Buckets - 1)]++] = v; };
+        if (pass == 0)
+            m_visits.forEach(slot, place);
+        else
+            for (std::size_t i = 0; i < n; ++i)
+                place(from[i]);
         from = to.data();
     }
     for (int w = 0; w < count; ++w)

@@ -5,7 +5,9 @@
 #include "RandomTable.h"
 #include "Population.h"
 
+#include <algorithm>
 #include <array>
+#include <memory>
 #include <cstdio>
 #include <vector>
 
@@ -253,7 +255,59 @@ private:
         int workplace;
         int ordinal;
     };
-    std::vector<Visit> m_visits[VisitHours];
+    // The visits of each hour in chunks drawn from one pool for all hours:
+    // the pool keeps what the busiest day needs, where a growing list per hour
+    // would keep the most each hour ever had, doubled.
+    class HourVisits {
+    public:
+        static constexpr int ChunkSize = 4096;
+        void clear()
+        {
+            for (Hour& h : m_hours) {
+                h.chunks.clear();
+                h.size = 0;
+            }
+            m_nextChunk = 0;
+        }
+        void push(int hour, Visit v)
+        {
+            Hour& h = m_hours[hour];
+            const std::size_t fill = h.size % ChunkSize;
+            if (fill == 0)
+                h.chunks.push_back(takeChunk());
+            h.chunks.back()[fill] = v;
+            ++h.size;
+        }
+        std::size_t size(int hour) const { return m_hours[hour].size; }
+        template <class F>
+        void forEach(int hour, F&& f) const
+        {
+            const Hour& h = m_hours[hour];
+            std::size_t left = h.size;
+            for (const Visit* chunk : h.chunks) {
+                const std::size_t n = std::min<std::size_t>(left, ChunkSize);
+                for (std::size_t i = 0; i < n; ++i)
+                    f(chunk[i]);
+                left -= n;
+            }
+        }
+
+    private:
+        struct Hour {
+            std::vector<Visit*> chunks;
+            std::size_t size = 0;
+        };
+        Visit* takeChunk()
+        {
+            if (m_nextChunk == m_pool.size())
+                m_pool.push_back(std::make_unique<Visit[]>(ChunkSize));
+            return m_pool[m_nextChunk++].get();
+        }
+        Hour m_hours[VisitHours];
+        std::vector<std::unique_ptr<Visit[]>> m_pool;
+        std::size_t m_nextChunk = 0;
+    };
+    HourVisits m_visits;
     std::vector<Visit> m_visitScratch[2];
     int m_groupedHour = -1;
     std::vector<Person*> m_hourVisitors; // the grouped hour's visitors, by workplace
@@ -263,7 +317,7 @@ private:
         hours &= (1u << 22) - (1u << 8); // hours 8 to 21
         while (hours) {
             const int h = __builtin_ctz(hours);
-            m_visits[h - 8].push_back({workplace, ordinal});
+            m_visits.push(h - 8, {workplace, ordinal});
             hours &= hours - 1;
         }
     }
