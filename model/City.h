@@ -265,37 +265,41 @@ private:
         {
             for (Hour& h : m_hours) {
                 h.chunks.clear();
-                h.size = 0;
+                h.next = h.end = nullptr;
             }
             m_nextChunk = 0;
         }
         void push(int hour, Visit v)
         {
             Hour& h = m_hours[hour];
-            const std::size_t fill = h.size % ChunkSize;
-            if (fill == 0)
+            if (h.next == h.end) {
                 h.chunks.push_back(takeChunk());
-            h.chunks.back()[fill] = v;
-            ++h.size;
+                h.next = h.chunks.back();
+                h.end = h.next + ChunkSize;
+            }
+            *h.next++ = v;
         }
-        std::size_t size(int hour) const { return m_hours[hour].size; }
+        std::size_t size(int hour) const
+        {
+            const Hour& h = m_hours[hour];
+            return h.chunks.empty() ? 0 : (h.chunks.size() - 1) * ChunkSize + static_cast<std::size_t>(h.next - h.chunks.back());
+        }
         template <class F>
         void forEach(int hour, F&& f) const
         {
             const Hour& h = m_hours[hour];
-            std::size_t left = h.size;
             for (const Visit* chunk : h.chunks) {
-                const std::size_t n = std::min<std::size_t>(left, ChunkSize);
-                for (std::size_t i = 0; i < n; ++i)
-                    f(chunk[i]);
-                left -= n;
+                const Visit* end = chunk == h.chunks.back() ? h.next : chunk + ChunkSize;
+                for (const Visit* v = chunk; v != end; ++v)
+                    f(*v);
             }
         }
 
     private:
         struct Hour {
             std::vector<Visit*> chunks;
-            std::size_t size = 0;
+            Visit* next = nullptr; // in the last chunk
+            Visit* end = nullptr;
         };
         Visit* takeChunk()
         {
