@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 
 #include <cmath>
+#include <memory>
 #include <vector>
 
 using namespace fixture;
@@ -63,6 +64,23 @@ void makeInfectious(Person& p, int illnessDay, float infectivity)
 void listInfected(Person& p)
 {
     p.homeCity->infectedPeople.insert(p.id, &p, p.listedInfected);
+}
+
+// A one-day run of one city whose first resident is infected with virus 1,
+// on illness day `illnessDay` with its clock at `hours`.
+std::unique_ptr<Simulation> oneDayWithAClock(int illnessDay, int hours)
+{
+    SimConstants& k = *SimConstants::instance();
+    k.cityCount = 1;
+    k.days = 1;
+    auto sim = std::make_unique<Simulation>(0, nullptr);
+    City& city = *sim->cities[0];
+    Person& p = city.residents[0];
+    makeInfectious(p, illnessDay, 0.0f);
+    p.hoursInfectedP = static_cast<std::int16_t>(hours);
+    listInfected(p);
+    city.clocksChanged();
+    return sim;
 }
 
 // Steps one city through the given hours of a day, as the run does.
@@ -839,16 +857,10 @@ void RunTest::clockEndingInTheDayIsExactHourByHour()
     QFETCH(int, endHour);
     TinyWorld world(1);
     QVERIFY(world.ok());
-    SimConstants& k = *SimConstants::instance();
-    k.cityCount = 1;
-    k.days = 1;
-    Simulation sim(0, nullptr);
+    const std::unique_ptr<Simulation> run = oneDayWithAClock(10, 240 - endHour);
+    Simulation& sim = *run;
     City& city = *sim.cities[0];
     Person& p = city.residents[0];
-    makeInfectious(p, 10, 0.0f);
-    p.hoursInfectedP = static_cast<std::int16_t>(240 - endHour);
-    listInfected(p);
-    city.clocksChanged();
     RecordingHost host;
     sim.mainWindow = &host;
     int atEnd = 0;
@@ -870,16 +882,10 @@ void RunTest::exposureSeesTheClockOfItsHour()
 {
     TinyWorld world(1);
     QVERIFY(world.ok());
-    SimConstants& k = *SimConstants::instance();
-    k.cityCount = 1;
-    k.days = 1;
-    Simulation sim(0, nullptr);
-    City& city = *sim.cities[0];
-    Person& p = city.residents[0];
-    makeInfectious(p, 2, 0.0f);
-    p.hoursInfectedP = 40; // 48 at hour 8 (day 2 of illness), 60 at hour 20 (day 3)
-    listInfected(p);
-    city.clocksChanged();
+    // 48 at hour 8 (day 2 of illness), 60 at hour 20 (day 3).
+    const std::unique_ptr<Simulation> run = oneDayWithAClock(2, 40);
+    Simulation& sim = *run;
+    Person& p = sim.cities[0]->residents[0];
     RecordingHost host;
     sim.mainWindow = &host;
     std::vector<int> hours;
