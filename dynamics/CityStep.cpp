@@ -167,9 +167,22 @@ void City::collectAllContacts(int hour, int day)
     infectedPeople.merge();
     const std::size_t n = infectedPeople.entryCount();
     const std::uint32_t bit = 1u << hour;
+    // Who gathers next is known from the entries alone: ask for a few of
+    // their records ahead of time.
+    constexpr int Ahead = 4;
+    std::size_t ahead = 0;
+    auto advanceAhead = [&]() {
+        while (ahead < n && !(infectedPeople.hoursAt(ahead) & bit))
+            ++ahead;
+        if (ahead < n)
+            prefetchPerson(infectedPeople.at(ahead++));
+    };
+    for (int k = 0; k < Ahead; ++k)
+        advanceAhead();
     for (std::size_t i = 0; i < n; ++i) {
         if (!(infectedPeople.hoursAt(i) & bit))
             continue;
+        advanceAhead();
         if (Person* p = infectedPeople.at(i))
             p->collectContacts(hour, day);
     }
