@@ -104,11 +104,9 @@ void City::advanceClocks(int hour, int day)
     if (m_pendingClockCount < MaxPendingHours &&
         (clockNeverRead(hour) || (!clockRead(hour) && m_clockTick < m_clockEventTick)))
         return;
-    const int pending = m_pendingClockCount;
     // From hour 8 the day's plans and clocks tell when each person gathers;
     // later in the day only a clock that ends can change that.
     const bool gatheringDay = hour >= 8 && hour <= 21 && (hour == 8 || m_clockTick >= m_clockEventTick);
-    m_pendingClockCount = 0;
     const long long never = std::numeric_limits<long long>::max();
     long long nextEvent = never;
     infectedPeople.merge();
@@ -119,13 +117,7 @@ void City::advanceClocks(int hour, int day)
         Person* p = infectedPeople.at(i);
         if (!p || !p->household)
             continue;
-        // Less for someone brought up to date since the last pass.
-        const int from = static_cast<int>(std::max<long long>(0, p->clockSyncTick - m_lastClockPass));
-        if (from < pending) {
-            const Person::Recoveries r = p->advanceClocks(m_pendingClockHours + from, pending - from);
-            recoveredP += r.p;
-            recoveredS += r.s;
-        }
+        syncClock(*p);
         if (gatheringDay)
             infectedPeople.setHours(i, p->gatheringHours(day));
         nextEvent = std::min({nextEvent, clockEvent(p->hoursInfectedP, p->illnessDayP, m_clockTick, never),
@@ -133,12 +125,15 @@ void City::advanceClocks(int hour, int day)
     }
     m_clockEventTick = nextEvent;
     m_lastClockPass = m_clockTick;
+    m_pendingClockCount = 0;
 }
 
 void City::syncClock(Person& p)
 {
     if (!p.household)
         return; // a visitor's clock never runs
+    // The hours since the last pass, less those this person was brought
+    // through since.
     const int from = static_cast<int>(std::max<long long>(0, p.clockSyncTick - m_lastClockPass));
     if (from < m_pendingClockCount) {
         const Person::Recoveries r = p.advanceClocks(m_pendingClockHours + from, m_pendingClockCount - from);

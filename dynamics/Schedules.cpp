@@ -211,9 +211,8 @@ void City::workOutErrandDays()
     }
 }
 
-void Person::planErrands(int day, bool weekend)
+void Person::planErrands(bool weekend)
 {
-    (void)day;
     RandomTable& rt = randomTable();
     const City::ErrandDay& plan = currentCity->errandDay(weekend, rt.cursor);
     rt.cursor = plan.nextCursor;
@@ -248,10 +247,10 @@ void Person::planDay(int day)
 
     RandomTable& rt = randomTable();
     if (isWeekend(day)) {
-        planErrands(day, true);
+        planErrands(true);
     } else if (age > 22) {
         if (!workplace || homeCity->typeOf(workplace) == 0 || travelling) {
-            planErrands(day, false);
+            planErrands(false);
         } else {
             planAt(8, 17, workplace);
             for (int hour = 18; hour <= 19; ++hour)
@@ -260,7 +259,7 @@ void Person::planDay(int day)
         }
     } else {
         if (travelling || age <= 2) {
-            planErrands(day, false);
+            planErrands(false);
         } else {
             // A child without a school stays at the lodging during school hours.
             if (workplace)
@@ -298,5 +297,5 @@ void City::createVisitors(int day)
 void City::planVisitorDay(Person* visitor, int day)
 {
     visitor->schedule.reset(false);
-    visitor->planErrands(day, isWeekend(day));
+    visitor->planErrands(isWeekend(day));
 }

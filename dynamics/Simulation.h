@@ -65,11 +65,6 @@ public:
     bool errandHoursPossible(bool weekend) const { return m_errandHoursPossible[weekend ? 1 : 0]; }
     // trunc(uniform(8, 20)) on weekdays, trunc(uniform(10, 21)) on weekend days:
     // worked out once per table entry.
-    int drawErrandHour(bool weekend)
-    {
-        randomTable.advance();
-        return errandHourAt(weekend, randomTable.cursor);
-    }
     int errandHourAt(bool weekend, int cursor) const { return m_errandHour[weekend ? 1 : 0][cursor]; }
 
     // Runs of a batch executed side by side would all write the one

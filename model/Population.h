@@ -211,7 +211,7 @@ public:
     int generationS = 0;
 
     // Three errands of the day kind (weekday or weekend slots) into the plan.
-    void planErrands(int day, bool weekend);
+    void planErrands(bool weekend);
 
 private:
     void chooseCourse(int kind);
