@@ -199,6 +199,7 @@ void Person::exposeContacts(int day)
     // the last pair has been exposed.
     // Contacts are people anywhere in memory: ask for the next ones' records
     // while this one is exposed.
+    const Infectiousness f[2] = {infectiousness(1), infectiousness(2)};
     Person* const* const gathered = home.gathered.data();
     const int end = static_cast<int>(home.gathered.size());
     for (int b : home.contactBatchesOf(*this)) {
@@ -206,7 +207,7 @@ void Person::exposeContacts(int day)
         for (int i = batch.start; i < batch.start + batch.count; ++i) {
             if (i + 2 < end)
                 __builtin_prefetch(&gathered[i + 2]->infectionHistory);
-            attemptInfection(gathered[i], batch.modifier, day);
+            attemptInfection(gathered[i], batch.modifier, day, f);
         }
     }
     home.dropContacts(*this);
@@ -217,6 +218,12 @@ void Person::exposeContacts(int day)
 
 void Person::attemptInfection(Person* contact, float modifier, int day)
 {
+    const Infectiousness f[2] = {infectiousness(1), infectiousness(2)};
+    attemptInfection(contact, modifier, day, f);
+}
+
+void Person::attemptInfection(Person* contact, float modifier, int day, const Infectiousness* f)
+{
     RandomTable& rt = randomTable();
     const float u = rt.next();
     bool infected = false;
@@ -225,7 +232,7 @@ void Person::attemptInfection(Person* contact, float modifier, int day)
     case 1:
         if (history == 1 || history == 3 || illnessDayP < 0)
             return;
-        if (infectionProbability(1, contact, modifier) >= u) {
+        if (f[0].towards(contact->vaccinatedP, contact->onAntivirals, modifier) >= u) {
             contact->infect(1, this, day);
             infected = true;
         }
@@ -233,7 +240,7 @@ void Person::attemptInfection(Person* contact, float modifier, int day)
     case 2:
         if (history == 2 || history == 3 || illnessDayS < 0)
             return;
-        if (infectionProbability(2, contact, modifier) >= u) {
+        if (f[1].towards(contact->vaccinatedS, contact->onAntivirals, modifier) >= u) {
             contact->infect(2, this, day);
             infected = true;
         }
@@ -242,14 +249,14 @@ void Person::attemptInfection(Person* contact, float modifier, int day)
         bool tryVirus2Alone = true;
         if (history != 1 && history != 3 && illnessDayP >= 0) {
             const float u1 = rt.next();
-            if (infectionProbability(1, contact, modifier) >= u1) {
+            if (f[0].towards(contact->vaccinatedP, contact->onAntivirals, modifier) >= u1) {
                 contact->infect(1, this, day);
                 infected = true;
                 tryVirus2Alone = false;
                 const int after = contact->infectionHistory;
                 if (after != 2 && after != 3 && illnessDayS >= 0) {
                     const float u2 = rt.next();
-                    if (infectionProbability(2, contact, modifier) >= u2)
+                    if (f[1].towards(contact->vaccinatedS, contact->onAntivirals, modifier) >= u2)
                         contact->infect(2, this, day);
                 }
             }
@@ -258,7 +265,7 @@ void Person::attemptInfection(Person* contact, float modifier, int day)
             if (contact->infectionHistory == 2 || contact->infectionHistory == 3 || illnessDayS < 0)
                 return;
             const float u3 = rt.next();
-            if (infectionProbability(2, contact, modifier) >= u3) {
+            if (f[1].towards(contact->vaccinatedS, contact->onAntivirals, modifier) >= u3) {
                 contact->infect(2, this, day);
                 infected = true;
             }
@@ -272,7 +279,12 @@ void Person::attemptInfection(Person* contact, float modifier, int day)
         contact->homeCity->recordInfection(contact);
 }
 
-float Person::infectionProbability(int virus, const Person* contact, float modifier) const
+// The chance per contact is the day's share of the reproduction number (by
+// the shedding profile), over the day's contacts weighed by their places,
+// times the factors of vaccination and antivirals on both sides and the
+// place's modifier. Everything but the contact's side and the place stays the
+// same through one exposure, so it is worked out once.
+Person::Infectiousness Person::infectiousness(int virus) const
 {
     const SimConstants& k = *SimConstants::instance();
     const bool p = virus == 1;
@@ -286,19 +298,25 @@ float Person::infectionProbability(int virus, const Person* contact, float modif
     const float weight = static_cast<float>(homeContacts) * k.homeModifier +
                          static_cast<float>(workContacts) * k.workplaceModifier +
                          static_cast<float>(errandContacts) * k.errandModifier;
-    float fvI = 1.0f;
+    Infectiousness f;
+    f.perContact = t / weight;
     if (p ? vaccinatedP : vaccinatedS) {
-        fvI = k.vaccineInfectiousness;
+        f.vaccine = k.vaccineInfectiousness;
         if (sick)
-            fvI *= k.vaccineSeverity;
+            f.vaccine *= k.vaccineSeverity;
     }
-    const float fvC = (p ? contact->vaccinatedP : contact->vaccinatedS) ? k.vaccineTransmission : 1.0f;
-    float faI = 1.0f;
     if (onAntivirals) {
-        faI = k.antiviralInfectiousness;
+        f.antivirals = k.antiviralInfectiousness;
         if (sick)
-            faI *= k.antiviralSeverity;
+            f.antivirals *= k.antiviralSeverity;
     }
-    const float faC = contact->onAntivirals ? k.antiviralTransmission : 1.0f;
-    return t / weight * (fvI * fvC * faI * faC * modifier);
+    f.contactVaccine = k.vaccineTransmission;
+    f.contactAntivirals = k.antiviralTransmission;
+    return f;
+}
+
+float Person::infectionProbability(int virus, const Person* contact, float modifier) const
+{
+    const bool vaccinated = virus == 1 ? contact->vaccinatedP : contact->vaccinatedS;
+    return infectiousness(virus).towards(vaccinated, contact->onAntivirals, modifier);
 }

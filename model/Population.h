@@ -147,6 +147,22 @@ public:
     void exposeContacts(int day);
     void attemptInfection(Person* contact, float modifier, int day);
     float infectionProbability(int virus, const Person* contact, float modifier) const;
+    // This person's side of the chance to infect a contact with one virus.
+    struct Infectiousness {
+        float perContact = 0;
+        float vaccine = 1.0f;    // of the infector
+        float antivirals = 1.0f; // of the infector
+        float contactVaccine = 1.0f;
+        float contactAntivirals = 1.0f;
+        float towards(bool contactVaccinated, bool contactOnAntivirals, float modifier) const
+        {
+            const float fvC = contactVaccinated ? contactVaccine : 1.0f;
+            const float faC = contactOnAntivirals ? contactAntivirals : 1.0f;
+            return perContact * (vaccine * fvC * antivirals * faC * modifier);
+        }
+    };
+    Infectiousness infectiousness(int virus) const;
+    void attemptInfection(Person* contact, float modifier, int day, const Infectiousness* f);
 
     RandomTable& randomTable() const;
     bool isInfectious() const;
