@@ -118,14 +118,32 @@ void City::advanceClocks(int hour, int day)
         if (!p || !p->household)
             continue;
         syncClock(*p);
-        if (gatheringDay)
-            infectedPeople.setHours(i, p->gatheringHours(day));
+        if (gatheringDay) {
+            const std::uint32_t hours = p->gatheringHours(day);
+            infectedPeople.setHours(i, hours);
+            if (hour == 8)
+                noteGatheringPlaces(*p, hours);
+        }
         nextEvent = std::min({nextEvent, clockEvent(p->hoursInfectedP, p->illnessDayP, m_clockTick, never),
                               clockEvent(p->hoursInfectedS, p->illnessDayS, m_clockTick, never)});
     }
     m_clockEventTick = nextEvent;
     m_lastClockPass = m_clockTick;
     m_pendingClockCount = 0;
+}
+
+// The places a person's day plan puts it at the hours it gathers: the lists
+// that will be read today. A traveller reads the list of the city it visits
+// as it stands when its home city steps: a city that steps later in the hour
+// still shows its registration of the hour before.
+void City::noteGatheringPlaces(const Person& p, std::uint32_t hours)
+{
+    for (; hours; hours &= hours - 1) {
+        const int h = __builtin_ctz(hours);
+        const Location* where = p.locationAt(h);
+        if (where && where->city)
+            where->city->noteGatheringPlace(where, where->city->index > index ? h - 1 : h);
+    }
 }
 
 void City::syncClock(Person& p)

@@ -7,6 +7,7 @@
 #include "../model/RandomTable.h"
 #include "../model/SimConstants.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -196,13 +197,19 @@ void runWithoutEnd(std::int16_t& hours, std::int8_t& illnessDay, const std::int8
 {
     if (hours < 0)
         return;
-    if (illnessDay > 0) {
-        hours = static_cast<std::int16_t>(hours + count);
-        illnessDay = static_cast<std::int8_t>(hours / 25 + 1);
-        return;
+    int counted = count;
+    if (illnessDay <= 0) {
+        // Only a clock waiting for its first hour 8 can start; it counts
+        // that hour and every one after it.
+        if (illnessDay != -2)
+            return;
+        const std::int8_t* start = std::find(list, list + count, std::int8_t{8});
+        if (start == list + count)
+            return;
+        counted = static_cast<int>(list + count - start);
     }
-    for (int q = 0; q < count; ++q)
-        advanceClock(hours, illnessDay, list[q]);
+    hours = static_cast<std::int16_t>(hours + counted);
+    illnessDay = static_cast<std::int8_t>(hours / 25 + 1);
 }
 
 } // namespace

@@ -78,38 +78,23 @@ void City::indexPerson(Person& p, int ordinal)
         return;
     const DayPlan& plan = p.schedule;
     Location* const lodging = p.lodging;
+    const bool here = p.currentCity == this;
+    const int ownWorkplace = resident && p.workplace ? static_cast<int>(p.workplace - workplaces.data()) : -1;
 
     // The hours each range of the plan really holds: a later range wins where
     // two overlap; the lodging holds every registration hour no range covers.
-    std::uint32_t held[DayPlan::MaxRanges];
+    // Ranges always name workplaces of the city the person is in today. A
+    // person is at one place at an hour, so the order in which the ranges'
+    // visits are noted does not matter.
     std::uint32_t covered = 0;
+    std::uint32_t businessHours = 0;
+    std::uint32_t atWork = 0;
+    bool cross = false;
     for (int r = plan.ranges - 1; r >= 0; --r) {
         const std::uint32_t bits = hoursMask(plan.from[r], plan.to[r]) & RegistrationHours;
-        held[r] = bits & ~covered;
+        const std::uint32_t held = bits & ~covered;
         covered |= bits;
-    }
-    const std::uint32_t lodgingHours = RegistrationHours & ~covered;
-
-    // Where the plan puts the person at each hour in this city, as counts per
-    // set of hours: households, businesses (every workplace but the first).
-    std::uint32_t householdHours = 0;
-    std::uint32_t businessHours = 0;
-    bool cross = false;
-    const bool lodgingHousehold = ownsHousehold(lodging);
-    if (lodgingHousehold)
-        householdHours = lodgingHours;
-    else if (ownsWorkplace(lodging))
-        businessHours = lodging != workplaces.data() ? lodgingHours : 0;
-    else
-        cross = lodging && lodgingHours != 0;
-
-    // Ranges always name workplaces of the city the person is in today.
-    const bool here = p.currentCity == this;
-    const int ownWorkplace = resident && p.workplace ? static_cast<int>(p.workplace - workplaces.data()) : -1;
-    std::uint32_t atWork = 0;
-    for (int r = 0; r < plan.ranges; ++r) {
-        const std::uint32_t bits = held[r];
-        if (bits == 0)
+        if (held == 0)
             continue;
         if (!here) {
             cross = true;
@@ -117,12 +102,24 @@ void City::indexPerson(Person& p, int ordinal)
         }
         const int w = plan.where[r];
         if (w != 0)
-            businessHours |= bits;
+            businessHours |= held;
         if (w == ownWorkplace)
-            atWork |= bits;
+            atWork |= held;
         else
-            noteVisit(w, ordinal, bits);
+            noteVisit(w, ordinal, held);
     }
+    const std::uint32_t lodgingHours = RegistrationHours & ~covered;
+
+    // Where the plan puts the person at each hour in this city, as counts per
+    // set of hours: households, businesses (every workplace but the first).
+    std::uint32_t householdHours = 0;
+    const bool lodgingHousehold = ownsHousehold(lodging);
+    if (lodgingHousehold)
+        householdHours = lodgingHours;
+    else if (ownsWorkplace(lodging))
+        businessHours |= lodging != workplaces.data() ? lodgingHours : 0;
+    else
+        cross = cross || (lodging && lodgingHours != 0);
     if (lodgingHours != 0 && !lodgingHousehold && ownsWorkplace(lodging)) {
         const int w = static_cast<int>(static_cast<Workplace*>(lodging) - workplaces.data());
         if (w == ownWorkplace)
@@ -153,6 +150,7 @@ void City::beginIndex()
 {
     m_visits.clear();
     m_groupedHour = -1;
+    std::fill(m_wantedHours.begin(), m_wantedHours.end(), std::uint16_t{0});
     ++m_indexStamp;
     std::fill(m_staffHours.begin(), m_staffHours.end(), 0u);
     std::fill(m_staffChange.begin(), m_staffChange.end(), 0u);
@@ -234,7 +232,7 @@ void City::keepEveningRegistration()
     for (const Guest& g : m_householdGuests)
         if (g.who.hours & (1u << LastRegistrationHour))
             e.guests.push_back(g);
-    groupVisits(LastRegistrationHour);
+    groupVisits(LastRegistrationHour, true);
     e.visitors.assign(m_hourVisitors.begin(), m_hourVisitors.end());
     e.visitStart.assign(m_hourVisitStart.begin(), m_hourVisitStart.end());
 }
@@ -333,45 +331,89 @@ void City::materializeEvening(Workplace& workplace)
 }
 
 // Groups an hour's visits by workplace, keeping registration order within
-// each: a least-significant-digit radix sort in passes of 11 bits writes into
-// 2048 streams at a time, which stays in cache where scattering each visit to
-// its own workplace's list would not.
-void City::groupVisits(int hour)
+// each: a least-significant-digit radix sort in digits of 11 bits writes into
+// at most 2048 streams at a time, which stays in cache where scattering each
+// visit to its own workplace's list would not. A city with at most 2048
+// workplaces needs one pass. The last pass writes each visitor to its place.
+// Unless `all`, only the visits to the workplaces marked as read in the hour
+// are kept, in order, and grouped.
+void City::groupVisits(int hour, bool all)
 {
     const int slot = hour - FirstRegistrationHour;
-    const std::size_t n = m_visits.size(slot);
     const int count = static_cast<int>(workplaces.size());
     // Where each workplace's visitors will stand: counted once, and every
     // pass's bucket sizes follow from these counts without reading the
     // visits again.
     m_hourVisitStart.assign(static_cast<std::size_t>(count) + 1, 0);
-    m_visits.forEach(slot, [this](const Visit& v) { ++m_hourVisitStart[static_cast<std::size_t>(v.workplace) + 1]; });
+    std::size_t n;
+    const Visit* from = nullptr;
+    bool fromChunks = all; // the first pass reads the chunks, or the kept visits
+    if (all) {
+        n = m_visits.size(slot);
+        m_visits.forEach(slot, [this](const Visit& v) { ++m_hourVisitStart[static_cast<std::size_t>(v.workplace) + 1]; });
+    } else {
+        const std::uint16_t bit = static_cast<std::uint16_t>(1u << slot);
+        m_wantedVisits.clear();
+        m_visits.forEach(slot, [this, bit](const Visit& v) {
+            if (m_wantedHours[static_cast<std::size_t>(v.workplace)] & bit) {
+                m_wantedVisits.push_back(v);
+                ++m_hourVisitStart[static_cast<std::size_t>(v.workplace) + 1];
+            }
+        });
+        n = m_wantedVisits.size();
+        from = m_wantedVisits.data();
+    }
+    m_hourVisitors.resize(n);
     constexpr int Bits = 11;
-    constexpr int Buckets = 1 << Bits;
-    const Visit* from = nullptr; // the first pass reads the chunks
-    int pass = 0;
-    for (int shift = 0; shift == 0 || ((count - 1) >> shift) > 0; shift += Bits, ++pass) {
-        std::vector<Visit>& to = m_visitScratch[pass & 1];
-        to.resize(n);
-        std::size_t start[Buckets + 1] = {};
+    int passes = 1;
+    while (count > 0 && ((count - 1) >> (Bits * passes)) > 0)
+        ++passes;
+    for (int pass = 0; pass < passes; ++pass) {
+        const int shift = pass * Bits;
+        const bool last = pass == passes - 1;
+        const int digits = last ? ((std::max(count, 1) - 1) >> shift) + 1 : 1 << Bits;
+        const int mask = last ? ~0 : digits - 1;
+        std::vector<std::size_t>& start = m_bucketStart;
+        start.assign(static_cast<std::size_t>(digits) + 1, 0);
         for (int w = 0; w < count; ++w)
-            start[((w >> shift) & (Buckets - 1)) + 1] += static_cast<std::size_t>(m_hourVisitStart[w + 1]);
-        for (int b = 0; b < Buckets; ++b)
-            start[b + 1] += start[b];
-        auto place = [&](const Visit& v) { to[start[(v.workplace >> shift) & (Buckets - 1)]++] = v; };
-        if (pass == 0)
+            start[static_cast<std::size_t>((w >> shift) & mask) + 1] += static_cast<std::size_t>(m_hourVisitStart[w + 1]);
+        for (int d = 0; d < digits; ++d)
+            start[d + 1] += start[d];
+        std::vector<Visit>& to = m_visitScratch[pass & 1];
+        if (!last)
+            to.resize(n);
+        auto place = [&](const Visit& v) {
+            std::size_t& at = start[static_cast<std::size_t>((v.workplace >> shift) & mask)];
+            if (last)
+                m_hourVisitors[at++] = registrant(v.ordinal);
+            else
+                to[at++] = v;
+        };
+        if (fromChunks)
             m_visits.forEach(slot, place);
         else
             for (std::size_t i = 0; i < n; ++i)
                 place(from[i]);
         from = to.data();
+        fromChunks = false;
     }
     for (int w = 0; w < count; ++w)
         m_hourVisitStart[w + 1] += m_hourVisitStart[w];
-    m_hourVisitors.resize(n);
-    for (std::size_t i = 0; i < n; ++i)
-        m_hourVisitors[i] = registrant(from[i].ordinal);
     m_groupedHour = hour;
+    m_groupedAll = all;
+    ++m_groupStamp;
+}
+
+void City::noteGatheringPlace(const Location* location, int hour)
+{
+    if (!ownsWorkplace(location) || hour < FirstRegistrationHour || hour > LastRegistrationHour)
+        return;
+    m_wantedHours[static_cast<std::size_t>(static_cast<const Workplace*>(location) - workplaces.data())] |=
+        static_cast<std::uint16_t>(1u << (hour - FirstRegistrationHour));
+    // A place marked after its hour was grouped without it: group again when
+    // next read.
+    if (m_groupedHour == hour && !m_groupedAll)
+        m_groupedHour = -1;
 }
 
 const std::vector<Person*>& City::staffPresent(std::size_t w, int hour)
@@ -414,19 +456,20 @@ City::PresentView City::presentAt(Location& location)
         Workplace& workplace = static_cast<Workplace&>(location);
         const std::size_t w = static_cast<std::size_t>(&workplace - workplaces.data());
         Span& span = m_workplaceView[w];
-        if (workplace.presentEpoch != m_regEpoch) {
+        const int hour = m_lastRegHour;
+        const bool wanted = (m_wantedHours[w] >> (hour - FirstRegistrationHour)) & 1u;
+        if (m_groupedHour != hour || (!m_groupedAll && !wanted))
+            groupVisits(hour, m_groupedHour == hour || !wanted);
+        if (workplace.presentEpoch != m_regEpoch || span.stamp != m_groupStamp) {
             workplace.presentEpoch = m_regEpoch;
-            const int hour = m_lastRegHour;
-            if (m_groupedHour != hour)
-                groupVisits(hour);
             Person* const* visitors = m_hourVisitors.data() + m_hourVisitStart[w];
             const int visitorCount = m_hourVisitStart[w + 1] - m_hourVisitStart[w];
             const std::vector<Person*>* staff =
                 (m_staffHours[w] & (1u << hour)) ? &staffPresent(w, hour) : nullptr;
             if (!staff || staff->empty()) {
-                span = {visitors, visitorCount};
+                span = {visitors, visitorCount, m_groupStamp};
             } else if (visitorCount == 0) {
-                span = {staff->data(), static_cast<int>(staff->size())};
+                span = {staff->data(), static_cast<int>(staff->size()), m_groupStamp};
             } else {
                 // Residents stand in registration order by address; the
                 // day's visitors come after every resident.
@@ -437,7 +480,7 @@ City::PresentView City::presentAt(Location& location)
                 };
                 std::merge(staff->begin(), staff->end(), visitors, visitors + visitorCount,
                            std::back_inserter(out), before);
-                span = {out.data(), static_cast<int>(out.size())};
+                span = {out.data(), static_cast<int>(out.size()), m_groupStamp};
             }
         }
         view.own = span.data;

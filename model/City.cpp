@@ -45,7 +45,8 @@ City::City(int index, bool isFirst, Simulation* simulation)
     m_staffHours.assign(workplaces.size(), 0);
     m_staffChange.assign(workplaces.size(), 0);
     m_staffCache.resize(workplaces.size());
-    m_workplaceView.assign(workplaces.size(), Span{nullptr, 0});
+    m_workplaceView.assign(workplaces.size(), Span{nullptr, 0, -1});
+    m_wantedHours.assign(workplaces.size(), 0);
     m_homeHours.assign(residents.size(), 0);
     m_baseHousehold = population;
     indexPlans();

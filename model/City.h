@@ -53,6 +53,9 @@ public:
         }
     };
     PresentView presentAt(Location& location);
+    // Notes that somebody will gather at this place at this hour (8 to 21)
+    // today; any other place's list is still worked out when read.
+    void noteGatheringPlace(const Location* location, int hour);
     std::vector<Person*> presentList(Location& location); // a copy, for inspection
     // A registration made by another city's step into a list of this city.
     void appendExtra(Location& location, Person* person);
@@ -175,6 +178,7 @@ private:
     void registerAtHome();
     void seedInitialInfections();
     void advanceClocks(int hour, int day);
+    void noteGatheringPlaces(const Person& p, std::uint32_t hours);
     void planResidents(int day);
     void collectAllContacts(int hour, int day);
     void countPresence(int hour, int day);
@@ -269,7 +273,8 @@ private:
             }
             m_nextChunk = 0;
         }
-        void push(int hour, Visit v)
+        // Inlined: called for every visit of every day.
+        __attribute__((always_inline)) void push(int hour, Visit v)
         {
             Hour& h = m_hours[hour];
             if (h.next == h.end) {
@@ -313,10 +318,21 @@ private:
     };
     HourVisits m_visits;
     std::vector<Visit> m_visitScratch[2];
+    std::vector<std::size_t> m_bucketStart;
     int m_groupedHour = -1;
+    // Whether the grouped hour holds every workplace's visitors, or only
+    // those of the workplaces marked as read in it (m_wantedHours).
+    bool m_groupedAll = false;
+    int m_groupStamp = 0; // counts groupings: a list handed out before one is stale
+    // Per workplace, the hours (bit h - 8 for hour h) at which an infectious
+    // person's plan of the day puts it there, noted at the first gathering
+    // hour: the lists read in an hour are the places of the people who
+    // gather, so most hours need only a few workplaces' visitors grouped.
+    std::vector<std::uint16_t> m_wantedHours;
+    std::vector<Visit> m_wantedVisits;
     std::vector<Person*> m_hourVisitors; // the grouped hour's visitors, by workplace
     std::vector<int> m_hourVisitStart;   // per workplace: first index in m_hourVisitors
-    void noteVisit(int workplace, int ordinal, std::uint32_t hours)
+    __attribute__((always_inline)) void noteVisit(int workplace, int ordinal, std::uint32_t hours)
     {
         hours &= (1u << 22) - (1u << 8); // hours 8 to 21
         while (hours) {
@@ -325,7 +341,7 @@ private:
             hours &= hours - 1;
         }
     }
-    void groupVisits(int hour);
+    void groupVisits(int hour, bool all);
     // A workplace's own people present at an hour, kept from the hour it was
     // worked out for as long as none of them comes or goes (`m_staffChange`
     // has bit h where some of them is there at h but not at h - 1, or the
@@ -345,6 +361,7 @@ private:
     struct Span {
         Person* const* data;
         int size;
+        int stamp; // m_groupStamp when worked out
     };
     std::vector<Span> m_workplaceView;
     struct Guest {

@@ -5,21 +5,18 @@
 
 #include <QDir>
 
-namespace {
-SimConstants* theInstance = nullptr;
-}
+SimConstants* SimConstants::s_instance = nullptr;
 
-SimConstants* SimConstants::instance()
+SimConstants* SimConstants::create()
 {
-    if (!theInstance)
-        theInstance = new SimConstants;
-    return theInstance;
+    s_instance = new SimConstants;
+    return s_instance;
 }
 
 void SimConstants::destroyInstance()
 {
-    delete theInstance;
-    theInstance = nullptr;
+    delete s_instance;
+    s_instance = nullptr;
 }
 
 SimConstants::~SimConstants() = default;

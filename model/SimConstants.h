@@ -18,7 +18,8 @@ class Simulation;
 // the runs of the latest batch.
 class SimConstants {
 public:
-    static SimConstants* instance();
+    // Read many times an hour by the model: the lookup is inline.
+    static SimConstants* instance() { return s_instance ? s_instance : create(); }
     // Destroys the record and with it every Simulation still in `simulations`.
     static void destroyInstance();
 
@@ -89,6 +90,10 @@ public:
 
 private:
     SimConstants() = default;
+
+private:
+    static SimConstants* s_instance;
+    static SimConstants* create();
 };
 
 // Fixed seed and settings of the tutorial runs.
