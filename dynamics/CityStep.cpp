@@ -136,13 +136,18 @@ void City::advanceClocks(int hour, int day)
 // that will be read today. A traveller reads the list of the city it visits
 // as it stands when its home city steps: a city that steps later in the hour
 // still shows its registration of the hour before.
+// The places are told by address, without reading their records: a day
+// plan's ranges and a lodging that is not the own household are places of
+// the city the person is in.
 void City::noteGatheringPlaces(const Person& p, std::uint32_t hours)
 {
+    City& there = *p.currentCity;
+    const int shift = there.index > index ? 1 : 0;
     for (; hours; hours &= hours - 1) {
         const int h = __builtin_ctz(hours);
         const Location* where = p.locationAt(h);
-        if (where && where->city)
-            where->city->noteGatheringPlace(where, where->city->index > index ? h - 1 : h);
+        if (there.ownsWorkplace(where))
+            there.noteGatheringPlace(where, h - shift);
     }
 }
 
