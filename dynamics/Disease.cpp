@@ -35,11 +35,6 @@ constexpr double ShareSymptomatic = 0.669;
 Person::Person(int age, City* city)
     : id(nextPersonId()), age(age), homeCity(city), currentCity(city)
 {
-    for (int s = 0; s < 3; ++s)
-        errandSlots[s] = {8, 0};
-    for (int s = 3; s < 6; ++s)
-        errandSlots[s] = {10, 0};
-
     const SimConstants& k = *SimConstants::instance();
     RandomTable& rt = city->randomTable();
     if (k.vaccinateP == 1 || k.vaccinateS == 1) {

@@ -318,7 +318,7 @@ void City::materializeEvening(Workplace& workplace)
     const std::size_t w = static_cast<std::size_t>(&workplace - workplaces.data());
     Person* const* visitors = e.visitors.data() + e.visitStart[w];
     Person* const* visitorsEnd = e.visitors.data() + e.visitStart[w + 1];
-    for (int ordinal : m_staff[w]) {
+    for (int ordinal : staffOf(w)) {
         if (!((e.atWork[static_cast<std::size_t>(ordinal) / 64] >> (ordinal % 64)) & 1u))
             continue;
         // Residents stand in registration order by address, visitors after them.
@@ -427,7 +427,7 @@ const std::vector<Person*>& City::staffPresent(std::size_t w, int hour)
     }
     cache.people.clear();
     const std::uint32_t bit = 1u << hour;
-    for (int ordinal : m_staff[w])
+    for (int ordinal : staffOf(w))
         if (unpackHours(m_workHours[ordinal]) & bit)
             cache.people.push_back(&residents[ordinal]);
     cache.stamp = m_indexStamp;

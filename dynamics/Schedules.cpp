@@ -173,6 +173,9 @@ void City::workOutErrandDays()
     for (int weekend = 0; weekend < 2; ++weekend) {
         std::vector<ErrandDay>& days = m_errandDays[weekend];
         days.assign(RandomTable::Size + 1, ErrandDay{});
+        // Entry 0: the errands of a person who has not planned any yet.
+        const std::uint8_t unplanned = weekend ? 10 : 8;
+        days[0] = ErrandDay{{unplanned, unplanned, unplanned}, {0, 0, 0}, 0, {-1, -1, -1}};
         const bool weekendDay = weekend != 0;
         const bool distinctPossible = simulation->errandHoursPossible(weekendDay);
         auto drawHour = [&]() {
@@ -215,10 +218,9 @@ void Person::planErrands(bool weekend)
 {
     RandomTable& rt = randomTable();
     const City::ErrandDay& plan = currentCity->errandDay(weekend, rt.cursor);
+    errandCursor[weekend ? 1 : 0] = static_cast<std::uint16_t>(rt.cursor);
     rt.cursor = plan.nextCursor;
-    ErrandSlot* slots = errandSlots + (weekend ? 3 : 0);
     for (int s = 0; s < 3; ++s) {
-        slots[s] = {plan.hours[s], plan.contactCounts[s]};
         if (plan.destination[s] >= 0)
             schedule.set(plan.hours[s], plan.hours[s], plan.destination[s]);
     }

@@ -36,7 +36,7 @@ void Person::collectContacts(int hour, int day)
         if (absence != 0)
             return;
         for (int s = 3; s < 6; ++s)
-            if (errandSlots[s].hour == hour)
+            if (errandSlot(s).hour == hour)
                 errandContacts += gatherAt(hour, k.errandModifier, 1, s - 3);
         return;
     }
@@ -57,7 +57,7 @@ void Person::collectContacts(int hour, int day)
         return;
     }
     for (int s = 0; s < 3; ++s)
-        if (errandSlots[s].hour == hour)
+        if (errandSlot(s).hour == hour)
             errandContacts += gatherAt(hour, k.errandModifier, 2, s);
 }
 
@@ -73,7 +73,7 @@ std::uint32_t Person::gatheringHours(int day) const
         add(21);
         if (absence == 0)
             for (int s = 3; s < 6; ++s)
-                add(errandSlots[s].hour);
+                add(errandSlot(s).hour);
         return hours;
     }
     add(20);
@@ -85,7 +85,7 @@ std::uint32_t Person::gatheringHours(int day) const
         return hours;
     }
     for (int s = 0; s < 3; ++s)
-        add(errandSlots[s].hour);
+        add(errandSlot(s).hour);
     return hours;
 }
 
@@ -94,9 +94,9 @@ int Person::gatherAt(int hour, float modifier, int source, int slot)
     Location* where = locationAt(hour);
     int n;
     if (source == 1)
-        n = errandSlots[3 + slot].contactCount;
+        n = errandSlot(3 + slot).contactCount;
     else if (source == 2)
-        n = errandSlots[slot].contactCount;
+        n = errandSlot(slot).contactCount;
     else
         n = where ? where->contactCount : 0;
     if (!where)

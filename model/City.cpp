@@ -36,11 +36,21 @@ City::City(int index, bool isFirst, Simulation* simulation)
     registerAtHome();
     for (Household& h : households)
         h.assignWorkplaces(workplaces);
-    m_staff.resize(workplaces.size());
-
-    for (std::size_t r = 0; r < residents.size(); ++r)
-        if (const Workplace* w = residents[r].workplace)
-            m_staff[static_cast<std::size_t>(w - workplaces.data())].push_back(static_cast<int>(r));
+    // Every workplace's workers and pupils in one array, in resident order.
+    m_staffStart.assign(workplaces.size() + 1, 0);
+    for (const Person& p : residents)
+        if (p.workplace)
+            ++m_staffStart[static_cast<std::size_t>(p.workplace - workplaces.data()) + 1];
+    for (std::size_t w = 0; w < workplaces.size(); ++w)
+        m_staffStart[w + 1] += m_staffStart[w];
+    m_staffOrdinals.resize(static_cast<std::size_t>(m_staffStart.back()));
+    {
+        std::vector<int> next(m_staffStart.begin(), m_staffStart.end() - 1);
+        for (std::size_t r = 0; r < residents.size(); ++r)
+            if (const Workplace* w = residents[r].workplace)
+                m_staffOrdinals[static_cast<std::size_t>(next[static_cast<std::size_t>(w - workplaces.data())]++)] =
+                    static_cast<int>(r);
+    }
     m_workHours.assign(residents.size(), 0);
     m_staffHours.assign(workplaces.size(), 0);
     m_staffChange.assign(workplaces.size(), 0);

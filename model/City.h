@@ -234,7 +234,21 @@ private:
         int ordinal;
         std::uint32_t hours;
     };
-    std::vector<std::vector<int>> m_staff; // per workplace: its workers and pupils (ordinals)
+    // Per workplace: its workers and pupils (ordinals), from m_staffStart[w]
+    // to m_staffStart[w + 1] in one array.
+    std::vector<int> m_staffStart;
+    std::vector<int> m_staffOrdinals;
+    struct OrdinalRange {
+        const int* first;
+        const int* last;
+        const int* begin() const { return first; }
+        const int* end() const { return last; }
+    };
+    OrdinalRange staffOf(std::size_t workplace) const
+    {
+        const int* base = m_staffOrdinals.data();
+        return {base + m_staffStart[workplace], base + m_staffStart[workplace + 1]};
+    }
     // Per resident, from today's plan: the hours at the own workplace and at
     // the own household (0 when not registered today).
     // Registration hours are 8 to 21: kept in 16 bits, from bit 0 for hour 8.
@@ -427,6 +441,14 @@ private:
 inline Workplace* Person::rangePlace(int r) const
 {
     return &currentCity->workplaces[static_cast<std::size_t>(schedule.where[r])];
+}
+
+inline Person::ErrandSlot Person::errandSlot(int s) const
+{
+    const int weekend = s >= 3 ? 1 : 0;
+    const City::ErrandDay& day = homeCity->errandDay(weekend != 0, errandCursor[weekend]);
+    const int i = s - 3 * weekend;
+    return {day.hours[i], day.contactCounts[i]};
 }
 
 inline Location* Person::locationAt(int hour) const

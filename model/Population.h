@@ -184,9 +184,14 @@ public:
     City* homeCity;
     City* currentCity;
     DayPlan schedule;
-    // Slots 0 to 2 for weekdays, 3 to 5 for weekends. The location an errand
-    // goes to is held in the day plan; the slot keeps its hour and contact count.
-    ErrandSlot errandSlots[6];
+    // The errands of the latest weekday (0) and weekend day (1) planned, as
+    // the table entry at which their draws began (City::errandDay): an
+    // errand's hour and contact count are the same in every city, and where
+    // it goes is held in the day plan. Entry 0 stands for the errands before
+    // any plan: three at hour 8 (weekday) or 10 (weekend), without contacts.
+    std::uint16_t errandCursor[2] = {0, 0};
+    // Slots 0 to 2 for weekdays, 3 to 5 for weekends.
+    inline ErrandSlot errandSlot(int s) const; // defined with City
     // The contacts gathered since the last exposure live in the home city's
     // store (City::gathered), batch by batch; the latest batch, or -1.
     int lastContactBatch = -1;

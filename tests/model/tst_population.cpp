@@ -591,8 +591,8 @@ void PopulationTest::vaccinationByAge()
     QCOMPARE(at.illnessDayP, std::int8_t(-6));
     QCOMPARE(at.illnessDayS, std::int8_t(-6));
     for (int s = 0; s < 6; ++s) {
-        QCOMPARE(int(at.errandSlots[s].hour), s < 3 ? 8 : 10);
-        QCOMPARE(int(at.errandSlots[s].contactCount), 0);
+        QCOMPARE(int(at.errandSlot(s).hour), s < 3 ? 8 : 10);
+        QCOMPARE(int(at.errandSlot(s).contactCount), 0);
     }
 }
 

@@ -7,6 +7,7 @@
 #include <QtTest>
 #include <QRegularExpression>
 
+#include <array>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -103,6 +104,13 @@ float justBelowOne()
 bool isWeekendDay(int day)
 {
     return day % 7 == 6 || day % 7 == 0;
+}
+
+// The three errand slots of a weekday or a weekend day, in order.
+std::array<Person::ErrandSlot, 3> errandSlotsOf(const Person& p, bool weekend)
+{
+    const int first = weekend ? 3 : 0;
+    return {p.errandSlot(first), p.errandSlot(first + 1), p.errandSlot(first + 2)};
 }
 
 // The shipped data in a temporary working directory.
@@ -261,7 +269,7 @@ void RunTest::weekendDays()
     QCOMPARE(p.locationAt(8) == p.workplace, !weekend);
     QCOMPARE(p.locationAt(17) == p.workplace, !weekend);
     if (weekend) {
-        const auto* s = p.errandSlots + 3;
+        const auto s = errandSlotsOf(p, true);
         QVERIFY(s[0].hour >= 10 && s[0].hour < s[1].hour && s[1].hour < s[2].hour && s[2].hour <= 20);
         QCOMPARE(s[0].contactCount + s[1].contactCount + s[2].contactCount, 2);
         for (int hour = 1; hour <= 9; ++hour)
@@ -314,7 +322,7 @@ void RunTest::plansByAge()
             QCOMPARE(p.locationAt(hour), static_cast<Location*>(p.workplace));
         QCOMPARE(draws, 2); // the two evening errands
     } else {
-        const auto* s = p.errandSlots;
+        const auto s = errandSlotsOf(p, false);
         QVERIFY(s[0].hour >= 8 && s[0].hour < s[1].hour && s[1].hour < s[2].hour && s[2].hour <= 19);
         QCOMPARE(s[0].contactCount + s[1].contactCount + s[2].contactCount, 2);
         for (int hour = 8; hour <= 19; ++hour)
@@ -362,7 +370,7 @@ void RunTest::errandDay()
     const int before = rt.cursor;
     p.planDay(day);
     QCOMPARE(drawsSince(rt, before), int(draws.size()));
-    const auto* s = p.errandSlots + (isWeekendDay(day) ? 3 : 0);
+    const auto s = errandSlotsOf(p, isWeekendDay(day));
     for (int i = 0; i < 3; ++i) {
         QCOMPARE(int(s[i].hour), hours[i]);
         QCOMPARE(int(s[i].contactCount), i == 0 ? 0 : 1);
