@@ -200,14 +200,14 @@ void Person::exposeContacts(int day)
     // Contacts are people anywhere in memory: ask for the next ones' records
     // while this one is exposed.
     const Infectiousness f[2] = {infectiousness(1), infectiousness(2)};
-    Person* const* const gathered = home.gathered.data();
-    const int end = static_cast<int>(home.gathered.size());
+    const ChunkedStore<Person*>& gathered = home.gathered;
+    const int end = static_cast<int>(gathered.size());
     for (int b : home.contactBatchesOf(*this)) {
         const City::ContactBatch batch = home.contactBatches[static_cast<std::size_t>(b)];
         for (int i = batch.start; i < batch.start + batch.count; ++i) {
             if (i + 2 < end)
-                __builtin_prefetch(&gathered[i + 2]->infectionHistory);
-            attemptInfection(gathered[i], batch.modifier, day, f);
+                __builtin_prefetch(&gathered[static_cast<std::size_t>(i) + 2]->infectionHistory);
+            attemptInfection(gathered[static_cast<std::size_t>(i)], batch.modifier, day, f);
         }
     }
     home.dropContacts(*this);

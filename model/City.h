@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ChunkedStore.h"
 #include "InfectedList.h"
 #include "InputTables.h"
 #include "RandomTable.h"
@@ -121,8 +122,8 @@ public:
         int next;
         float modifier; // of the place, shared by the batch
     };
-    std::vector<Person*> gathered;
-    std::vector<ContactBatch> contactBatches;
+    ChunkedStore<Person*> gathered;
+    ChunkedStore<ContactBatch> contactBatches;
     int peopleWithContacts = 0;
     void addContactBatch(Person& p, int start, float modifier);
     void dropContacts(Person& p);
