@@ -336,7 +336,8 @@ void City::materializeEvening(Workplace& workplace)
 // visit to its own workplace's list would not. A city with at most 2048
 // workplaces needs one pass. The last pass writes each visitor to its place.
 // Unless `all`, only the visits to the workplaces marked as read in the hour
-// are kept, in order, and grouped.
+// are kept, in order, and grouped: the first pass leaves the others out as it
+// reads them.
 void City::groupVisits(int hour, bool all)
 {
     const int slot = hour - FirstRegistrationHour;
@@ -345,24 +346,18 @@ void City::groupVisits(int hour, bool all)
     // pass's bucket sizes follow from these counts without reading the
     // visits again.
     m_hourVisitStart.assign(static_cast<std::size_t>(count) + 1, 0);
-    std::size_t n;
-    const Visit* from = nullptr;
-    bool fromChunks = all; // the first pass reads the chunks, or the kept visits
-    if (all) {
-        n = m_visits.size(slot);
-        m_visits.forEach(slot, [this](const Visit& v) { ++m_hourVisitStart[static_cast<std::size_t>(v.workplace) + 1]; });
-    } else {
-        const std::uint16_t bit = static_cast<std::uint16_t>(1u << slot);
-        m_wantedVisits.clear();
-        m_visits.forEach(slot, [this, bit](const Visit& v) {
-            if (m_wantedHours[static_cast<std::size_t>(v.workplace)] & bit) {
-                m_wantedVisits.push_back(v);
-                ++m_hourVisitStart[static_cast<std::size_t>(v.workplace) + 1];
-            }
-        });
-        n = m_wantedVisits.size();
-        from = m_wantedVisits.data();
-    }
+    const std::uint16_t bit = static_cast<std::uint16_t>(1u << slot);
+    auto kept = [this, all, bit](const Visit& v) {
+        return all || (m_wantedHours[static_cast<std::size_t>(v.workplace)] & bit) != 0;
+    };
+    std::size_t n = 0;
+    m_visits.forEach(slot, [&](const Visit& v) {
+        if (kept(v)) {
+            ++m_hourVisitStart[static_cast<std::size_t>(v.workplace) + 1];
+            ++n;
+        }
+    });
+    const Visit* from = nullptr; // the first pass reads the chunks
     m_hourVisitors.resize(n);
     constexpr int Bits = 11;
     int passes = 1;
@@ -389,13 +384,15 @@ void City::groupVisits(int hour, bool all)
             else
                 to[at++] = v;
         };
-        if (fromChunks)
-            m_visits.forEach(slot, place);
+        if (pass == 0)
+            m_visits.forEach(slot, [&](const Visit& v) {
+                if (kept(v))
+                    place(v);
+            });
         else
             for (std::size_t i = 0; i < n; ++i)
                 place(from[i]);
         from = to.data();
-        fromChunks = false;
     }
     for (int w = 0; w < count; ++w)
         m_hourVisitStart[w + 1] += m_hourVisitStart[w];

@@ -344,7 +344,6 @@ private:
     // hour: the lists read in an hour are the places of the people who
     // gather, so most hours need only a few workplaces' visitors grouped.
     std::vector<std::uint16_t> m_wantedHours;
-    std::vector<Visit> m_wantedVisits;
     std::vector<Person*> m_hourVisitors; // the grouped hour's visitors, by workplace
     std::vector<int> m_hourVisitStart;   // per workplace: first index in m_hourVisitors
     __attribute__((always_inline)) void noteVisit(int workplace, int ordinal, std::uint32_t hours)
