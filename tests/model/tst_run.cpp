@@ -175,6 +175,7 @@ private slots:
     void clockEndingInTheDayIsExactHourByHour_data();
     void clockEndingInTheDayIsExactHourByHour();
     void exposureSeesTheClockOfItsHour();
+    void workplaceListsAreTheRegistrationWhateverIsMarked();
     void travellerMeetsTheVisitedCitysLatestRegistration_data();
     void travellerMeetsTheVisitedCitysLatestRegistration();
     void travellerIsListedOnceInAFinishedCity();
@@ -979,6 +980,73 @@ void RunTest::travellerMeetsTheVisitedCitysLatestRegistration()
 
 // A city that has finished its days no longer empties its lists; a traveller
 // registered there hour after hour stays in the list once.
+// An hour's visits are grouped first for the workplaces marked as read in
+// it; a read of another one, or a mark after the grouping, groups again.
+// Whatever is marked and when, every list is the people the day plans put
+// there at the hour, in registration order.
+void RunTest::workplaceListsAreTheRegistrationWhateverIsMarked()
+{
+    ShippedData data;
+    QVERIFY2(data.ok(), qPrintable(data.message()));
+    SimConstants::instance()->days = 3;
+    Simulation sim(0, nullptr);
+    City& city = *sim.cities[0];
+    const std::size_t count = city.workplaces.size();
+    QVERIFY(count > 100);
+    const int day = 2; // a weekday
+    stepHours(city, 1, 1, 24);
+    stepHours(city, day, 1, 8);
+
+    auto registered = [&](int hour) {
+        std::vector<std::vector<Person*>> lists(count);
+        auto add = [&](Person& p) {
+            if (p.absence == 2 || p.lodging == awayMarker())
+                return;
+            const Location* where = p.locationAt(hour);
+            const int w = positionOf(city, where);
+            if (w >= 0)
+                lists[static_cast<std::size_t>(w)].push_back(&p);
+        };
+        for (Person& p : city.residents)
+            add(p);
+        if (SimConstants::instance()->travelEnabled > 0)
+            for (Person* v : city.visitors)
+                add(*v);
+        return lists;
+    };
+    auto check = [&](std::size_t w, const std::vector<std::vector<Person*>>& lists, const char* when) {
+        const bool same = city.presentList(city.workplaces[w]) == lists[w];
+        QVERIFY2(same, qPrintable(QStringLiteral("%1, workplace %2").arg(QLatin1String(when)).arg(w)));
+    };
+    int withVisitors = 0;
+    for (int hour = 9; hour <= 19; ++hour) {
+        for (std::size_t w = 0; w < count; w += 7)
+            city.noteGatheringPlace(&city.workplaces[w], hour);
+        city.step(hour, day);
+        const auto lists = registered(hour);
+        for (std::size_t w = 0; w < count; w += 7)
+            check(w, lists, "marked before the registration");
+        // Marked after the hour was grouped (a place with visitors), then
+        // the earlier ones again.
+        std::size_t late = 0;
+        for (std::size_t w = 1; w < count && late == 0; ++w)
+            if (w % 7 != 0)
+                for (const Person* p : lists[w])
+                    if (p->workplace != &city.workplaces[w])
+                        late = w;
+        city.noteGatheringPlace(&city.workplaces[late], hour);
+        check(late, lists, "marked late");
+        for (std::size_t w = 0; w < count; w += 7)
+            check(w, lists, "marked before, after a late mark");
+        // Unmarked places: the whole hour is grouped.
+        for (std::size_t w = 0; w < count; ++w) {
+            check(w, lists, "any");
+            withVisitors += lists[w].empty() ? 0 : 1;
+        }
+    }
+    QVERIFY(withVisitors > 0);
+}
+
 void RunTest::travellerIsListedOnceInAFinishedCity()
 {
     TinyWorld world(1);
