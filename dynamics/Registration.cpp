@@ -347,18 +347,19 @@ void City::groupVisits(int hour, bool all)
     // visits again.
     m_hourVisitStart.assign(static_cast<std::size_t>(count) + 1, 0);
     const std::uint16_t bit = static_cast<std::uint16_t>(1u << slot);
-    auto kept = [this, all, bit](const Visit& v) {
+    // Whether a visit is kept is as good as random, so it is counted in rather
+    // than branched on, and a visit left out is written to a spare last slot.
+    auto kept = [this, all, bit](const Visit& v) -> std::size_t {
         return all || (m_wantedHours[static_cast<std::size_t>(v.workplace)] & bit) != 0;
     };
     std::size_t n = 0;
     m_visits.forEach(slot, [&](const Visit& v) {
-        if (kept(v)) {
-            ++m_hourVisitStart[static_cast<std::size_t>(v.workplace) + 1];
-            ++n;
-        }
+        const std::size_t keep = kept(v);
+        m_hourVisitStart[static_cast<std::size_t>(v.workplace) + 1] += static_cast<int>(keep);
+        n += keep;
     });
     const Visit* from = nullptr; // the first pass reads the chunks
-    m_hourVisitors.resize(n);
+    m_hourVisitors.resize(n + 1);
     constexpr int Bits = 11;
     int passes = 1;
     while (count > 0 && ((count - 1) >> (Bits * passes)) > 0)
@@ -376,24 +377,24 @@ void City::groupVisits(int hour, bool all)
             start[d + 1] += start[d];
         std::vector<Visit>& to = m_visitScratch[pass & 1];
         if (!last)
-            to.resize(n);
-        auto place = [&](const Visit& v) {
+            to.resize(n + 1);
+        auto place = [&](const Visit& v, std::size_t keep) {
             std::size_t& at = start[static_cast<std::size_t>((v.workplace >> shift) & mask)];
+            const std::size_t into = keep ? at : n;
+            at += keep;
             if (last)
-                m_hourVisitors[at++] = registrant(v.ordinal);
+                m_hourVisitors[into] = registrant(v.ordinal);
             else
-                to[at++] = v;
+                to[into] = v;
         };
         if (pass == 0)
-            m_visits.forEach(slot, [&](const Visit& v) {
-                if (kept(v))
-                    place(v);
-            });
+            m_visits.forEach(slot, [&](const Visit& v) { place(v, kept(v)); });
         else
             for (std::size_t i = 0; i < n; ++i)
-                place(from[i]);
+                place(from[i], 1);
         from = to.data();
     }
+    m_hourVisitors.resize(n);
     for (int w = 0; w < count; ++w)
         m_hourVisitStart[w + 1] += m_hourVisitStart[w];
     m_groupedHour = hour;
