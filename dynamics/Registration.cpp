@@ -336,8 +336,7 @@ void City::materializeEvening(Workplace& workplace)
 // visit to its own workplace's list would not. A city with at most 2048
 // workplaces needs one pass. The last pass writes each visitor to its place.
 // Unless `all`, only the visits to the workplaces marked as read in the hour
-// are kept, in order, and grouped: the first pass leaves the others out as it
-// reads them.
+// are kept, in order, and grouped.
 void City::groupVisits(int hour, bool all)
 {
     const int slot = hour - FirstRegistrationHour;
@@ -346,20 +345,29 @@ void City::groupVisits(int hour, bool all)
     // pass's bucket sizes follow from these counts without reading the
     // visits again.
     m_hourVisitStart.assign(static_cast<std::size_t>(count) + 1, 0);
-    const std::uint16_t bit = static_cast<std::uint16_t>(1u << slot);
-    // Whether a visit is kept is as good as random, so it is counted in rather
-    // than branched on, and a visit left out is written to a spare last slot.
-    auto kept = [this, all, bit](const Visit& v) -> std::size_t {
-        return all || (m_wantedHours[static_cast<std::size_t>(v.workplace)] & bit) != 0;
-    };
     std::size_t n = 0;
-    m_visits.forEach(slot, [&](const Visit& v) {
-        const std::size_t keep = kept(v);
-        m_hourVisitStart[static_cast<std::size_t>(v.workplace) + 1] += static_cast<int>(keep);
-        n += keep;
-    });
-    const Visit* from = nullptr; // the first pass reads the chunks
-    m_hourVisitors.resize(n + 1);
+    const Visit* from = nullptr; // null: the first pass reads the chunks
+    if (all) {
+        n = m_visits.size(slot);
+        m_visits.forEach(slot, [this](const Visit& v) { ++m_hourVisitStart[static_cast<std::size_t>(v.workplace) + 1]; });
+    } else {
+        // Whether a visit is kept is as good as random, so the kept ones are
+        // gathered without a branch: each visit is written after the last
+        // kept one, and the end moves on only if it is kept. The second
+        // scratch list is free until a third pass.
+        const std::uint16_t bit = static_cast<std::uint16_t>(1u << slot);
+        std::vector<Visit>& kept = m_visitScratch[1];
+        kept.resize(std::max<std::size_t>(m_visits.size(slot), 1));
+        Visit* const out = kept.data();
+        m_visits.forEach(slot, [&](const Visit& v) {
+            out[n] = v;
+            n += (m_wantedHours[static_cast<std::size_t>(v.workplace)] & bit) != 0;
+        });
+        for (std::size_t i = 0; i < n; ++i)
+            ++m_hourVisitStart[static_cast<std::size_t>(out[i].workplace) + 1];
+        from = out;
+    }
+    m_hourVisitors.resize(n);
     constexpr int Bits = 11;
     int passes = 1;
     while (count > 0 && ((count - 1) >> (Bits * passes)) > 0)
@@ -377,24 +385,21 @@ void City::groupVisits(int hour, bool all)
             start[d + 1] += start[d];
         std::vector<Visit>& to = m_visitScratch[pass & 1];
         if (!last)
-            to.resize(n + 1);
-        auto place = [&](const Visit& v, std::size_t keep) {
+            to.resize(n);
+        auto place = [&](const Visit& v) {
             std::size_t& at = start[static_cast<std::size_t>((v.workplace >> shift) & mask)];
-            const std::size_t into = keep ? at : n;
-            at += keep;
             if (last)
-                m_hourVisitors[into] = registrant(v.ordinal);
+                m_hourVisitors[at++] = registrant(v.ordinal);
             else
-                to[into] = v;
+                to[at++] = v;
         };
-        if (pass == 0)
-            m_visits.forEach(slot, [&](const Visit& v) { place(v, kept(v)); });
+        if (!from)
+            m_visits.forEach(slot, place);
         else
             for (std::size_t i = 0; i < n; ++i)
-                place(from[i], 1);
+                place(from[i]);
         from = to.data();
     }
-    m_hourVisitors.resize(n);
     for (int w = 0; w < count; ++w)
         m_hourVisitStart[w + 1] += m_hourVisitStart[w];
     m_groupedHour = hour;

@@ -200,15 +200,14 @@ void Person::exposeContacts(int day)
     // Contacts are people anywhere in memory: ask for the next ones' records
     // while this one is exposed.
     const Infectiousness f[2] = {infectiousness(1), infectiousness(2)};
-    const ChunkedStore<Person*>& gathered = home.gathered;
-    const int end = static_cast<int>(gathered.size());
     for (int b : home.contactBatchesOf(*this)) {
         const City::ContactBatch batch = home.contactBatches[static_cast<std::size_t>(b)];
-        for (int i = batch.start; i < batch.start + batch.count; ++i) {
-            if (i + 2 < end)
-                __builtin_prefetch(&gathered[static_cast<std::size_t>(i) + 2]->infectionHistory);
-            attemptInfection(gathered[static_cast<std::size_t>(i)], batch.modifier, day, f);
-        }
+        home.gathered.forRange(static_cast<std::size_t>(batch.start), static_cast<std::size_t>(batch.count),
+                               [&](Person* const* contact, std::size_t left) {
+                                   if (left > 2)
+                                       __builtin_prefetch(&contact[2]->infectionHistory);
+                                   attemptInfection(*contact, batch.modifier, day, f);
+                               });
     }
     home.dropContacts(*this);
     homeContacts = 0;

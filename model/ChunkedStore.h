@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <memory>
 #include <vector>
@@ -16,21 +17,52 @@ public:
 
     std::size_t size() const { return m_size; }
     bool empty() const { return m_size == 0; }
-    void clear() { m_size = 0; }
+    void clear()
+    {
+        m_size = 0;
+        m_next = m_end = nullptr;
+    }
 
     void push_back(const T& value)
     {
-        const std::size_t chunk = m_size >> ChunkBits;
-        if (chunk == m_chunks.size())
-            m_chunks.push_back(std::make_unique<T[]>(ChunkSize));
-        m_chunks[chunk][m_size & (ChunkSize - 1)] = value;
+        if (m_next == m_end)
+            nextChunk();
+        *m_next++ = value;
         ++m_size;
     }
 
     T& operator[](std::size_t i) { return m_chunks[i >> ChunkBits][i & (ChunkSize - 1)]; }
     const T& operator[](std::size_t i) const { return m_chunks[i >> ChunkBits][i & (ChunkSize - 1)]; }
 
+    // Calls f(element, elementsLeftInTheChunk) for `count` elements from
+    // `first` on, in order; the second argument lets a caller look ahead
+    // within the chunk it is in.
+    template <class F>
+    void forRange(std::size_t first, std::size_t count, F&& f) const
+    {
+        while (count > 0) {
+            const std::size_t offset = first & (ChunkSize - 1);
+            const std::size_t n = std::min(count, ChunkSize - offset);
+            const T* p = m_chunks[first >> ChunkBits].get() + offset;
+            for (std::size_t i = 0; i < n; ++i)
+                f(p + i, n - i);
+            first += n;
+            count -= n;
+        }
+    }
+
 private:
+    void nextChunk()
+    {
+        const std::size_t chunk = m_size >> ChunkBits;
+        if (chunk == m_chunks.size())
+            m_chunks.push_back(std::make_unique<T[]>(ChunkSize));
+        m_next = m_chunks[chunk].get();
+        m_end = m_next + ChunkSize;
+    }
+
     std::vector<std::unique_ptr<T[]>> m_chunks;
     std::size_t m_size = 0;
+    T* m_next = nullptr; // in the last chunk in use
+    T* m_end = nullptr;
 };
