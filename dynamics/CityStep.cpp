@@ -135,10 +135,9 @@ void City::advanceClocks(int hour, int day)
 // The places a person's day plan puts it at the hours it gathers: the lists
 // that will be read today. A traveller reads the list of the city it visits
 // as it stands when its home city steps: a city that steps later in the hour
-// still shows its registration of the hour before.
-// The places are told by address, without reading their records: a day
-// plan's ranges and a lodging that is not the own household are places of
-// the city the person is in.
+// still shows its registration of the hour before. The places are told by
+// address, without reading their records: a day plan's ranges and a lodging
+// that is not the own household are places of the city the person is in.
 void City::noteGatheringPlaces(const Person& p, std::uint32_t hours)
 {
     City& there = *p.currentCity;

@@ -346,7 +346,8 @@ void City::groupVisits(int hour, bool all)
     // visits again.
     m_hourVisitStart.assign(static_cast<std::size_t>(count) + 1, 0);
     std::size_t n = 0;
-    const Visit* from = nullptr; // null: the first pass reads the chunks
+    const Visit* from = nullptr;
+    bool fromChunks = all; // the first pass reads the chunks, or the kept visits
     if (all) {
         n = m_visits.size(slot);
         m_visits.forEach(slot, [this](const Visit& v) { ++m_hourVisitStart[static_cast<std::size_t>(v.workplace) + 1]; });
@@ -393,12 +394,13 @@ void City::groupVisits(int hour, bool all)
             else
                 to[at++] = v;
         };
-        if (!from)
+        if (fromChunks)
             m_visits.forEach(slot, place);
         else
             for (std::size_t i = 0; i < n; ++i)
                 place(from[i]);
         from = to.data();
+        fromChunks = false;
     }
     for (int w = 0; w < count; ++w)
         m_hourVisitStart[w + 1] += m_hourVisitStart[w];

@@ -342,7 +342,7 @@ private:
     // Per workplace, the hours (bit h - 8 for hour h) at which an infectious
     // person's plan of the day puts it there, noted at the first gathering
     // hour: the lists read in an hour are the places of the people who
-    // gather, so most hours need only a few workplaces' visitors grouped.
+    // gather, so an hour needs only those workplaces' visitors grouped.
     std::vector<std::uint16_t> m_wantedHours;
     std::vector<Person*> m_hourVisitors; // the grouped hour's visitors, by workplace
     std::vector<int> m_hourVisitStart;   // per workplace: first index in m_hourVisitors

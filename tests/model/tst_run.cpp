@@ -175,6 +175,7 @@ private slots:
     void clockEndingInTheDayIsExactHourByHour_data();
     void clockEndingInTheDayIsExactHourByHour();
     void exposureSeesTheClockOfItsHour();
+    void workplaceListsAreTheRegistrationWhateverIsMarked_data();
     void workplaceListsAreTheRegistrationWhateverIsMarked();
     void travellerMeetsTheVisitedCitysLatestRegistration_data();
     void travellerMeetsTheVisitedCitysLatestRegistration();
@@ -980,14 +981,35 @@ void RunTest::travellerMeetsTheVisitedCitysLatestRegistration()
 
 // A city that has finished its days no longer empties its lists; a traveller
 // registered there hour after hour stays in the list once.
+void RunTest::workplaceListsAreTheRegistrationWhateverIsMarked_data()
+{
+    QTest::addColumn<bool>("shipped");
+    // Up to 2048 workplaces are grouped in one pass, more in two.
+    QTest::newRow("shipped data, one grouping pass") << true;
+    QTest::newRow("3000 errand places, two grouping passes") << false;
+}
+
 // An hour's visits are grouped first for the workplaces marked as read in
 // it; a read of another one, or a mark after the grouping, groups again.
 // Whatever is marked and when, every list is the people the day plans put
 // there at the hour, in registration order.
 void RunTest::workplaceListsAreTheRegistrationWhateverIsMarked()
 {
-    ShippedData data;
-    QVERIFY2(data.ok(), qPrintable(data.message()));
+    QFETCH(bool, shipped);
+    std::unique_ptr<ShippedData> data;
+    std::unique_ptr<TinyWorld> world;
+    if (shipped) {
+        data = std::make_unique<ShippedData>();
+        QVERIFY2(data->ok(), qPrintable(data->message()));
+    } else {
+        auto types = tinyTypes();
+        types[13].count = 3000;
+        world = std::make_unique<TinyWorld>(40, types);
+        QVERIFY(world->ok());
+        // Nobody gathers: the test's own reads are the first of each hour.
+        SimConstants::instance()->initialInfectedP = 0;
+        SimConstants::instance()->initialInfectedS = 0;
+    }
     SimConstants::instance()->days = 3;
     Simulation sim(0, nullptr);
     City& city = *sim.cities[0];
@@ -1020,10 +1042,21 @@ void RunTest::workplaceListsAreTheRegistrationWhateverIsMarked()
     };
     int withVisitors = 0;
     for (int hour = 9; hour <= 19; ++hour) {
-        for (std::size_t w = 0; w < count; w += 7)
-            city.noteGatheringPlace(&city.workplaces[w], hour);
+        // At 9 nothing is marked before the registration: the first grouping
+        // is of a place without visitors, so it keeps none.
+        if (hour > 9)
+            for (std::size_t w = 0; w < count; w += 7)
+                city.noteGatheringPlace(&city.workplaces[w], hour);
         city.step(hour, day);
         const auto lists = registered(hour);
+        if (hour == 9) {
+            std::size_t empty = 1;
+            while (empty < count && !lists[empty].empty())
+                ++empty;
+            QVERIFY(empty < count);
+            city.noteGatheringPlace(&city.workplaces[empty], hour);
+            check(empty, lists, "marked, without visitors");
+        }
         for (std::size_t w = 0; w < count; w += 7)
             check(w, lists, "marked before the registration");
         // Marked after the hour was grouped (a place with visitors), then
