@@ -352,21 +352,20 @@ void City::groupVisits(int hour, bool all)
         n = m_visits.size(slot);
         m_visits.forEach(slot, [this](const Visit& v) { ++m_hourVisitStart[static_cast<std::size_t>(v.workplace) + 1]; });
     } else {
-        // Whether a visit is kept is as good as random, so the kept ones are
-        // gathered without a branch: each visit is written after the last
-        // kept one, and the end moves on only if it is kept. The second
-        // scratch list is free until a third pass.
+        // The kept visits are copied out in one pass over the chunks (into
+        // the second scratch list, free until a third pass), so that the
+        // grouping passes read and write only those.
         const std::uint16_t bit = static_cast<std::uint16_t>(1u << slot);
         std::vector<Visit>& kept = m_visitScratch[1];
-        kept.resize(std::max<std::size_t>(m_visits.size(slot), 1));
-        Visit* const out = kept.data();
+        kept.clear();
         m_visits.forEach(slot, [&](const Visit& v) {
-            out[n] = v;
-            n += (m_wantedHours[static_cast<std::size_t>(v.workplace)] & bit) != 0;
+            if (m_wantedHours[static_cast<std::size_t>(v.workplace)] & bit) {
+                kept.push_back(v);
+                ++m_hourVisitStart[static_cast<std::size_t>(v.workplace) + 1];
+            }
         });
-        for (std::size_t i = 0; i < n; ++i)
-            ++m_hourVisitStart[static_cast<std::size_t>(out[i].workplace) + 1];
-        from = out;
+        n = kept.size();
+        from = kept.data();
     }
     m_hourVisitors.resize(n);
     constexpr int Bits = 11;
