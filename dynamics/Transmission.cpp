@@ -287,9 +287,16 @@ Person::Infectiousness Person::infectiousness(int virus) const
 {
     const SimConstants& k = *SimConstants::instance();
     const bool p = virus == 1;
+    Infectiousness f;
+    // A virus that never infected this person has no course, and no chance
+    // to pass on: an exposure works out both viruses' sides but uses only
+    // those in progress.
+    const int kind = p ? courseKindP : courseKindS;
+    if (kind < 1)
+        return f;
     const float a = p ? infectivityP : infectivityS;
     const int day = p ? illnessDayP : illnessDayS;
-    const float shed = inputTables().shedding(p ? courseKindP : courseKindS, std::clamp(day, 0, 10));
+    const float shed = inputTables().shedding(kind, std::clamp(day, 0, 10));
     const float A = k.asymptomaticInfectiousness;
     const float norm = A + (1.0f - A) * ShareSymptomatic;
     const bool sick = symptomatic == 1;
@@ -297,7 +304,6 @@ Person::Infectiousness Person::infectiousness(int virus) const
     const float weight = static_cast<float>(homeContacts) * k.homeModifier +
                          static_cast<float>(workContacts) * k.workplaceModifier +
                          static_cast<float>(errandContacts) * k.errandModifier;
-    Infectiousness f;
     f.perContact = t / weight;
     if (p ? vaccinatedP : vaccinatedS) {
         f.vaccine = k.vaccineInfectiousness;
