@@ -144,9 +144,7 @@ void City::noteGatheringPlaces(const Person& p, std::uint32_t hours)
     const int shift = there.index > index ? 1 : 0;
     for (; hours; hours &= hours - 1) {
         const int h = __builtin_ctz(hours);
-        const Location* where = p.locationAt(h);
-        if (there.ownsWorkplace(where))
-            there.noteGatheringPlace(where, h - shift);
+        there.noteGatheringPlace(p.locationAt(h), h - shift);
     }
 }
 

@@ -111,10 +111,9 @@ int Person::gatherAt(int hour, float modifier, int source, int slot)
     RandomTable& rt = randomTable();
     // The positions the next n draws will pick are known from the table:
     // ask for those entries of the list before they are read one by one.
-    for (int j = 0, cursor = rt.cursor; j < n; ++j) {
-        cursor = cursor <= RandomTable::Size - 2 ? cursor + 1 : 1;
-        const int k = std::min(static_cast<int>(s * static_cast<double>(rt.entries[cursor])), s - 1);
-        present.prefetch(k);
+    for (int j = 0, at = rt.cursor; j < n; ++j) {
+        at = RandomTable::after(at);
+        present.prefetch(std::min(rt.truncatedAt(at, s), s - 1));
     }
     City& home = *homeCity;
     const int start = static_cast<int>(home.gathered.size());

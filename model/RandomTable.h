@@ -33,13 +33,20 @@ public:
     int truncated(int n)
     {
         advance();
+        return truncatedAt(cursor, n);
+    }
+    // The same for entry `at`, without drawing: a caller can see where the
+    // coming draws will fall.
+    int truncatedAt(int at, int n) const
+    {
         if (n >= 0 && n < (1 << 29))
-            return static_cast<int>(n * static_cast<double>(entries[cursor]));
-        return static_cast<int>(static_cast<long double>(n) * entries[cursor]);
+            return static_cast<int>(n * static_cast<double>(entries[at]));
+        return static_cast<int>(static_cast<long double>(n) * entries[at]);
     }
 
     // Entries 2 .. 9999, then 1: a cycle of 9999. Entry 10000 is never drawn.
-    void advance() { cursor = cursor <= Size - 2 ? cursor + 1 : 1; }
+    static int after(int at) { return at <= Size - 2 ? at + 1 : 1; }
+    void advance() { cursor = after(cursor); }
 
     int cursor = 1;
     int generatorState = 0;
