@@ -115,7 +115,7 @@ void City::advanceClocks(int hour, int day)
         if (i + PrefetchDistance < n)
             prefetchPerson(infectedPeople.at(i + PrefetchDistance));
         Person* p = infectedPeople.at(i);
-        if (!p || !p->household)
+        if (!p || p->householdIndex < 0)
             continue;
         syncClock(*p);
         if (gatheringDay) {
@@ -140,7 +140,7 @@ void City::advanceClocks(int hour, int day)
 // that is not the own household are places of the city the person is in.
 void City::noteGatheringPlaces(const Person& p, std::uint32_t hours)
 {
-    City& there = *p.currentCity;
+    City& there = *p.currentCity();
     const int shift = there.index > index ? 1 : 0;
     for (; hours; hours &= hours - 1) {
         const int h = __builtin_ctz(hours);
@@ -150,7 +150,7 @@ void City::noteGatheringPlaces(const Person& p, std::uint32_t hours)
 
 void City::syncClock(Person& p)
 {
-    if (!p.household)
+    if (p.householdIndex < 0)
         return; // a visitor's clock never runs
     // The hours since the last pass, less those this person was brought
     // through since.

@@ -33,7 +33,8 @@ constexpr double ShareSymptomatic = 0.669;
 } // namespace
 
 Person::Person(int age, City* city)
-    : id(nextPersonId()), age(age), homeCity(city), currentCity(city)
+    : homeCity(city), id(nextPersonId()), age(static_cast<std::int16_t>(age)),
+      currentCityIndex(static_cast<std::int8_t>(city->index))
 {
     const SimConstants& k = *SimConstants::instance();
     RandomTable& rt = city->randomTable();

@@ -78,8 +78,8 @@ void City::indexPerson(Person& p, int ordinal)
         return;
     const DayPlan& plan = p.schedule;
     Location* const lodging = p.lodging;
-    const bool here = p.currentCity == this;
-    const int ownWorkplace = resident && p.workplace ? static_cast<int>(p.workplace - workplaces.data()) : -1;
+    const bool here = p.currentCityIndex == index;
+    const int ownWorkplace = resident ? p.workplaceIndex : -1;
 
     // The hours each range of the plan really holds: a later range wins where
     // two overlap; the lodging holds every registration hour no range covers.
@@ -136,10 +136,10 @@ void City::indexPerson(Person& p, int ordinal)
             m_staffHours[ownWorkplace] |= atWork;
             m_staffChange[ownWorkplace] |= atWork ^ (atWork << 1);
         }
-        if (lodging == p.household)
+        if (lodging == p.household())
             m_homeHours[ordinal] = packHours(lodgingHours);
     }
-    if (lodgingHousehold && lodging != p.household && lodgingHours != 0)
+    if (lodgingHousehold && lodging != p.household() && lodgingHours != 0)
         m_householdGuests.push_back(
             {static_cast<int>(static_cast<Household*>(lodging) - households.data()), {ordinal, lodgingHours}});
     if (cross)

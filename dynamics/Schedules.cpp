@@ -42,7 +42,7 @@ Workplace* workplaceOfType(City& city, int type, int offset)
 
 void Person::planAt(int first, int last, Workplace* workplace)
 {
-    schedule.set(first, last, static_cast<int>(workplace - currentCity->workplaces.data()));
+    schedule.set(first, last, static_cast<int>(workplace - currentCity()->workplaces.data()));
 }
 
 int Person::absenceCheck()
@@ -82,8 +82,8 @@ void Person::travelDecision()
             travelling = false;
             tripLength = 0;
             tripDay = 0;
-            currentCity = homeCity;
-            lodging = household;
+            currentCityIndex = static_cast<std::int8_t>(homeCity->index);
+            lodging = household();
         }
         return;
     }
@@ -122,9 +122,9 @@ void Person::travelDecision()
             }
             if (!destination) {
                 lodging = awayMarker();
-                currentCity = homeCity;
+                currentCityIndex = static_cast<std::int8_t>(homeCity->index);
             } else {
-                currentCity = destination;
+                currentCityIndex = static_cast<std::int8_t>(destination->index);
                 if (destination->dayCounter <= 0)
                     destination->dayCounter = 1;
                 chooseLodging();
@@ -142,13 +142,13 @@ void Person::travelDecision()
         // Without travel between cities a trip is one day outside every city.
         travelling = true;
         lodging = awayMarker();
-        currentCity = homeCity;
+        currentCityIndex = static_cast<std::int8_t>(homeCity->index);
     }
 }
 
 void Person::chooseLodging()
 {
-    City& city = *currentCity;
+    City& city = *currentCity();
     RandomTable& rt = randomTable();
     const float u = rt.next();
     if (u <= 0.5) {
@@ -217,7 +217,7 @@ void City::workOutErrandDays()
 void Person::planErrands(bool weekend)
 {
     RandomTable& rt = randomTable();
-    const City::ErrandDay& plan = currentCity->errandDay(weekend, rt.cursor);
+    const City::ErrandDay& plan = currentCity()->errandDay(weekend, rt.cursor);
     errandCursor[weekend ? 1 : 0] = static_cast<std::uint16_t>(rt.cursor);
     rt.cursor = plan.nextCursor;
     for (int s = 0; s < 3; ++s) {
@@ -251,12 +251,12 @@ void Person::planDay(int day)
     if (isWeekend(day)) {
         planErrands(true);
     } else if (age > 22) {
-        if (!workplace || homeCity->typeOf(workplace) == 0 || travelling) {
+        if (workplaceIndex < 0 || homeCity->typeAt(workplaceIndex) == 0 || travelling) {
             planErrands(false);
         } else {
-            planAt(8, 17, workplace);
+            planAt(8, 17, workplace());
             for (int hour = 18; hour <= 19; ++hour)
-                if (Workplace* w = currentCity->drawErrandLocation(false))
+                if (Workplace* w = currentCity()->drawErrandLocation(false))
                     planAt(hour, hour, w);
         }
     } else {
@@ -264,8 +264,8 @@ void Person::planDay(int day)
             planErrands(false);
         } else {
             // A child without a school stays at the lodging during school hours.
-            if (workplace)
-                planAt(8, 15, workplace);
+            if (Workplace* w = workplace())
+                planAt(8, 15, w);
             const int n = homeCity->workplaceCount(8 + 1);
             const int v = rt.truncated(n);
             if (n > 0)

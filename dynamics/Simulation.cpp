@@ -64,6 +64,8 @@ void Simulation::build()
         population += cities.back()->population;
         reportStatus(QStringLiteral("city %1 for run %2 generated").arg(i).arg(runNumber));
     }
+    for (const auto& c : cities)
+        c->knowCities(cities);
 }
 
 void Simulation::reportStatus(const QString& text)

@@ -49,7 +49,7 @@ void Person::collectContacts(int hour, int day)
         return;
     // A person without a workplace (a child without a school) follows the rule
     // of the adults who do not go to work.
-    if (workplace && homeCity->typeOf(workplace) != 0 && !travelling) {
+    if (workplaceIndex >= 0 && homeCity->typeAt(workplaceIndex) != 0 && !travelling) {
         if (hour == 8)
             workContacts = gatherAt(8, k.workplaceModifier, 0, 0);
         else if ((hour == 16 && age <= 22) || (hour == 18 && age > 22))
@@ -79,7 +79,7 @@ std::uint32_t Person::gatheringHours(int day) const
     add(20);
     if (absence != 0)
         return hours;
-    if (workplace && homeCity->typeOf(workplace) != 0 && !travelling) {
+    if (workplaceIndex >= 0 && homeCity->typeAt(workplaceIndex) != 0 && !travelling) {
         add(8);
         add(age <= 22 ? 16 : 18);
         return hours;
@@ -273,7 +273,7 @@ void Person::attemptInfection(Person* contact, float modifier, int day, const In
     default:
         return;
     }
-    if (infected && household)
+    if (infected && householdIndex >= 0)
         contact->homeCity->recordInfection(contact);
 }
 

@@ -15,6 +15,7 @@ City::City(int index, bool isFirst, Simulation* simulation)
     : index(index), hospital(0, 0, this), simulation(simulation),
       m_randomTable(&simulation->randomTable), m_days(SimConstants::instance()->days)
 {
+    m_cities[static_cast<std::size_t>(index)] = this;
     const SimConstants& k = *SimConstants::instance();
     const RegionRow& region = inputTables().regionTable[index];
     if (k.scaledPopulation != 0) {
@@ -39,17 +40,16 @@ City::City(int index, bool isFirst, Simulation* simulation)
     // Every workplace's workers and pupils in one array, in resident order.
     m_staffStart.assign(workplaces.size() + 1, 0);
     for (const Person& p : residents)
-        if (p.workplace)
-            ++m_staffStart[static_cast<std::size_t>(p.workplace - workplaces.data()) + 1];
+        if (p.workplaceIndex >= 0)
+            ++m_staffStart[static_cast<std::size_t>(p.workplaceIndex) + 1];
     for (std::size_t w = 0; w < workplaces.size(); ++w)
         m_staffStart[w + 1] += m_staffStart[w];
     m_staffOrdinals.resize(static_cast<std::size_t>(m_staffStart.back()));
     {
         std::vector<int> next(m_staffStart.begin(), m_staffStart.end() - 1);
         for (std::size_t r = 0; r < residents.size(); ++r)
-            if (const Workplace* w = residents[r].workplace)
-                m_staffOrdinals[static_cast<std::size_t>(next[static_cast<std::size_t>(w - workplaces.data())]++)] =
-                    static_cast<int>(r);
+            if (const int w = residents[r].workplaceIndex; w >= 0)
+                m_staffOrdinals[static_cast<std::size_t>(next[static_cast<std::size_t>(w)]++)] = static_cast<int>(r);
     }
     m_workHours.assign(residents.size(), 0);
     m_staffHours.assign(workplaces.size(), 0);
@@ -224,6 +224,12 @@ void City::createHouseholds()
     }
 }
 
+void City::knowCities(const std::vector<std::unique_ptr<City>>& all)
+{
+    for (std::size_t i = 0; i < all.size() && i < m_cities.size(); ++i)
+        m_cities[i] = all[i].get();
+}
+
 // Everybody starts the run at home. No draws, so the work is spread over
 // threads in contiguous blocks of households; each household is touched by
 // one thread only.
@@ -232,11 +238,11 @@ void City::registerAtHome()
     const int threads = SimConstants::instance()->threadCount;
     const int n = static_cast<int>(households.size());
     Household* hs = households.data();
-    auto registerHousehold = [](Household& h) {
+    auto registerHousehold = [hs](Household& h) {
         Person* begin = h.adultsBegin();
         for (int k = 0; k < h.size(); ++k) {
             Person& p = begin[k];
-            p.household = &h;
+            p.householdIndex = static_cast<std::int32_t>(&h - hs);
             p.lodging = &h;
         }
     };
@@ -282,7 +288,7 @@ void Household::assignWorkplaces(std::vector<Workplace>& list)
                 break;
             }
         }
-        adults[a].workplace = &list[chosen];
+        adults[a].workplaceIndex = chosen;
     }
 
     const auto& bands = inputTables().childAgeTable;
@@ -307,7 +313,7 @@ void Household::assignWorkplaces(std::vector<Workplace>& list)
             continue;
         // An entry of exactly 1.0 gives trunc(e) = d: take the last school.
         const int offset = std::min(e, d - 1);
-        child.workplace = &list[std::min(f + offset, n - 1)];
+        child.workplaceIndex = std::min(f + offset, n - 1);
     }
 }
 

@@ -82,6 +82,7 @@ public:
     // The type of one of the city's workplaces, from a compact copy: the daily
     // plans ask it for every working adult, and the records themselves are
     // large and far apart.
+    int typeAt(int position) const { return m_workplaceTypes[static_cast<std::size_t>(position)]; }
     int typeOf(const Workplace* workplace) const
     {
         return m_workplaceTypes[static_cast<std::size_t>(workplace - workplaces.data())];
@@ -168,6 +169,10 @@ public:
     WorkplaceTypeTable workplaceTypes{};
     Location hospital;
     Simulation* simulation;
+    // The run's cities by index, for the people who travel between them
+    // (Person::currentCityIndex); set once all of them are built.
+    City* cityAt(int i) const { return m_cities[static_cast<std::size_t>(i)]; }
+    void knowCities(const std::vector<std::unique_ptr<City>>& all);
 
     std::FILE* dailyFile = nullptr;
     std::FILE* locationCheckFile = nullptr;
@@ -423,6 +428,7 @@ private:
     int m_pendingClockCount = 0;
     std::vector<int> m_batchOrder;
 
+    std::array<City*, 4> m_cities{};
     RandomTable* m_randomTable;
     int m_days; // the run's length in days of the city, fixed when the run is built
     std::array<int, 14> m_firstOfType{};
@@ -438,9 +444,24 @@ private:
     void workOutErrandDays();
 };
 
+inline Household* Person::household() const
+{
+    return householdIndex >= 0 ? &homeCity->households[static_cast<std::size_t>(householdIndex)] : nullptr;
+}
+
+inline Workplace* Person::workplace() const
+{
+    return workplaceIndex >= 0 ? &homeCity->workplaces[static_cast<std::size_t>(workplaceIndex)] : nullptr;
+}
+
+inline City* Person::currentCity() const
+{
+    return homeCity->cityAt(currentCityIndex);
+}
+
 inline Workplace* Person::rangePlace(int r) const
 {
-    return &currentCity->workplaces[static_cast<std::size_t>(schedule.where[r])];
+    return &currentCity()->workplaces[static_cast<std::size_t>(schedule.where[r])];
 }
 
 inline Person::ErrandSlot Person::errandSlot(int s) const

@@ -50,6 +50,12 @@ void checkIncreasing(NumberReader& in, int value, int previous, int row)
                     .arg(value));
 }
 
+void checkAge(NumberReader& in, int value)
+{
+    if (in.ok() && (value < 0 || value > MaxAge))
+        in.fail(QStringLiteral("must be an age of 0 to %1, found %2").arg(MaxAge).arg(value));
+}
+
 LoadStatus readHouseholds(InputTables& t, const QString& dir)
 {
     NumberReader in(pathIn(dir, "households.txt"), QStringLiteral("households.txt"));
@@ -76,6 +82,7 @@ LoadStatus readChildAges(InputTables& t, const QString& dir)
         ChildAgeRow& row = t.childAgeTable[r];
         in.beginRow(r);
         in.readInt(row.ageBound, "ageBound");
+        checkAge(in, row.ageBound);
         if (r > 0)
             checkIncreasing(in, row.ageBound, t.childAgeTable[r - 1].ageBound, r);
         in.readFloat(row.cumulative, "cumulative");
@@ -95,6 +102,7 @@ LoadStatus readAdultAges(InputTables& t, const QString& dir)
         AdultAgeRow& row = t.adultAgeTable[r];
         in.beginRow(r);
         in.readInt(row.ageBound, "ageBound");
+        checkAge(in, row.ageBound);
         // Adults begin at 22, so the bands above it must climb from there.
         if (in.ok() && r == 1 && row.ageBound <= 22)
             in.fail(QStringLiteral("must be greater than 22, found %1").arg(row.ageBound));

@@ -47,6 +47,9 @@ struct RegionRow {
 // real region: 20 adults and 20 children per household, ten million
 // households per region, ten million workplaces of one type.
 constexpr int MaxHouseholdMembers = 20;
+// The oldest age an age band may reach: a person's age is kept in 16 bits,
+// and no real population comes near this.
+constexpr int MaxAge = 150;
 constexpr int MaxHouseholds = 10000000;
 constexpr int MaxWorkplacesOfType = 10000000;
 

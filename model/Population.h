@@ -111,7 +111,7 @@ struct DayPlan {
 };
 
 // A resident of a household or an outside visitor.
-class Person {
+class alignas(64) Person {
 public:
     // Creates the person with the next process-wide id and makes the
     // vaccination and antiviral draws at once (they fall between the age draws
@@ -176,13 +176,16 @@ public:
         std::uint8_t contactCount;
     };
 
-    int id;
-    int age;
-    Household* household = nullptr;
-    Workplace* workplace = nullptr;
+    // The fields are laid out so that the record fills two cache lines
+    // exactly: the first holds what the day plans read, the second the
+    // infection state that an exposure reads and writes on its contacts.
     Location* lodging = nullptr;
     City* homeCity;
-    City* currentCity;
+    int id;
+    // Positions in the home city's households and workplaces, or -1 (a
+    // visitor has no household, many people no workplace).
+    std::int32_t householdIndex = -1;
+    std::int32_t workplaceIndex = -1;
     DayPlan schedule;
     // The errands of the latest weekday (0) and weekend day (1) planned, as
     // the table entry at which their draws began (City::errandDay): an
@@ -190,20 +193,29 @@ public:
     // it goes is held in the day plan. Entry 0 stands for the errands before
     // any plan: three at hour 8 (weekday) or 10 (weekend), without contacts.
     std::uint16_t errandCursor[2] = {0, 0};
-    // Slots 0 to 2 for weekdays, 3 to 5 for weekends.
-    inline ErrandSlot errandSlot(int s) const; // defined with City
-    // The contacts gathered since the last exposure live in the home city's
-    // store (City::gathered), batch by batch; the latest batch, or -1.
-    int lastContactBatch = -1;
-    // The home city's clock tick up to which this person's illness clocks
-    // were brought individually (City::syncClock).
-    int clockSyncTick = 0;
-    // The gathered contacts in order, a copy for inspection.
-    std::vector<Contact> contacts() const;
     int homeContacts = 0;
     int workContacts = 0;
     int errandContacts = 0;
 
+    // The home city's clock tick up to which this person's illness clocks
+    // were brought individually (City::syncClock).
+    int clockSyncTick = 0;
+    // The contacts gathered since the last exposure live in the home city's
+    // store (City::gathered), batch by batch; the latest batch, or -1.
+    int lastContactBatch = -1;
+    int infectionTimeP = 0;
+    int infectionTimeS = 0;
+    float infectivityP = 0;
+    float infectivityS = 0;
+    int secondaryCountP = 0;
+    int secondaryCountS = 0;
+    int generationP = 0;
+    int generationS = 0;
+    std::int16_t hoursInfectedP = 0;
+    std::int16_t hoursInfectedS = 0;
+    std::int16_t age;
+    // The city the person is in today, by its index (City::cityAt).
+    std::int8_t currentCityIndex;
     bool vaccinatedP = false;
     bool vaccinatedS = false;
     bool onAntivirals = false;
@@ -218,18 +230,18 @@ public:
     std::int8_t symptomatic = 0;
     std::int8_t courseKindP = 0;
     std::int8_t courseKindS = 0;
-    std::int16_t hoursInfectedP = 0;
-    std::int16_t hoursInfectedS = 0;
     std::int8_t illnessDayP = -6;
     std::int8_t illnessDayS = -6;
-    int infectionTimeP = 0;
-    int infectionTimeS = 0;
-    float infectivityP = 0;
-    float infectivityS = 0;
-    int secondaryCountP = 0;
-    int secondaryCountS = 0;
-    int generationP = 0;
-    int generationS = 0;
+
+    // The household, workplace and city of the fields above (defined with
+    // City); a visitor has no household, and not everybody a workplace.
+    inline Household* household() const;
+    inline Workplace* workplace() const;
+    inline City* currentCity() const;
+    // Slots 0 to 2 for weekdays, 3 to 5 for weekends.
+    inline ErrandSlot errandSlot(int s) const; // defined with City
+    // The gathered contacts in order, a copy for inspection.
+    std::vector<Contact> contacts() const;
 
     // Three errands of the day kind (weekday or weekend slots) into the plan.
     void planErrands(bool weekend);
@@ -239,6 +251,8 @@ private:
     // Forgets the gathered contacts (a recovered person exposes none).
     void releaseContacts();
 };
+
+static_assert(sizeof(Person) == 128, "a person's record is meant to fill two cache lines");
 
 // Asks the system to back a large array with huge pages where it can: the
 // unscaled population spans gigabytes that the day's passes walk through, and

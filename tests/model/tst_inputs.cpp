@@ -491,6 +491,12 @@ void InputsTest::malformedTables_data()
         << "age_adult.txt" << "22 0.0\n30 0.25\n29 0.75\n90 1.0\n"
         << "age_adult.txt: row 2, value 1 (ageBound) must be greater than the row before (30), "
            "found 29";
+    QTest::newRow("adult age beyond any real one")
+        << "age_adult.txt" << "22 0.0\n30 0.25\n65 0.75\n40000 1.0\n"
+        << "age_adult.txt: row 3, value 1 (ageBound) must be an age of 0 to 150, found 40000";
+    QTest::newRow("negative child age")
+        << "age_child.txt" << "-70000 0.0 0\n3 0.2 7\n6 0.4 7\n12 0.6 3\n18 0.8 4\n23 1.0 5\n"
+        << "age_child.txt: row 0, value 1 (ageBound) must be an age of 0 to 150, found -70000";
     QTest::newRow("short household table")
         << "households.txt" << "0 0 0.0\n1 0 0.2\n2 0 0.4\n1 1 0.5\n2 1 0.6\n"
         << "households.txt: row 5, value 1 (adults) must be a whole number, but the file ends here";

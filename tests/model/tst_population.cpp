@@ -136,8 +136,8 @@ void PopulationTest::drawOrderOfACity()
     QCOMPARE(child.age, 2);
     QVERIFY(!child.vaccinatedP);
     QVERIFY(child.onAntivirals);
-    QCOMPARE(positionOf(city, adult.workplace), 5);
-    QCOMPARE(positionOf(city, child.workplace), 10);
+    QCOMPARE(positionOf(city, adult.workplace()), 5);
+    QCOMPARE(positionOf(city, child.workplace()), 10);
     QCOMPARE(adult.activeInfection, std::int8_t(0));
     QCOMPARE(child.activeInfection, std::int8_t(1));
     QCOMPARE(child.symptomatic, std::int8_t(2));
@@ -325,12 +325,12 @@ void PopulationTest::adultWorkplaceSearchAgreesWithALinearSearch()
             continue; // see adultWorkplaceSearchAtExactShares
         rt.cursor = 1;
         rt.entries[2] = u;
-        h.member(0).workplace = nullptr;
+        h.member(0).workplaceIndex = -1;
         h.assignWorkplaces(city.workplaces);
-        QVERIFY2(positionOf(city, h.member(0).workplace) == linear(u),
+        QVERIFY2(positionOf(city, h.member(0).workplace()) == linear(u),
                  qPrintable(QStringLiteral("u = %1: %2 instead of %3")
                                 .arg(double(u), 0, 'g', 9)
-                                .arg(positionOf(city, h.member(0).workplace))
+                                .arg(positionOf(city, h.member(0).workplace()))
                                 .arg(linear(u))));
         ++checked;
     }
@@ -368,7 +368,7 @@ void PopulationTest::adultWorkplaceSearchAtExactShares()
     City& city = cityOf(sim);
     QCOMPARE(city.numberOfWorkplaces(), 8);
     QCOMPARE(city.households[0].adultCount, 1);
-    QCOMPARE(positionOf(city, city.households[0].member(0).workplace), position);
+    QCOMPARE(positionOf(city, city.households[0].member(0).workplace()), position);
 }
 
 void PopulationTest::schoolWithinItsTypeBlock_data()
@@ -394,8 +394,8 @@ void PopulationTest::schoolWithinItsTypeBlock()
     City& city = cityOf(sim);
     const Person& child = city.households[0].member(0);
     QCOMPARE(child.age, 9);
-    QCOMPARE(positionOf(city, child.workplace), position);
-    QCOMPARE(child.workplace->type, 3);
+    QCOMPARE(positionOf(city, child.workplace()), position);
+    QCOMPARE(child.workplace()->type, 3);
 }
 
 // The school draw is made even when the type has no schools, so the draws of
@@ -410,7 +410,7 @@ void PopulationTest::schoolTypeWithoutSchoolsStillDraws()
     Simulation sim(0, nullptr, scriptedTable({0.15f, 0.5f, 0.5f, 0.05f, 0.1f, 0.5f, 0.5f}));
     City& city = cityOf(sim);
     QCOMPARE(city.households[0].member(0).age, 9);
-    QVERIFY(city.households[0].member(0).workplace == nullptr);
+    QVERIFY(city.households[0].member(0).workplace() == nullptr);
     QCOMPARE(city.households[1].adultCount, 1);
     QCOMPARE(city.households[1].member(0).age, 26);
     QCOMPARE(sim.randomTable.cursor, 1 + 3 + 3 + 2);
@@ -431,23 +431,23 @@ void PopulationTest::childOutsideEveryBandTakesThePreviousChildsSchoolType()
     // A child of 40 lies in no band: it takes the type of the child before it.
     first.age = 8;
     second.age = 40;
-    first.workplace = second.workplace = nullptr;
+    first.workplaceIndex = second.workplaceIndex = -1;
     rt.cursor = 1;
     script(rt, {0.5f, 0.0f, 0.99f});
     h.assignWorkplaces(city.workplaces);
-    QCOMPARE(positionOf(city, first.workplace), 3);
-    QCOMPARE(positionOf(city, second.workplace), 5);
+    QCOMPARE(positionOf(city, first.workplace()), 3);
+    QCOMPARE(positionOf(city, second.workplace()), 5);
     QCOMPARE(rt.cursor, 4);
 
     // A first child outside every band gets no school; the draw is still made.
     first.age = 40;
     second.age = 8;
-    first.workplace = second.workplace = nullptr;
+    first.workplaceIndex = second.workplaceIndex = -1;
     rt.cursor = 1;
     script(rt, {0.5f, 0.5f, 0.5f});
     h.assignWorkplaces(city.workplaces);
-    QVERIFY(first.workplace == nullptr);
-    QCOMPARE(positionOf(city, second.workplace), 4);
+    QVERIFY(first.workplace() == nullptr);
+    QCOMPARE(positionOf(city, second.workplace()), 4);
     QCOMPARE(rt.cursor, 4);
 }
 
@@ -1035,9 +1035,9 @@ void PopulationTest::threadCountDoesNotChangeTheCity()
                                .arg(p.age)
                                .arg(int(p.vaccinatedP))
                                .arg(int(p.onAntivirals))
-                               .arg(positionOf(city, p.workplace))
+                               .arg(positionOf(city, p.workplace()))
                                .arg(int(p.activeInfection))
-                               .arg(int(p.household == &h && p.lodging == &h));
+                               .arg(int(p.household() == &h && p.lodging == &h));
             }
             QStringList present;
             for (const Person* p : city.presentList(h))

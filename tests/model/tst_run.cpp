@@ -265,11 +265,11 @@ void RunTest::weekendDays()
     Simulation sim(0, nullptr, scriptedTable(cityDraws({OneAdult})));
     City& city = *sim.cities[0];
     Person& p = city.households[0].member(0);
-    QCOMPARE(positionOf(city, p.workplace), 1);
+    QCOMPARE(positionOf(city, p.workplace()), 1);
     p.planDay(day);
     const bool weekend = isWeekendDay(day);
-    QCOMPARE(p.locationAt(8) == p.workplace, !weekend);
-    QCOMPARE(p.locationAt(17) == p.workplace, !weekend);
+    QCOMPARE(p.locationAt(8) == p.workplace(), !weekend);
+    QCOMPARE(p.locationAt(17) == p.workplace(), !weekend);
     if (weekend) {
         const auto s = errandSlotsOf(p, true);
         QVERIFY(s[0].hour >= 10 && s[0].hour < s[1].hour && s[1].hour < s[2].hour && s[2].hour <= 20);
@@ -302,7 +302,7 @@ void RunTest::plansByAge()
     City& city = *sim.cities[0];
     Person& p = city.households[0].member(0);
     p.age = age;
-    p.workplace = &city.workplaces[3]; // a school of type 3
+    p.workplaceIndex = 3; // a school of type 3
     RandomTable& rt = sim.randomTable;
     const int before = rt.cursor;
     p.planDay(1);
@@ -312,7 +312,7 @@ void RunTest::plansByAge()
     QCOMPARE(p.locationAt(24), p.lodging);
     if (plan == "child") {
         for (int hour = 8; hour <= 15; ++hour)
-            QCOMPARE(p.locationAt(hour), static_cast<Location*>(p.workplace));
+            QCOMPARE(p.locationAt(hour), static_cast<Location*>(p.workplace()));
         // After school: one of the two type-8 places, positions 11 and 12.
         const int afterSchool = positionOf(city, p.locationAt(16));
         QVERIFY2(afterSchool == 11 || afterSchool == 12, qPrintable(QString::number(afterSchool)));
@@ -321,7 +321,7 @@ void RunTest::plansByAge()
         QCOMPARE(draws, 1);
     } else if (plan == "adult") {
         for (int hour = 8; hour <= 17; ++hour)
-            QCOMPARE(p.locationAt(hour), static_cast<Location*>(p.workplace));
+            QCOMPARE(p.locationAt(hour), static_cast<Location*>(p.workplace()));
         QCOMPARE(draws, 2); // the two evening errands
     } else {
         const auto s = errandSlotsOf(p, false);
@@ -367,7 +367,7 @@ void RunTest::errandDay()
     Simulation sim(0, nullptr, scriptedTable(all));
     City& city = *sim.cities[0];
     Person& p = city.households[0].member(0);
-    QCOMPARE(p.workplace->type, 0);
+    QCOMPARE(p.workplace()->type, 0);
     RandomTable& rt = sim.randomTable;
     const int before = rt.cursor;
     p.planDay(day);
@@ -436,14 +436,14 @@ void RunTest::trips()
     QCOMPARE(p.travelling, outcome != "none");
     QCOMPARE(int(p.tripLength), tripLength);
     if (outcome == "city") {
-        QCOMPARE(p.currentCity, &other);
+        QCOMPARE(p.currentCity(), &other);
         QCOMPARE(other.dayCounter, 1);
         QVERIFY(other.isActive());
         QCOMPARE(p.lodging, static_cast<Location*>(&other.households[0]));
     } else {
-        QCOMPARE(p.currentCity, &home);
+        QCOMPARE(p.currentCity(), &home);
         QCOMPARE(other.dayCounter, 0);
-        QCOMPARE(p.lodging, outcome == "away" ? awayMarker() : static_cast<Location*>(p.household));
+        QCOMPARE(p.lodging, outcome == "away" ? awayMarker() : static_cast<Location*>(p.household()));
     }
     if (travelEnabled == 0 && outcome == "away") {
         // The next decision ends the trip, without a draw.
@@ -451,8 +451,8 @@ void RunTest::trips()
         p.travelDecision();
         QCOMPARE(rt.cursor, next);
         QVERIFY(!p.travelling);
-        QCOMPARE(p.lodging, static_cast<Location*>(p.household));
-        QCOMPARE(p.currentCity, &home);
+        QCOMPARE(p.lodging, static_cast<Location*>(p.household()));
+        QCOMPARE(p.currentCity(), &home);
     }
 }
 
@@ -524,7 +524,7 @@ void RunTest::contactsAreDrawnFromTheRegisteredPeople()
     std::vector<Person*> workers; // everybody's adults work at position 1
     for (Household& h : city.households)
         for (int m = 0; m < h.adultCount; ++m) {
-            QCOMPARE(positionOf(city, h.member(m).workplace), 1);
+            QCOMPARE(positionOf(city, h.member(m).workplace()), 1);
             workers.push_back(&h.member(m));
         }
     QCOMPARE(int(workers.size()), 6);
@@ -807,7 +807,7 @@ void RunTest::cityActivatedByAnEarlierCityStepsFromHourOne()
             clockAfterHour8 = clock.hoursInfectedP;
     };
     sim.run();
-    QCOMPARE(traveller.currentCity, &second);
+    QCOMPARE(traveller.currentCity(), &second);
     QCOMPARE(ticks, (std::vector<long long>{1, 2}));
     // Its clocks ran from hour 1 (all are brought up to date at hour 8).
     QCOMPARE(clockAfterHour8, start + 8);
@@ -846,7 +846,7 @@ void RunTest::cityActivatedByALaterCityStepsFromHourTwo()
             clockAfterHour8 = clock.hoursInfectedP;
     };
     sim.run(); // the whole day: the second city's people had no plan made for it
-    QCOMPARE(traveller.currentCity, &second);
+    QCOMPARE(traveller.currentCity(), &second);
     QCOMPARE(ticks, (std::vector<long long>{0, 1}));
     QCOMPARE(clockAfterHour8, start + 7);
     QCOMPARE(second.dayCounter, 2);
@@ -963,7 +963,7 @@ void RunTest::travellerMeetsTheVisitedCitysLatestRegistration()
     listInfected(t);
     t.travelling = true;
     t.tripLength = 5;
-    t.currentCity = &visited;
+    t.currentCityIndex = static_cast<std::int8_t>(visited.index);
     t.lodging = &hosts;
 
     RecordingHost host;
@@ -1065,7 +1065,7 @@ void RunTest::workplaceListsAreTheRegistrationWhateverIsMarked()
         for (std::size_t w = 1; w < count && late == 0; ++w)
             if (w % 7 != 0)
                 for (const Person* p : lists[w])
-                    if (p->workplace != &city.workplaces[w])
+                    if (p->workplace() != &city.workplaces[w])
                         late = w;
         city.noteGatheringPlace(&city.workplaces[late], hour);
         check(late, lists, "marked late");
@@ -1106,7 +1106,7 @@ void RunTest::travellerIsListedOnceInAFinishedCity()
     listInfected(t);
     t.travelling = true;
     t.tripLength = 9;
-    t.currentCity = &visited;
+    t.currentCityIndex = static_cast<std::int8_t>(visited.index);
     t.lodging = &visited.households[0];
     RandomTable& rt = sim.randomTable;
     RecordingHost host;
