@@ -166,7 +166,13 @@ void City::syncClock(Person& p)
 void City::planResidents(int day)
 {
     const int n = static_cast<int>(residents.size());
+    // Workers are indexed at their workplace's entry, which in a large city
+    // is a miss: ask for it a few people ahead.
+    constexpr int Ahead = 16;
     for (int i = 0; i < n; ++i) {
+        if (i + Ahead < n)
+            if (const int w = residents[i + Ahead].workplaceIndex; w >= 0)
+                __builtin_prefetch(&m_staffDay[static_cast<std::size_t>(w)], 1);
         residents[i].planDay(day);
         indexPerson(residents[i], i);
     }

@@ -133,8 +133,11 @@ void City::indexPerson(Person& p, int ordinal)
     if (resident) {
         if (ownWorkplace >= 0) {
             m_workHours[ordinal] = packHours(atWork);
-            m_staffHours[ownWorkplace] |= atWork;
-            m_staffChange[ownWorkplace] |= atWork ^ (atWork << 1);
+            if (atWork) {
+                StaffDay& staff = m_staffDay[static_cast<std::size_t>(ownWorkplace)];
+                staff.hours |= atWork;
+                staff.change |= atWork ^ (atWork << 1);
+            }
         }
         if (lodging == p.household())
             m_homeHours[ordinal] = packHours(lodgingHours);
@@ -152,8 +155,7 @@ void City::beginIndex()
     m_groupedHour = -1;
     std::fill(m_wantedHours.begin(), m_wantedHours.end(), std::uint16_t{0});
     ++m_indexStamp;
-    std::fill(m_staffHours.begin(), m_staffHours.end(), 0u);
-    std::fill(m_staffChange.begin(), m_staffChange.end(), 0u);
+    std::fill(m_staffDay.begin(), m_staffDay.end(), StaffDay{});
     m_householdGuests.clear();
     m_crossRegistrants.clear();
     m_householdHoursCount.assign(HourSets, 0);
@@ -426,7 +428,7 @@ const std::vector<Person*>& City::staffPresent(std::size_t w, int hour)
     if (cache.stamp == m_indexStamp) {
         const int lo = std::min(cache.hour, hour);
         const int hi = std::max(cache.hour, hour);
-        if ((m_staffChange[w] & hoursMask(lo + 1, hi)) == 0)
+        if ((m_staffDay[w].change & hoursMask(lo + 1, hi)) == 0)
             return cache.people;
     }
     cache.people.clear();
@@ -469,7 +471,7 @@ City::PresentView City::presentAt(Location& location)
             Person* const* visitors = m_hourVisitors.data() + m_hourVisitStart[w];
             const int visitorCount = m_hourVisitStart[w + 1] - m_hourVisitStart[w];
             const std::vector<Person*>* staff =
-                (m_staffHours[w] & (1u << hour)) ? &staffPresent(w, hour) : nullptr;
+                (m_staffDay[w].hours & (1u << hour)) ? &staffPresent(w, hour) : nullptr;
             if (!staff || staff->empty()) {
                 span = {visitors, visitorCount, m_groupStamp};
             } else if (visitorCount == 0) {

@@ -52,8 +52,7 @@ City::City(int index, bool isFirst, Simulation* simulation)
                 m_staffOrdinals[static_cast<std::size_t>(next[static_cast<std::size_t>(w)]++)] = static_cast<int>(r);
     }
     m_workHours.assign(residents.size(), 0);
-    m_staffHours.assign(workplaces.size(), 0);
-    m_staffChange.assign(workplaces.size(), 0);
+    m_staffDay.assign(workplaces.size(), StaffDay{});
     m_staffCache.resize(workplaces.size());
     m_workplaceView.assign(workplaces.size(), Span{nullptr, 0, -1});
     m_wantedHours.assign(workplaces.size(), 0);

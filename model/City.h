@@ -262,9 +262,17 @@ private:
     std::vector<std::uint16_t> m_homeHours;
     static std::uint16_t packHours(std::uint32_t hours) { return static_cast<std::uint16_t>(hours >> 8); }
     static std::uint32_t unpackHours(std::uint16_t hours) { return std::uint32_t{hours} << 8; }
-    // Per workplace: the hours at which any of its own people is there today,
-    // so that an evening or weekend read need not look at its workers at all.
-    std::vector<std::uint32_t> m_staffHours;
+    // Per workplace, from today's plans of its own people: `hours` at which
+    // any of them is there, so that an evening or weekend read need not look
+    // at its workers at all, and `change` with bit h where one of them is
+    // there at h but not at h - 1, or the reverse (see StaffCache). Both are
+    // written together as the plans are indexed, at workplaces in no order:
+    // one line to fetch per worker, not two.
+    struct StaffDay {
+        std::uint32_t hours = 0;
+        std::uint32_t change = 0;
+    };
+    std::vector<StaffDay> m_staffDay;
     // How many registrants spend each set of registration hours (bit h - 8 for
     // hour h) in the city's households, and in its businesses.
     static constexpr int HourSets = 1 << 14;
@@ -362,17 +370,15 @@ private:
     }
     void groupVisits(int hour, bool all);
     // A workplace's own people present at an hour, kept from the hour it was
-    // worked out for as long as none of them comes or goes (`m_staffChange`
-    // has bit h where some of them is there at h but not at h - 1, or the
-    // reverse): a school or a firm keeps the same people from 8 until the
-    // pupils or the workers leave.
+    // worked out for as long as none of them comes or goes (StaffDay::change):
+    // a school or a firm keeps the same people from 8 until the pupils or the
+    // workers leave.
     struct StaffCache {
         std::vector<Person*> people;
         int stamp = -1;
         int hour = -1;
     };
     std::vector<StaffCache> m_staffCache;
-    std::vector<std::uint32_t> m_staffChange;
     int m_indexStamp = 0;
     const std::vector<Person*>& staffPresent(std::size_t workplace, int hour);
     // Per workplace: where its list of the latest registration stands (its own
