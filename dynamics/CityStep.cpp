@@ -57,6 +57,7 @@ namespace {
 // no hardware prefetcher can guess: ask for a person a few steps ahead.
 constexpr std::size_t PrefetchDistance = 8;
 
+// A record is two lines, aligned.
 inline void prefetchPerson(const Person* p)
 {
     if (!p)
@@ -64,7 +65,6 @@ inline void prefetchPerson(const Person* p)
     const char* bytes = reinterpret_cast<const char*>(p);
     __builtin_prefetch(bytes);
     __builtin_prefetch(bytes + 64);
-    __builtin_prefetch(bytes + 128);
 }
 
 // Hours at which nothing reads a clock nor sums recoveries before the next
@@ -166,13 +166,16 @@ void City::syncClock(Person& p)
 void City::planResidents(int day)
 {
     const int n = static_cast<int>(residents.size());
-    // Workers are indexed at their workplace's entry, which in a large city
-    // is a miss: ask for it a few people ahead.
+    // A worker's plan reads the type of its workplace and is indexed at the
+    // workplace's entry, in a large city two misses: ask for both a few
+    // people ahead.
     constexpr int Ahead = 16;
     for (int i = 0; i < n; ++i) {
         if (i + Ahead < n)
-            if (const int w = residents[i + Ahead].workplaceIndex; w >= 0)
+            if (const int w = residents[static_cast<std::size_t>(i + Ahead)].workplaceIndex; w >= 0) {
                 __builtin_prefetch(&m_staffDay[static_cast<std::size_t>(w)], 1);
+                __builtin_prefetch(&m_workplaceTypes[static_cast<std::size_t>(w)]);
+            }
         residents[i].planDay(day);
         indexPerson(residents[i], i);
     }
