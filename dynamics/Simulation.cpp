@@ -97,8 +97,11 @@ void Simulation::releasePopulation()
 
 Person* Simulation::newVisitor(int age, City* city)
 {
+    const std::size_t number = m_visitors.size();
     m_visitors.emplace_back(age, city);
-    return &m_visitors.back();
+    Person* v = &m_visitors.back();
+    v->householdIndex = static_cast<std::int32_t>(-1 - static_cast<long long>(number));
+    return v;
 }
 
 void Simulation::run()

@@ -75,6 +75,7 @@ public:
     // Visitors live as long as the run: a city's infected list may still refer
     // to one after it has left.
     Person* newVisitor(int age, City* city);
+    Person* visitor(std::size_t number) { return &m_visitors[number]; }
 
     int runNumber;
     // Filled before the cities are built; per-entry choices are worked out from

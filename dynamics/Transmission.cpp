@@ -3,6 +3,8 @@
 // reproduction number is spread over the days of illness by the shedding
 // profile and over each day's contacts in proportion to their modifiers.
 
+#include "Simulation.h"
+
 #include "../model/City.h"
 #include "../model/Population.h"
 #include "../model/RandomTable.h"
@@ -133,7 +135,7 @@ int Person::gatherAt(int hour, float modifier, int source, int slot)
         }
         if (!other)
             break;
-        home.gathered.push_back(other);
+        home.gathered.push_back(where->city->handleOf(other));
     }
     if (found > 0)
         home.addContactBatch(*this, start, modifier);
@@ -171,6 +173,26 @@ const std::vector<int>& City::contactBatchesOf(const Person& p)
     return m_batchOrder;
 }
 
+City::PersonHandle City::foreignHandle(const Person* p) const
+{
+    for (const City* c : m_cities) {
+        if (!c || c == this)
+            continue;
+        const std::size_t i =
+            (reinterpret_cast<std::uintptr_t>(p) - reinterpret_cast<std::uintptr_t>(c->residents.data())) /
+            sizeof(Person);
+        if (i < c->residents.size())
+            return (static_cast<PersonHandle>(c->index) << 30) | static_cast<PersonHandle>(i);
+    }
+    // A visitor from outside every city.
+    return VisitorHandle | static_cast<PersonHandle>(-1 - static_cast<long long>(p->householdIndex));
+}
+
+Person* City::visitorOf(PersonHandle h) const
+{
+    return simulation->visitor(h & HandleIndexMask);
+}
+
 void Person::releaseContacts()
 {
     homeCity->dropContacts(*this);
@@ -183,7 +205,7 @@ std::vector<Person::Contact> Person::contacts() const
     for (int b : home.contactBatchesOf(*this)) {
         const City::ContactBatch& batch = home.contactBatches[static_cast<std::size_t>(b)];
         for (int i = batch.start; i < batch.start + batch.count; ++i)
-            list.push_back({home.gathered[static_cast<std::size_t>(i)], batch.modifier});
+            list.push_back({home.personOf(home.gathered[static_cast<std::size_t>(i)]), batch.modifier});
     }
     return list;
 }
@@ -202,10 +224,10 @@ void Person::exposeContacts(int day)
     for (int b : home.contactBatchesOf(*this)) {
         const City::ContactBatch batch = home.contactBatches[static_cast<std::size_t>(b)];
         home.gathered.forRange(static_cast<std::size_t>(batch.start), static_cast<std::size_t>(batch.count),
-                               [&](Person* const* contact, std::size_t left) {
+                               [&](const City::PersonHandle* contact, std::size_t left) {
                                    if (left > 2)
-                                       __builtin_prefetch(&contact[2]->infectionHistory);
-                                   attemptInfection(*contact, batch.modifier, day, f);
+                                       __builtin_prefetch(&home.personOf(contact[2])->infectionHistory);
+                                   attemptInfection(home.personOf(*contact), batch.modifier, day, f);
                                });
     }
     home.dropContacts(*this);

@@ -123,7 +123,18 @@ public:
         int next;
         float modifier; // of the place, shared by the batch
     };
-    ChunkedStore<Person*> gathered;
+    // A person in 32 bits, as the contact store keeps it: the city in the top
+    // two bits and the position among its residents below, or the visitor
+    // bit and the number among the run's visitors. Half the size of a
+    // pointer, and the store holds every contact of a day.
+    using PersonHandle = std::uint32_t;
+    static constexpr PersonHandle VisitorHandle = 1u << 29;
+    static constexpr PersonHandle HandleIndexMask = VisitorHandle - 1;
+    static_assert(static_cast<long long>(MaxHouseholds) * 2 * MaxHouseholdMembers <= HandleIndexMask + 1LL,
+                  "every resident of the largest city the tables allow has a handle");
+    inline PersonHandle handleOf(const Person* p) const;
+    inline Person* personOf(PersonHandle h) const;
+    ChunkedStore<PersonHandle> gathered;
     ChunkedStore<ContactBatch> contactBatches;
     int peopleWithContacts = 0;
     void addContactBatch(Person& p, int start, float modifier);
@@ -173,6 +184,10 @@ public:
     // (Person::currentCityIndex); set once all of them are built.
     City* cityAt(int i) const { return m_cities[static_cast<std::size_t>(i)]; }
     void knowCities(const std::vector<std::unique_ptr<City>>& all);
+private:
+    PersonHandle foreignHandle(const Person* p) const;
+    Person* visitorOf(PersonHandle h) const;
+public:
 
     std::FILE* dailyFile = nullptr;
     std::FILE* locationCheckFile = nullptr;
@@ -449,6 +464,24 @@ private:
     std::vector<ErrandDay> m_errandDays[2];
     void workOutErrandDays();
 };
+
+inline City::PersonHandle City::handleOf(const Person* p) const
+{
+    // Residents of the place's own city are by far the most: one subtraction,
+    // in unsigned arithmetic so that a person before the array wraps around.
+    const std::size_t i = (reinterpret_cast<std::uintptr_t>(p) - reinterpret_cast<std::uintptr_t>(residents.data())) /
+                          sizeof(Person);
+    if (i < residents.size())
+        return (static_cast<PersonHandle>(index) << 30) | static_cast<PersonHandle>(i);
+    return foreignHandle(p);
+}
+
+inline Person* City::personOf(PersonHandle h) const
+{
+    if (h & VisitorHandle)
+        return visitorOf(h);
+    return m_cities[h >> 30]->residents.data() + (h & HandleIndexMask);
+}
 
 inline Household* Person::household() const
 {

@@ -182,8 +182,9 @@ public:
     Location* lodging = nullptr;
     City* homeCity;
     int id;
-    // Positions in the home city's households and workplaces, or -1 (a
-    // visitor has no household, many people no workplace).
+    // Positions in the home city's households and workplaces, or negative: a
+    // visitor has no household and holds -1 - its number among the run's
+    // visitors here; many people have no workplace (-1).
     std::int32_t householdIndex = -1;
     std::int32_t workplaceIndex = -1;
     DayPlan schedule;
