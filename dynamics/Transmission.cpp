@@ -147,7 +147,7 @@ int Person::gatherAt(int hour, float modifier, int source, int slot)
 void City::addContactBatch(Person& p, int start, float modifier)
 {
     const int batch = static_cast<int>(contactBatches.size());
-    contactBatches.push_back({start, static_cast<int>(gathered.size()) - start, p.lastContactBatch, modifier});
+    contactBatches.push_back({start, p.lastContactBatch, modifier});
     if (p.lastContactBatch < 0)
         ++peopleWithContacts;
     p.lastContactBatch = batch;
@@ -204,7 +204,8 @@ std::vector<Person::Contact> Person::contacts() const
     City& home = *homeCity;
     for (int b : home.contactBatchesOf(*this)) {
         const City::ContactBatch& batch = home.contactBatches[static_cast<std::size_t>(b)];
-        for (int i = batch.start; i < batch.start + batch.count; ++i)
+        const int end = home.batchEnd(static_cast<std::size_t>(b));
+        for (int i = batch.start; i < end; ++i)
             list.push_back({home.personOf(home.gathered[static_cast<std::size_t>(i)]), batch.modifier});
     }
     return list;
@@ -223,7 +224,8 @@ void Person::exposeContacts(int day)
     const Infectiousness f[2] = {infectiousness(1), infectiousness(2)};
     for (int b : home.contactBatchesOf(*this)) {
         const City::ContactBatch batch = home.contactBatches[static_cast<std::size_t>(b)];
-        home.gathered.forRange(static_cast<std::size_t>(batch.start), static_cast<std::size_t>(batch.count),
+        const int count = home.batchEnd(static_cast<std::size_t>(b)) - batch.start;
+        home.gathered.forRange(static_cast<std::size_t>(batch.start), static_cast<std::size_t>(count),
                                [&](const City::PersonHandle* contact, std::size_t left) {
                                    if (left > 2)
                                        __builtin_prefetch(&home.personOf(contact[2])->infectionHistory);

@@ -117,12 +117,17 @@ public:
     // exposed, in batches of one gathering each, linked person by person. All
     // of a day's contacts are exposed by hour 21, so the store empties every
     // day and stays as large as the busiest day needs.
+    // A batch's contacts are pushed together, right before the batch, so a
+    // batch ends where the next one starts.
     struct ContactBatch {
         int start;
-        int count;
         int next;
         float modifier; // of the place, shared by the batch
     };
+    int batchEnd(std::size_t b) const
+    {
+        return b + 1 < contactBatches.size() ? contactBatches[b + 1].start : static_cast<int>(gathered.size());
+    }
     // A person in 32 bits, as the contact store keeps it: the city in the top
     // two bits and the position among its residents below, or the visitor
     // bit and the number among the run's visitors. Half the size of a
