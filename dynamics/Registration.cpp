@@ -114,6 +114,10 @@ void City::indexPerson(Person& p, int ordinal)
     // set of hours: households, businesses (every workplace but the first).
     std::uint32_t householdHours = 0;
     const bool lodgingHousehold = ownsHousehold(lodging);
+    // The people indexed here are this city's residents and visitors from
+    // outside, who have no household.
+    const bool atOwnHousehold =
+        lodgingHousehold && static_cast<const Household*>(lodging) - households.data() == p.householdIndex;
     if (lodgingHousehold)
         householdHours = lodgingHours;
     else if (ownsWorkplace(lodging))
@@ -139,10 +143,10 @@ void City::indexPerson(Person& p, int ordinal)
                 staff.change |= atWork ^ (atWork << 1);
             }
         }
-        if (lodging == p.household())
+        if (atOwnHousehold)
             m_homeHours[ordinal] = packHours(lodgingHours);
     }
-    if (lodgingHousehold && lodging != p.household() && lodgingHours != 0)
+    if (lodgingHousehold && !atOwnHousehold && lodgingHours != 0)
         m_householdGuests.push_back(
             {static_cast<int>(static_cast<Household*>(lodging) - households.data()), {ordinal, lodgingHours}});
     if (cross)
