@@ -169,9 +169,11 @@ void City::planResidents(int day)
     // A worker's plan reads the type of its workplace and is indexed at the
     // workplace's entry, in a large city two misses: ask for both a few
     // people ahead.
+    // A small city's entries stay in cache anyway.
     constexpr int Ahead = 16;
+    const bool fetchAhead = m_staffDay.size() * sizeof(StaffDay) > (std::size_t{1} << 18);
     for (int i = 0; i < n; ++i) {
-        if (i + Ahead < n)
+        if (fetchAhead && i + Ahead < n)
             if (const int w = residents[static_cast<std::size_t>(i + Ahead)].workplaceIndex; w >= 0) {
                 __builtin_prefetch(&m_staffDay[static_cast<std::size_t>(w)], 1);
                 __builtin_prefetch(&m_workplaceTypes[static_cast<std::size_t>(w)]);

@@ -117,7 +117,7 @@ void City::indexPerson(Person& p, int ordinal)
     // The people indexed here are this city's residents and visitors from
     // outside, who have no household.
     const bool atOwnHousehold =
-        lodgingHousehold && static_cast<const Household*>(lodging) - households.data() == p.householdIndex;
+        p.householdIndex >= 0 && lodging == households.data() + static_cast<std::size_t>(p.householdIndex);
     if (lodgingHousehold)
         householdHours = lodgingHours;
     else if (ownsWorkplace(lodging))

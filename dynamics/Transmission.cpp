@@ -118,6 +118,7 @@ int Person::gatherAt(int hour, float modifier, int source, int slot)
         present.prefetch(std::min(rt.truncatedAt(at, s), s - 1));
     }
     City& home = *homeCity;
+    const City::HandleMaker handleOf = where->city->handleMaker();
     const int start = static_cast<int>(home.gathered.size());
     int found = 0;
     for (; found < n; ++found) {
@@ -135,7 +136,7 @@ int Person::gatherAt(int hour, float modifier, int source, int slot)
         }
         if (!other)
             break;
-        home.gathered.push_back(where->city->handleOf(other));
+        home.gathered.push_back(handleOf(other));
     }
     if (found > 0)
         home.addContactBatch(*this, start, modifier);

@@ -137,7 +137,27 @@ public:
     static constexpr PersonHandle HandleIndexMask = VisitorHandle - 1;
     static_assert(static_cast<long long>(MaxHouseholds) * 2 * MaxHouseholdMembers <= HandleIndexMask + 1LL,
                   "every resident of the largest city the tables allow has a handle");
-    inline PersonHandle handleOf(const Person* p) const;
+    // Hands out the handles of the people of one of the city's lists: its own
+    // residents, by far the most, by one subtraction (in unsigned arithmetic,
+    // so that a person before the array wraps around), anybody else the slow
+    // way. Made once per list, since the store's writes keep the compiler
+    // from keeping the city's fields at hand.
+    struct HandleMaker {
+        const City* city;
+        std::uintptr_t base;
+        std::size_t count;
+        PersonHandle cityBits;
+        PersonHandle operator()(const Person* p) const
+        {
+            const std::size_t i = (reinterpret_cast<std::uintptr_t>(p) - base) / sizeof(Person);
+            return i < count ? (cityBits | static_cast<PersonHandle>(i)) : city->foreignHandle(p);
+        }
+    };
+    HandleMaker handleMaker() const
+    {
+        return {this, reinterpret_cast<std::uintptr_t>(residents.data()), residents.size(),
+                static_cast<PersonHandle>(index) << 30};
+    }
     inline Person* personOf(PersonHandle h) const;
     ChunkedStore<PersonHandle> gathered;
     ChunkedStore<ContactBatch> contactBatches;
@@ -469,17 +489,6 @@ private:
     std::vector<ErrandDay> m_errandDays[2];
     void workOutErrandDays();
 };
-
-inline City::PersonHandle City::handleOf(const Person* p) const
-{
-    // Residents of the place's own city are by far the most: one subtraction,
-    // in unsigned arithmetic so that a person before the array wraps around.
-    const std::size_t i = (reinterpret_cast<std::uintptr_t>(p) - reinterpret_cast<std::uintptr_t>(residents.data())) /
-                          sizeof(Person);
-    if (i < residents.size())
-        return (static_cast<PersonHandle>(index) << 30) | static_cast<PersonHandle>(i);
-    return foreignHandle(p);
-}
 
 inline Person* City::personOf(PersonHandle h) const
 {
