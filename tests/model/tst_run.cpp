@@ -163,6 +163,7 @@ private slots:
     void tripLength_data();
     void tripLength();
     void contactsAreDrawnFromTheRegisteredPeople();
+    void contactHandlesNameEveryKindOfPerson();
     void aloneAtHomeMakesNoContact();
     void contactsByAbsence_data();
     void contactsByAbsence();
@@ -555,6 +556,37 @@ void RunTest::contactsAreDrawnFromTheRegisteredPeople()
     QCOMPARE(int(yContacts.size()), 2);
     QCOMPARE(yContacts[0].person, workers[5]);
     QCOMPARE(yContacts[1].person, workers[4]);
+}
+
+// The contact store keeps people as handles made by the city whose list
+// they were drawn from: its own residents, residents of another city (a
+// traveller) and visitors from outside must all come back as themselves.
+void RunTest::contactHandlesNameEveryKindOfPerson()
+{
+    TinyWorld world(1);
+    QVERIFY(world.ok());
+    SimConstants::instance()->cityCount = 2;
+    std::vector<float> draws = cityDraws({TwoAdults});
+    const std::vector<float> more = cityDraws({ThreeAdults});
+    draws.insert(draws.end(), more.begin(), more.end());
+    Simulation sim(0, nullptr, scriptedTable(draws));
+    City& first = *sim.cities[0];
+    City& second = *sim.cities[1];
+    std::vector<Person*> people;
+    for (City* c : {&first, &second})
+        for (Person& p : c->residents)
+            people.push_back(&p);
+    QVERIFY(!first.residents.empty() && !second.residents.empty());
+    people.push_back(sim.newVisitor(30, &first));
+    people.push_back(sim.newVisitor(40, &second));
+    for (City* maker : {&first, &second}) {
+        const City::HandleMaker handleOf = maker->handleMaker();
+        for (Person* p : people) {
+            // Any city reads any handle back.
+            QCOMPARE(first.personOf(handleOf(p)), p);
+            QCOMPARE(second.personOf(handleOf(p)), p);
+        }
+    }
 }
 
 void RunTest::aloneAtHomeMakesNoContact()
