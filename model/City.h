@@ -83,10 +83,6 @@ public:
     // plans ask it for every working adult, and the records themselves are
     // large and far apart.
     int typeAt(int position) const { return m_workplaceTypes[static_cast<std::size_t>(position)]; }
-    int typeOf(const Workplace* workplace) const
-    {
-        return m_workplaceTypes[static_cast<std::size_t>(workplace - workplaces.data())];
-    }
     // Weighted choice of an errand destination; nullptr when the draw falls
     // outside the weights (the hour then keeps its location).
     Workplace* chooseErrandLocation(float u, bool weekend);
