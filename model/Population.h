@@ -177,8 +177,8 @@ public:
     };
 
     // The fields are laid out so that the record fills two cache lines
-    // exactly: the first holds what the day plans read, the second the
-    // infection state that an exposure reads and writes on its contacts.
+    // exactly: the first holds the places of the person's day, the second
+    // its state, which an exposure reads and writes on its contacts.
     Location* lodging = nullptr;
     City* homeCity;
     int id;
@@ -269,8 +269,8 @@ int nextPersonId();
 class Household : public Location {
 public:
     Household(City* city, int firstMember, int adultCount, int childCount)
-        : Location(1, 3, city), first(firstMember), adultCount(adultCount),
-          childCount(childCount)
+        : Location(1, 3, city), first(firstMember), adultCount(static_cast<std::int16_t>(adultCount)),
+          childCount(static_cast<std::int16_t>(childCount))
     {
     }
 
@@ -287,10 +287,13 @@ public:
     // The members live in the city's contiguous store of residents, adults
     // first, from position `first`.
     int first;
-    int adultCount;
-    int childCount;
     // Where the city's own part of the list stands in the city's store of the
     // households' lists of its latest registration.
     int listStart = 0;
     int listSize = 0;
+    // At most MaxHouseholdMembers each: small counts keep the record at 40
+    // bytes, and a city has millions of households.
+    std::int16_t adultCount;
+    std::int16_t childCount;
 };
+static_assert(MaxHouseholdMembers <= 32767, "household counts are kept in 16 bits");
