@@ -168,8 +168,7 @@ void City::planResidents(int day)
     const int n = static_cast<int>(residents.size());
     // A worker's plan reads the type of its workplace and is indexed at the
     // workplace's entry, in a large city two misses: ask for both a few
-    // people ahead.
-    // A small city's entries stay in cache anyway.
+    // people ahead. A small city's entries stay in cache anyway.
     constexpr int Ahead = 16;
     const bool fetchAhead = m_staffDay.size() * sizeof(StaffDay) > (std::size_t{1} << 18);
     for (int i = 0; i < n; ++i) {

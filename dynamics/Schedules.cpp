@@ -254,7 +254,9 @@ void Person::planDay(int day)
         if (workplaceIndex < 0 || homeCity->typeAt(workplaceIndex) == 0 || travelling) {
             planErrands(false);
         } else {
-            planAt(8, 17, workplace());
+            // Not travelling: the own workplace is a place of the city the
+            // person is in, at the position it holds.
+            schedule.set(8, 17, workplaceIndex);
             for (int hour = 18; hour <= 19; ++hour)
                 if (Workplace* w = currentCity()->drawErrandLocation(false))
                     planAt(hour, hour, w);
@@ -264,8 +266,8 @@ void Person::planDay(int day)
             planErrands(false);
         } else {
             // A child without a school stays at the lodging during school hours.
-            if (Workplace* w = workplace())
-                planAt(8, 15, w);
+            if (workplaceIndex >= 0)
+                schedule.set(8, 15, workplaceIndex);
             const int n = homeCity->workplaceCount(8 + 1);
             const int v = rt.truncated(n);
             if (n > 0)

@@ -1011,8 +1011,6 @@ void RunTest::travellerMeetsTheVisitedCitysLatestRegistration()
     QCOMPARE(t.secondaryCountP, secondInfected ? 2 : 1);
 }
 
-// A city that has finished its days no longer empties its lists; a traveller
-// registered there hour after hour stays in the list once.
 void RunTest::workplaceListsAreTheRegistrationWhateverIsMarked_data()
 {
     QTest::addColumn<bool>("shipped");
@@ -1112,6 +1110,8 @@ void RunTest::workplaceListsAreTheRegistrationWhateverIsMarked()
     QVERIFY(withVisitors > 0);
 }
 
+// A city that has finished its days no longer empties its lists; a traveller
+// registered there hour after hour stays in the list once.
 void RunTest::travellerIsListedOnceInAFinishedCity()
 {
     TinyWorld world(1);
