@@ -67,12 +67,14 @@ constexpr std::uint32_t RegistrationHours = hoursMask(FirstRegistrationHour, Las
 
 } // namespace
 
-void City::indexPerson(Person& p, int ordinal)
+void City::indexPerson(Person& p, int ordinal, CodedVisits coded)
 {
     const bool resident = ordinal < static_cast<int>(m_workHours.size());
     if (resident) {
         m_workHours[ordinal] = 0;
         m_homeHours[ordinal] = 0;
+        if (m_codedVisits)
+            m_planCode[ordinal] = 0;
     }
     if (!registrable(p, ordinal))
         return;
@@ -80,6 +82,12 @@ void City::indexPerson(Person& p, int ordinal)
     Location* const lodging = p.lodging;
     const bool here = p.currentCityIndex == index;
     const int ownWorkplace = resident ? p.workplaceIndex : -1;
+    // A resident's coded ranges are not noted: the grouping tells them from
+    // the code, as visits even to the own workplace.
+    const int firstCoded =
+        m_codedVisits && resident && here && coded.code != 0 ? coded.firstRange : DayPlan::MaxRanges;
+    if (firstCoded < DayPlan::MaxRanges)
+        m_planCode[ordinal] = coded.code;
 
     // The hours each range of the plan really holds: a later range wins where
     // two overlap; the lodging holds every registration hour no range covers.
@@ -103,6 +111,8 @@ void City::indexPerson(Person& p, int ordinal)
         const int w = plan.where[r];
         if (w != 0)
             businessHours |= held;
+        if (r >= firstCoded)
+            continue;
         if (w == ownWorkplace)
             atWork |= held;
         else
@@ -355,8 +365,10 @@ void City::groupVisits(int hour, bool all)
     const Visit* from = nullptr;
     bool fromChunks = all; // the first pass reads the chunks, or the kept visits
     if (all) {
-        n = m_visits.size(slot);
-        m_visits.forEach(slot, [this](const Visit& v) { ++m_hourVisitStart[static_cast<std::size_t>(v.workplace) + 1]; });
+        forEachVisit(slot, [this, &n](const Visit& v) {
+            ++m_hourVisitStart[static_cast<std::size_t>(v.workplace) + 1];
+            ++n;
+        });
     } else {
         // The kept visits are copied out in one pass over the chunks (into
         // the second scratch list, free until a third pass), so that the
@@ -364,7 +376,7 @@ void City::groupVisits(int hour, bool all)
         const std::uint16_t bit = static_cast<std::uint16_t>(1u << slot);
         std::vector<Visit>& kept = m_visitScratch[1];
         kept.clear();
-        m_visits.forEach(slot, [&](const Visit& v) {
+        forEachVisit(slot, [&](const Visit& v) {
             if (m_wantedHours[static_cast<std::size_t>(v.workplace)] & bit) {
                 kept.push_back(v);
                 ++m_hourVisitStart[static_cast<std::size_t>(v.workplace) + 1];
@@ -400,7 +412,7 @@ void City::groupVisits(int hour, bool all)
                 to[at++] = v;
         };
         if (fromChunks)
-            m_visits.forEach(slot, place);
+            forEachVisit(slot, place);
         else
             for (std::size_t i = 0; i < n; ++i)
                 place(from[i]);

@@ -214,6 +214,53 @@ void City::workOutErrandDays()
     }
 }
 
+// Where each coded plan puts its person at each registration hour, for each
+// day kind: the plans that the same draws make, read as a person's plan is
+// read (-1 for the lodging).
+static_assert(RandomTable::Size <= CodedVisits::EveningErrands && 3 * RandomTable::Size <= CodedVisits::CodeCount &&
+                  CodedVisits::CodeCount <= 65536,
+              "a code is a table position plus the base of its kind, in 16 bits");
+
+void City::workOutCodedPlaces()
+{
+    const int afterSchoolCount = workplaceCount(8 + 1);
+    const int firstAfterSchool = firstOfTypeFromOne(8);
+    for (int weekend = 0; weekend < 2; ++weekend) {
+        std::vector<std::int32_t>& table = m_codedPlaces[weekend];
+        table.assign(static_cast<std::size_t>(VisitHours) * CodedVisits::CodeCount, -1);
+        auto add = [&](int code, const DayPlan& plan) {
+            for (int hour = FirstVisitHour; hour <= LastVisitHour; ++hour)
+                if (const int r = plan.rangeAt(hour); r >= 0)
+                    table[static_cast<std::size_t>(hour - FirstVisitHour) * CodedVisits::CodeCount +
+                          static_cast<std::size_t>(code)] = plan.where[r];
+        };
+        for (int start = 1; start < RandomTable::Size; ++start) {
+            DayPlan plan;
+            const ErrandDay& day = errandDay(weekend != 0, start);
+            for (int s = 0; s < 3; ++s)
+                if (day.destination[s] >= 0)
+                    plan.set(day.hours[s], day.hours[s], day.destination[s]);
+            add(CodedVisits::Errands + start, plan);
+            if (weekend)
+                continue; // the other kinds are weekday plans
+            plan.reset(false);
+            const int first = RandomTable::after(start);
+            const int second = RandomTable::after(first);
+            if (const int w = m_errandChoice[0][static_cast<std::size_t>(first)]; w >= 0)
+                plan.set(18, 18, w);
+            if (const int w = m_errandChoice[0][static_cast<std::size_t>(second)]; w >= 0)
+                plan.set(19, 19, w);
+            add(CodedVisits::EveningErrands + start, plan);
+            plan.reset(false);
+            if (afterSchoolCount > 0 && firstAfterSchool >= 0) {
+                const int v = m_randomTable->truncatedAt(first, afterSchoolCount);
+                plan.set(16, 19, std::min(firstAfterSchool + std::min(v, afterSchoolCount - 1), numberOfWorkplaces() - 1));
+            }
+            add(CodedVisits::AfterSchool + start, plan);
+        }
+    }
+}
+
 void Person::planErrands(bool weekend)
 {
     RandomTable& rt = randomTable();
@@ -226,7 +273,7 @@ void Person::planErrands(bool weekend)
     }
 }
 
-void Person::planDay(int day)
+CodedVisits Person::planDay(int day)
 {
     // The plans read the illness clock.
     if (listedInfected)
@@ -241,33 +288,42 @@ void Person::planDay(int day)
 
     if (absence == 2) {
         schedule.reset(true);
-        return;
+        return {};
     }
     schedule.reset(false);
     if (absence == 1 || lodging == awayMarker())
-        return;
+        return {};
 
     RandomTable& rt = randomTable();
+    const auto coded = [&](int kind) {
+        return CodedVisits{static_cast<std::uint16_t>(kind + rt.cursor), schedule.ranges};
+    };
+    CodedVisits visits;
     if (isWeekend(day)) {
+        visits = coded(CodedVisits::Errands);
         planErrands(true);
     } else if (age > 22) {
         if (workplaceIndex < 0 || homeCity->typeAt(workplaceIndex) == 0 || travelling) {
+            visits = coded(CodedVisits::Errands);
             planErrands(false);
         } else {
             // Not travelling: the own workplace is a place of the city the
             // person is in, at the position it holds.
             schedule.set(8, 17, workplaceIndex);
+            visits = coded(CodedVisits::EveningErrands);
             for (int hour = 18; hour <= 19; ++hour)
                 if (Workplace* w = currentCity()->drawErrandLocation(false))
                     planAt(hour, hour, w);
         }
     } else {
         if (travelling || age <= 2) {
+            visits = coded(CodedVisits::Errands);
             planErrands(false);
         } else {
             // A child without a school stays at the lodging during school hours.
             if (workplaceIndex >= 0)
                 schedule.set(8, 15, workplaceIndex);
+            visits = coded(CodedVisits::AfterSchool);
             const int n = homeCity->workplaceCount(8 + 1);
             const int v = rt.truncated(n);
             if (n > 0)
@@ -275,6 +331,7 @@ void Person::planDay(int day)
                     planAt(16, 19, w);
         }
     }
+    return visits;
 }
 
 void City::createVisitors(int day)

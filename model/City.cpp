@@ -57,6 +57,7 @@ City::City(int index, bool isFirst, Simulation* simulation)
     m_workplaceView.assign(workplaces.size(), Span{nullptr, 0, -1});
     m_wantedHours.assign(workplaces.size(), 0);
     m_homeHours.assign(residents.size(), 0);
+    setCodedVisits(residents.size() >= static_cast<std::size_t>(CodedVisitsFrom));
     m_baseHousehold = population;
     indexPlans();
     // Everybody is registered at home: the lists stand as at an hour 21.
@@ -137,6 +138,18 @@ void City::layOutWorkplaces()
         }
     }
     workOutErrandDays();
+}
+
+void City::setCodedVisits(bool on)
+{
+    m_codedVisits = on;
+    if (!on) {
+        m_planCode = {};
+        return;
+    }
+    m_planCode.assign(residents.size(), 0);
+    if (m_codedPlaces[0].empty())
+        workOutCodedPlaces();
 }
 
 namespace {

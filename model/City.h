@@ -63,6 +63,11 @@ public:
     // Indexes the day plans of the city's people: where each may be registered
     // and how many are in households and businesses at each hour.
     void indexPlans();
+    // Whether the city tells the visits of coded plans from their codes
+    // instead of noting them: from this many residents on. The lists are the
+    // same either way.
+    static constexpr int CodedVisitsFrom = 250000;
+    void setCodedVisits(bool on);
 
     // Output files of the run.
     void openOutputs();
@@ -231,7 +236,7 @@ private:
     Person* registrant(int ordinal);
     bool registrable(const Person& p, int ordinal) const;
     void beginIndex();
-    void indexPerson(Person& p, int ordinal);
+    void indexPerson(Person& p, int ordinal, CodedVisits coded = {});
     void indexVisitors();
     void finishIndex();
     int tallyKind(const Location* location) const;
@@ -317,8 +322,11 @@ private:
     // The day's other visits to workplaces, noted per registration hour in
     // registration order as the plans are made, and grouped by workplace (a
     // stable radix sort) for an hour the first time a workplace's list is
-    // needed in it (hour 21 at once: see m_evening).
-    static constexpr int VisitHours = 14; // hours 8 to 21
+    // needed in it (hour 21 at once: see m_evening). A large city notes only
+    // the visits of plans without a code (see m_codedVisits).
+    static constexpr int FirstVisitHour = 8;
+    static constexpr int LastVisitHour = 21;
+    static constexpr int VisitHours = LastVisitHour - FirstVisitHour + 1;
     struct Visit {
         int workplace;
         int ordinal;
@@ -405,6 +413,45 @@ private:
         }
     }
     void groupVisits(int hour, bool all);
+    // In a large city the visits of coded plans (CodedVisits) are not noted:
+    // the grouping reads each resident's code instead, 2 bytes where the
+    // noted visits of a day take 8 each, about 24 a person (three errands, a
+    // child's four hours after school or a worker's two evening errands), and
+    // the day's indexing writes the code alone. A small city notes every
+    // visit: its many groupings a day then read only the visits of the hour,
+    // fewer than its people.
+    bool m_codedVisits = false;
+    std::vector<std::uint16_t> m_planCode; // per resident, today's code or 0
+    // Per day kind (weekday, weekend), hour and code: the workplace the
+    // coded plan puts its person at, or -1.
+    std::vector<std::int32_t> m_codedPlaces[2];
+    int m_todaysKind = 0;
+    void workOutCodedPlaces();
+    // An hour's visits in registration order: the noted ones merged with
+    // those the residents' codes tell.
+    template <class F>
+    void forEachVisit(int slot, F&& f) const
+    {
+        if (!m_codedVisits) {
+            m_visits.forEach(slot, f);
+            return;
+        }
+        const std::int32_t* place =
+            m_codedPlaces[m_todaysKind].data() + static_cast<std::size_t>(slot) * CodedVisits::CodeCount;
+        const std::uint16_t* code = m_planCode.data();
+        const int residentCount = static_cast<int>(m_planCode.size());
+        int r = 0;
+        auto codedUpTo = [&](int end) {
+            for (; r < end; ++r)
+                if (const int w = place[code[r]]; w >= 0)
+                    f(Visit{w, r});
+        };
+        m_visits.forEach(slot, [&](const Visit& v) {
+            codedUpTo(std::min(v.ordinal, residentCount));
+            f(v);
+        });
+        codedUpTo(residentCount);
+    }
     // A workplace's own people present at an hour, kept from the hour it was
     // worked out for as long as none of them comes or goes (StaffDay::change):
     // a school or a firm keeps the same people from 8 until the pupils or the
@@ -525,8 +572,6 @@ inline Location* Person::locationAt(int hour) const
 {
     if (schedule.inHospital)
         return &homeCity->hospital;
-    for (int r = schedule.ranges - 1; r >= 0; --r)
-        if (schedule.from[r] <= hour && hour <= schedule.to[r])
-            return rangePlace(r);
-    return lodging;
+    const int r = schedule.rangeAt(hour);
+    return r >= 0 ? rangePlace(r) : lodging;
 }

@@ -108,6 +108,31 @@ struct DayPlan {
         to[ranges] = static_cast<std::uint8_t>(last);
         ++ranges;
     }
+    // The range that holds an hour, or -1 for the lodging.
+    int rangeAt(int hour) const
+    {
+        for (int r = ranges - 1; r >= 0; --r)
+            if (from[r] <= hour && hour <= to[r])
+                return r;
+        return -1;
+    }
+};
+
+// The part of a day plan that follows from the random table alone: a day of
+// errands, a worker's two evening errands and a child's after-school place
+// depend on nothing but where the table stood when their draws began (and on
+// the city). So a city can keep that position, 16 bits, in place of the
+// plan's visits, one per hour, and tell the visits again when it groups them
+// (City::forEachVisit).
+struct CodedVisits {
+    // The position before the first draw (1 to 9999) plus the base of the kind.
+    static constexpr int Errands = 0;
+    static constexpr int EveningErrands = 10000;
+    static constexpr int AfterSchool = 20000;
+    static constexpr int CodeCount = 30000;
+    std::uint16_t code = 0; // 0: nothing coded
+    // The plan's ranges from this one on are the coded ones.
+    std::uint8_t firstRange = 0;
 };
 
 // A resident of a household or an outside visitor.
@@ -131,7 +156,8 @@ public:
     Recoveries advanceClocks(const std::int8_t* hours, int count);
 
     // Daily plans and movement.
-    void planDay(int day);
+    // Makes the day's plan; says which of its ranges follow from the table.
+    CodedVisits planDay(int day);
     int absenceCheck();
     void travelDecision();
     void chooseLodging();

@@ -1014,18 +1014,29 @@ void RunTest::travellerMeetsTheVisitedCitysLatestRegistration()
 void RunTest::workplaceListsAreTheRegistrationWhateverIsMarked_data()
 {
     QTest::addColumn<bool>("shipped");
+    QTest::addColumn<bool>("coded");
+    QTest::addColumn<int>("day");
     // Up to 2048 workplaces are grouped in one pass, more in two.
-    QTest::newRow("shipped data, one grouping pass") << true;
-    QTest::newRow("3000 errand places, two grouping passes") << false;
+    QTest::newRow("shipped data, one grouping pass") << true << false << 2;
+    QTest::newRow("3000 errand places, two grouping passes") << false << false << 2;
+    // As a large city does: most visits told from the plans' codes, which
+    // differ on weekdays and at weekends; the outside visitors of the
+    // shipped data are still noted.
+    QTest::newRow("shipped data, coded, weekday") << true << true << 2;
+    QTest::newRow("shipped data, coded, weekend") << true << true << 6;
+    QTest::newRow("3000 errand places, coded") << false << true << 2;
 }
 
 // An hour's visits are grouped first for the workplaces marked as read in
 // it; a read of another one, or a mark after the grouping, groups again.
 // Whatever is marked and when, every list is the people the day plans put
-// there at the hour, in registration order.
+// there at the hour, in registration order; the lists of hour 21 stand
+// through the night.
 void RunTest::workplaceListsAreTheRegistrationWhateverIsMarked()
 {
     QFETCH(bool, shipped);
+    QFETCH(bool, coded);
+    QFETCH(int, day);
     std::unique_ptr<ShippedData> data;
     std::unique_ptr<TinyWorld> world;
     if (shipped) {
@@ -1040,13 +1051,14 @@ void RunTest::workplaceListsAreTheRegistrationWhateverIsMarked()
         SimConstants::instance()->initialInfectedP = 0;
         SimConstants::instance()->initialInfectedS = 0;
     }
-    SimConstants::instance()->days = 3;
+    SimConstants::instance()->days = day + 1;
     Simulation sim(0, nullptr);
     City& city = *sim.cities[0];
+    city.setCodedVisits(coded);
     const std::size_t count = city.workplaces.size();
     QVERIFY(count > 100);
-    const int day = 2; // a weekday
-    stepHours(city, 1, 1, 24);
+    for (int d = 1; d < day; ++d)
+        stepHours(city, d, 1, 24);
     stepHours(city, day, 1, 8);
 
     auto registered = [&](int hour) {
@@ -1108,6 +1120,15 @@ void RunTest::workplaceListsAreTheRegistrationWhateverIsMarked()
         }
     }
     QVERIFY(withVisitors > 0);
+    stepHours(city, day, 20, 21);
+    const auto evening = registered(21);
+    for (std::size_t w = 0; w < count; ++w)
+        check(w, evening, "at 21");
+    // The next morning, when the plans of the next day are made.
+    stepHours(city, day, 22, 24);
+    stepHours(city, day + 1, 1, 7);
+    for (std::size_t w = 0; w < count; ++w)
+        check(w, evening, "the next morning");
 }
 
 // A city that has finished its days no longer empties its lists; a traveller
