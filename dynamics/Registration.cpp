@@ -364,8 +364,9 @@ void City::groupVisits(int hour, bool all)
     std::size_t n = 0;
     const Visit* from = nullptr;
     bool fromChunks = all; // the first pass reads the chunks, or the kept visits
+    auto any = [](const Visit&) { return true; };
     if (all) {
-        forEachVisit(slot, [this, &n](const Visit& v) {
+        forEachVisit(slot, any, [this, &n](const Visit& v) {
             ++m_hourVisitStart[static_cast<std::size_t>(v.workplace) + 1];
             ++n;
         });
@@ -376,11 +377,10 @@ void City::groupVisits(int hour, bool all)
         const std::uint16_t bit = static_cast<std::uint16_t>(1u << slot);
         std::vector<Visit>& kept = m_visitScratch[1];
         kept.clear();
-        forEachVisit(slot, [&](const Visit& v) {
-            if (m_wantedHours[static_cast<std::size_t>(v.workplace)] & bit) {
-                kept.push_back(v);
-                ++m_hourVisitStart[static_cast<std::size_t>(v.workplace) + 1];
-            }
+        auto wanted = [&](const Visit& v) { return (m_wantedHours[static_cast<std::size_t>(v.workplace)] & bit) != 0; };
+        forEachVisit(slot, wanted, [&](const Visit& v) {
+            kept.push_back(v);
+            ++m_hourVisitStart[static_cast<std::size_t>(v.workplace) + 1];
         });
         n = kept.size();
         from = kept.data();
@@ -412,7 +412,7 @@ void City::groupVisits(int hour, bool all)
                 to[at++] = v;
         };
         if (fromChunks)
-            forEachVisit(slot, place);
+            forEachVisit(slot, any, place);
         else
             for (std::size_t i = 0; i < n; ++i)
                 place(from[i]);

@@ -427,28 +427,43 @@ private:
     std::vector<std::int32_t> m_codedPlaces[2];
     int m_todaysKind = 0;
     void workOutCodedPlaces();
-    // An hour's visits in registration order: the noted ones merged with
-    // those the residents' codes tell.
-    template <class F>
-    void forEachVisit(int slot, F&& f) const
+    // The codes of the grouped hour whose visit is kept, one bit each.
+    std::vector<std::uint64_t> m_keptCodes;
+    // An hour's visits that `keep` keeps, in registration order: the noted
+    // ones merged with those the residents' codes tell. The codes are tested
+    // against a small table of bits made first: the scan goes over every
+    // resident, and a test in the first-level cache keeps it cheap.
+    template <class Keep, class F>
+    void forEachVisit(int slot, Keep&& keep, F&& f)
     {
         if (!m_codedVisits) {
-            m_visits.forEach(slot, f);
+            m_visits.forEach(slot, [&](const Visit& v) {
+                if (keep(v))
+                    f(v);
+            });
             return;
         }
         const std::int32_t* place =
             m_codedPlaces[m_todaysKind].data() + static_cast<std::size_t>(slot) * CodedVisits::CodeCount;
+        m_keptCodes.assign((CodedVisits::CodeCount + 63) / 64, 0);
+        for (int c = 0; c < CodedVisits::CodeCount; ++c)
+            if (place[c] >= 0 && keep(Visit{place[c], 0}))
+                m_keptCodes[static_cast<std::size_t>(c) / 64] |= std::uint64_t{1} << (c % 64);
+        const std::uint64_t* kept = m_keptCodes.data();
         const std::uint16_t* code = m_planCode.data();
         const int residentCount = static_cast<int>(m_planCode.size());
         int r = 0;
         auto codedUpTo = [&](int end) {
-            for (; r < end; ++r)
-                if (const int w = place[code[r]]; w >= 0)
-                    f(Visit{w, r});
+            for (; r < end; ++r) {
+                const unsigned c = code[r];
+                if ((kept[c / 64] >> (c % 64)) & 1u)
+                    f(Visit{place[c], r});
+            }
         };
         m_visits.forEach(slot, [&](const Visit& v) {
             codedUpTo(std::min(v.ordinal, residentCount));
-            f(v);
+            if (keep(v))
+                f(v);
         });
         codedUpTo(residentCount);
     }
