@@ -313,11 +313,11 @@ void City::materializeHousehold(Household& h)
     while (member != membersEnd || guest != guests.second) {
         if (guest == guests.second || (member != membersEnd && member < guest->who.ordinal)) {
             if (atHome(member))
-                m_householdLists.push_back(&residents[static_cast<std::size_t>(member)]);
+                m_householdLists.push_back(member);
             ++member;
         } else {
             if (guest->who.hours & bit)
-                m_householdLists.push_back(registrant(guest->who.ordinal));
+                m_householdLists.push_back(guest->who.ordinal);
             ++guest;
         }
     }
@@ -327,21 +327,19 @@ void City::materializeHousehold(Household& h)
 // A workplace's list of the kept registration of hour 21 (or of construction).
 void City::materializeEvening(Workplace& workplace)
 {
-    std::vector<Person*>& out = workplace.present;
+    std::vector<int>& out = workplace.present;
     out.clear();
     workplace.presentEpoch = m_regEpoch;
     const EveningRegistration& e = m_evening;
     const std::size_t w = static_cast<std::size_t>(&workplace - workplaces.data());
-    Person* const* visitors = e.visitors.data() + e.visitStart[w];
-    Person* const* visitorsEnd = e.visitors.data() + e.visitStart[w + 1];
+    const int* visitors = e.visitors.data() + e.visitStart[w];
+    const int* visitorsEnd = e.visitors.data() + e.visitStart[w + 1];
     for (int ordinal : staffOf(w)) {
         if (!((e.atWork[static_cast<std::size_t>(ordinal) / 64] >> (ordinal % 64)) & 1u))
             continue;
-        // Residents stand in registration order by address, visitors after them.
-        Person* p = &residents[static_cast<std::size_t>(ordinal)];
-        while (visitors != visitorsEnd && isResident(*visitors) && *visitors < p)
+        while (visitors != visitorsEnd && *visitors < ordinal)
             out.push_back(*visitors++);
-        out.push_back(p);
+        out.push_back(ordinal);
     }
     out.insert(out.end(), visitors, visitorsEnd);
 }
@@ -407,7 +405,7 @@ void City::groupVisits(int hour, bool all)
         auto place = [&](const Visit& v) {
             std::size_t& at = start[static_cast<std::size_t>((v.workplace >> shift) & mask)];
             if (last)
-                m_hourVisitors[at++] = registrant(v.ordinal);
+                m_hourVisitors[at++] = v.ordinal;
             else
                 to[at++] = v;
         };
@@ -438,7 +436,7 @@ void City::noteGatheringPlace(const Location* location, int hour)
         m_groupedHour = -1;
 }
 
-const std::vector<Person*>& City::staffPresent(std::size_t w, int hour)
+const std::vector<int>& City::staffPresent(std::size_t w, int hour)
 {
     StaffCache& cache = m_staffCache[w];
     if (cache.stamp == m_indexStamp) {
@@ -451,7 +449,7 @@ const std::vector<Person*>& City::staffPresent(std::size_t w, int hour)
     const std::uint32_t bit = 1u << hour;
     for (int ordinal : staffOf(w))
         if (unpackHours(m_workHours[ordinal]) & bit)
-            cache.people.push_back(&residents[ordinal]);
+            cache.people.push_back(ordinal);
     cache.stamp = m_indexStamp;
     cache.hour = hour;
     return cache.people;
@@ -459,7 +457,7 @@ const std::vector<Person*>& City::staffPresent(std::size_t w, int hour)
 
 City::PresentView City::presentAt(Location& location)
 {
-    PresentView view{nullptr, 0, nullptr};
+    PresentView view{nullptr, 0, nullptr, residents.data(), static_cast<int>(residents.size()), visitors.data()};
     if (ownsHousehold(&location)) {
         Household& h = static_cast<Household&>(location);
         if (h.presentEpoch != m_regEpoch)
@@ -484,24 +482,19 @@ City::PresentView City::presentAt(Location& location)
             groupVisits(hour, m_groupedHour == hour || !wanted);
         if (workplace.presentEpoch != m_regEpoch || span.stamp != m_groupStamp) {
             workplace.presentEpoch = m_regEpoch;
-            Person* const* visitors = m_hourVisitors.data() + m_hourVisitStart[w];
+            const int* visitors = m_hourVisitors.data() + m_hourVisitStart[w];
             const int visitorCount = m_hourVisitStart[w + 1] - m_hourVisitStart[w];
-            const std::vector<Person*>* staff =
+            const std::vector<int>* staff =
                 (m_staffDay[w].hours & (1u << hour)) ? &staffPresent(w, hour) : nullptr;
             if (!staff || staff->empty()) {
                 span = {visitors, visitorCount, m_groupStamp};
             } else if (visitorCount == 0) {
                 span = {staff->data(), static_cast<int>(staff->size()), m_groupStamp};
             } else {
-                // Residents stand in registration order by address; the
-                // day's visitors come after every resident.
-                std::vector<Person*>& out = workplace.present;
+                // Ordinals are the registration order.
+                std::vector<int>& out = workplace.present;
                 out.clear();
-                auto before = [this](const Person* a, const Person* b) {
-                    return isResident(a) && (!isResident(b) || a < b);
-                };
-                std::merge(staff->begin(), staff->end(), visitors, visitors + visitorCount,
-                           std::back_inserter(out), before);
+                std::merge(staff->begin(), staff->end(), visitors, visitors + visitorCount, std::back_inserter(out));
                 span = {out.data(), static_cast<int>(out.size()), m_groupStamp};
             }
         }

@@ -40,13 +40,24 @@ public:
 
     // Who is registered at a location of this city at this moment: the city's
     // own part (worked out from the day plans when first asked for in an hour)
-    // followed by those that other cities appended since.
+    // followed by those that other cities appended since. The own part holds
+    // registration ordinals (City::registrant), half the size of pointers:
+    // the lists of one hour take as many entries as the city has people.
     struct PresentView {
-        Person* const* own;
+        const int* own;
         int ownSize;
         const std::vector<Person*>* extras;
+        Person* residents;
+        int residentCount;
+        Person* const* visitors;
         int size() const { return ownSize + (extras ? static_cast<int>(extras->size()) : 0); }
-        Person* at(int k) const { return k < ownSize ? own[k] : (*extras)[k - ownSize]; }
+        Person* at(int k) const
+        {
+            if (k >= ownSize)
+                return (*extras)[k - ownSize];
+            const int o = own[k];
+            return o < residentCount ? residents + o : visitors[o - residentCount];
+        }
         void prefetch(int k) const
         {
             if (k < ownSize)
@@ -257,11 +268,7 @@ private:
     }
     void materializeHousehold(Household& household);
     // The households' lists of the latest registration, as worked out.
-    std::vector<Person*> m_householdLists;
-    bool isResident(const Person* p) const
-    {
-        return p >= residents.data() && p < residents.data() + residents.size();
-    }
+    std::vector<int> m_householdLists;
 
     // Registration state. Registrants are the residents (ordinals 0 .. R-1, in
     // household order) and, when travel is on, the day's visitors (R + i).
@@ -401,7 +408,7 @@ private:
     // hour: the lists read in an hour are the places of the people who
     // gather, so an hour needs only those workplaces' visitors grouped.
     std::vector<std::uint16_t> m_wantedHours;
-    std::vector<Person*> m_hourVisitors; // the grouped hour's visitors, by workplace
+    std::vector<int> m_hourVisitors; // the grouped hour's visitors (ordinals), by workplace
     std::vector<int> m_hourVisitStart;   // per workplace: first index in m_hourVisitors
     __attribute__((always_inline)) void noteVisit(int workplace, int ordinal, std::uint32_t hours)
     {
@@ -472,17 +479,17 @@ private:
     // a school or a firm keeps the same people from 8 until the pupils or the
     // workers leave.
     struct StaffCache {
-        std::vector<Person*> people;
+        std::vector<int> people; // ordinals
         int stamp = -1;
         int hour = -1;
     };
     std::vector<StaffCache> m_staffCache;
     int m_indexStamp = 0;
-    const std::vector<Person*>& staffPresent(std::size_t workplace, int hour);
+    const std::vector<int>& staffPresent(std::size_t workplace, int hour);
     // Per workplace: where its list of the latest registration stands (its own
     // `present`, the grouped visitors or the staff cache).
     struct Span {
-        Person* const* data;
+        const int* data;
         int size;
         int stamp; // m_groupStamp when worked out
     };
@@ -503,7 +510,7 @@ private:
         std::vector<std::uint64_t> atHome;
         std::vector<std::uint64_t> atWork;
         std::vector<Guest> guests;
-        std::vector<Person*> visitors;
+        std::vector<int> visitors;
         std::vector<int> visitStart; // per workplace: first index in visitors
     };
     EveningRegistration m_evening;

@@ -73,9 +73,9 @@ public:
     }
 
     int type;
-    // The city's own part of the list when it is not one the city hands out
-    // as it stands (City::presentAt).
-    std::vector<Person*> present;
+    // The city's own part of the list, as registration ordinals, when it is
+    // not one the city hands out as it stands (City::presentAt).
+    std::vector<int> present;
     long double workCumulative = 0;
     float weekdayErrandWeight = 0;
     float weekendErrandWeight = 0;
