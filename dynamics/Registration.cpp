@@ -218,6 +218,11 @@ void City::registerAll(int hour)
     ++m_regEpoch;
     m_householdLists.clear();
     m_lastRegHour = hour;
+    // The lists name visitors by their place among the day's visitors: keep
+    // the visitors of the registration, since the next day's are made at
+    // hour 1, while the lists of hour 21 still stand.
+    if (m_registeredVisitors != visitors)
+        m_registeredVisitors = visitors;
     m_baseHousehold = m_householdTally[hour];
     m_baseBusiness = m_businessTally[hour];
     if (hour == LastRegistrationHour)
@@ -457,7 +462,8 @@ const std::vector<int>& City::staffPresent(std::size_t w, int hour)
 
 City::PresentView City::presentAt(Location& location)
 {
-    PresentView view{nullptr, 0, nullptr, residents.data(), static_cast<int>(residents.size()), visitors.data()};
+    PresentView view{nullptr, 0, nullptr, residents.data(), static_cast<int>(residents.size()),
+                     m_registeredVisitors.data()};
     if (ownsHousehold(&location)) {
         Household& h = static_cast<Household&>(location);
         if (h.presentEpoch != m_regEpoch)

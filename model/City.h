@@ -269,6 +269,8 @@ private:
     void materializeHousehold(Household& household);
     // The households' lists of the latest registration, as worked out.
     std::vector<int> m_householdLists;
+    // The day's visitors as they were at the latest registration.
+    std::vector<Person*> m_registeredVisitors;
 
     // Registration state. Registrants are the residents (ordinals 0 .. R-1, in
     // household order) and, when travel is on, the day's visitors (R + i).

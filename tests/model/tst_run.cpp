@@ -1057,9 +1057,18 @@ void RunTest::workplaceListsAreTheRegistrationWhateverIsMarked()
     city.setCodedVisits(coded);
     const std::size_t count = city.workplaces.size();
     QVERIFY(count > 100);
+    // Outside visitors every day, some lodging in households and hotels:
+    // the lists of 21 name them until the next morning, when the next day's
+    // visitors have been made.
+    const bool withVisitors = SimConstants::instance()->travelEnabled > 0 && city.visitorAttempts > 0;
+    auto startDay = [&](int d, int to) {
+        city.newFractionP = 0.3f;
+        stepHours(city, d, 1, to);
+    };
     for (int d = 1; d < day; ++d)
-        stepHours(city, d, 1, 24);
-    stepHours(city, day, 1, 8);
+        startDay(d, 24);
+    startDay(day, 8);
+    QCOMPARE(!city.visitors.empty(), withVisitors);
 
     auto registered = [&](int hour) {
         std::vector<std::vector<Person*>> lists(count);
@@ -1082,7 +1091,7 @@ void RunTest::workplaceListsAreTheRegistrationWhateverIsMarked()
         const bool same = city.presentList(city.workplaces[w]) == lists[w];
         QVERIFY2(same, qPrintable(QStringLiteral("%1, workplace %2").arg(QLatin1String(when)).arg(w)));
     };
-    int withVisitors = 0;
+    int visited = 0;
     for (int hour = 9; hour <= 19; ++hour) {
         // At 9 nothing is marked before the registration: the first grouping
         // is of a place without visitors, so it keeps none.
@@ -1116,17 +1125,17 @@ void RunTest::workplaceListsAreTheRegistrationWhateverIsMarked()
         // Unmarked places: the whole hour is grouped.
         for (std::size_t w = 0; w < count; ++w) {
             check(w, lists, "any");
-            withVisitors += lists[w].empty() ? 0 : 1;
+            visited += lists[w].empty() ? 0 : 1;
         }
     }
-    QVERIFY(withVisitors > 0);
+    QVERIFY(visited > 0);
     stepHours(city, day, 20, 21);
     const auto evening = registered(21);
     for (std::size_t w = 0; w < count; ++w)
         check(w, evening, "at 21");
     // The next morning, when the plans of the next day are made.
     stepHours(city, day, 22, 24);
-    stepHours(city, day + 1, 1, 7);
+    startDay(day + 1, 7);
     for (std::size_t w = 0; w < count; ++w)
         check(w, evening, "the next morning");
 }
