@@ -171,8 +171,7 @@ void City::planResidents(int day)
     // people ahead. A small city's entries stay in cache anyway.
     constexpr int Ahead = 16;
     const bool fetchAhead = m_staffDay.size() * sizeof(StaffDay) > (std::size_t{1} << 18);
-    const int dayOfWeek = day % 7;
-    m_todaysKind = dayOfWeek == 6 || dayOfWeek == 0 ? 1 : 0;
+    m_todaysKind = isWeekend(day) ? 1 : 0;
     for (int i = 0; i < n; ++i) {
         if (fetchAhead && i + Ahead < n)
             if (const int w = residents[static_cast<std::size_t>(i + Ahead)].workplaceIndex; w >= 0) {

@@ -14,12 +14,6 @@ int drawVisitorAge(RandomTable& rt);
 
 namespace {
 
-bool isWeekend(int day)
-{
-    const int d = day % 7;
-    return d == 6 || d == 0;
-}
-
 // A position among n drawn as trunc(U(0, n)); an entry of exactly 1.0 gives n,
 // which stands for the last position.
 int drawPosition(RandomTable& rt, int n)
@@ -214,17 +208,17 @@ void City::workOutErrandDays()
     }
 }
 
-// Where each coded plan puts its person at each registration hour, for each
-// day kind: the plans that the same draws make, read as a person's plan is
-// read (-1 for the lodging).
 static_assert(RandomTable::Size <= CodedVisits::EveningErrands && 3 * RandomTable::Size <= CodedVisits::CodeCount &&
                   CodedVisits::CodeCount <= 65536,
               "a code is a table position plus the base of its kind, in 16 bits");
 
+// Where each coded plan puts its person at each registration hour, for each
+// day kind: the plans that the same draws make, read as a person's plan is
+// read (-1 for the lodging).
+
 void City::workOutCodedPlaces()
 {
     const int afterSchoolCount = workplaceCount(8 + 1);
-    const int firstAfterSchool = firstOfTypeFromOne(8);
     for (int weekend = 0; weekend < 2; ++weekend) {
         std::vector<std::int32_t>& table = m_codedPlaces[weekend];
         table.assign(static_cast<std::size_t>(VisitHours) * CodedVisits::CodeCount, -1);
@@ -252,9 +246,10 @@ void City::workOutCodedPlaces()
                 plan.set(19, 19, w);
             add(CodedVisits::EveningErrands + start, plan);
             plan.reset(false);
-            if (afterSchoolCount > 0 && firstAfterSchool >= 0) {
+            if (afterSchoolCount > 0) {
                 const int v = m_randomTable->truncatedAt(first, afterSchoolCount);
-                plan.set(16, 19, std::min(firstAfterSchool + std::min(v, afterSchoolCount - 1), numberOfWorkplaces() - 1));
+                if (const Workplace* w = workplaceOfType(*this, 8, std::min(v, afterSchoolCount - 1)))
+                    plan.set(16, 19, static_cast<int>(w - workplaces.data()));
             }
             add(CodedVisits::AfterSchool + start, plan);
         }

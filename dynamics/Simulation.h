@@ -13,6 +13,13 @@
 
 class SimulationHost;
 
+// Days 6 and 7 of each week (the run starts on day 1) are the weekend.
+inline bool isWeekend(int day)
+{
+    const int d = day % 7;
+    return d == 6 || d == 0;
+}
+
 // The three cumulative series of a run, entry d - 1 belonging to day d.
 struct DaySeries {
     std::vector<int> infectedP;

@@ -14,12 +14,6 @@
 
 namespace {
 
-bool isWeekend(int day)
-{
-    const int d = day % 7;
-    return d == 6 || d == 0;
-}
-
 constexpr float ShareSymptomatic = 0.669f;
 
 } // namespace
