@@ -86,8 +86,10 @@ void City::indexPerson(Person& p, int ordinal, CodedVisits coded)
     // the code, as visits even to the own workplace.
     const int firstCoded =
         m_codedVisits && resident && here && coded.code != 0 ? coded.firstRange : DayPlan::MaxRanges;
-    if (firstCoded < DayPlan::MaxRanges)
+    if (firstCoded < DayPlan::MaxRanges) {
         m_planCode[ordinal] = coded.code;
+        ++m_codeTally[coded.code];
+    }
 
     // The hours each range of the plan really holds: a later range wins where
     // two overlap; the lodging holds every registration hour no range covers.
@@ -174,6 +176,8 @@ void City::beginIndex()
     m_crossRegistrants.clear();
     m_householdHoursCount.assign(HourSets, 0);
     m_businessHoursCount.assign(HourSets, 0);
+    if (m_codedVisits)
+        m_codeTally.assign(CodedVisits::CodeCount, 0);
 }
 
 void City::indexVisitors()
@@ -187,6 +191,8 @@ void City::indexVisitors()
 
 void City::finishIndex()
 {
+    if (m_codedVisits)
+        countCodedVisits();
     std::stable_sort(m_householdGuests.begin(), m_householdGuests.end(),
                      [](const Guest& a, const Guest& b) { return a.household < b.household; });
     m_householdTally.fill(0);
@@ -349,6 +355,38 @@ void City::materializeEvening(Workplace& workplace)
     out.insert(out.end(), visitors, visitorsEnd);
 }
 
+void City::countCodedVisits()
+{
+    const std::size_t count = workplaces.size();
+    m_hourVisitCount.assign(static_cast<std::size_t>(VisitHours) * count, 0);
+    for (int slot = 0; slot < VisitHours; ++slot) {
+        int* row = m_hourVisitCount.data() + static_cast<std::size_t>(slot) * count;
+        const std::int32_t* place =
+            m_codedPlaces[m_todaysKind].data() + static_cast<std::size_t>(slot) * CodedVisits::CodeCount;
+        for (int c = 0; c < CodedVisits::CodeCount; ++c)
+            if (m_codeTally[static_cast<std::size_t>(c)] > 0 && place[c] >= 0)
+                row[place[c]] += m_codeTally[static_cast<std::size_t>(c)];
+        m_visits.forEach(slot, [row](const Visit& v) { ++row[v.workplace]; });
+    }
+}
+
+namespace {
+
+// Sizes a list that is written over in full, keeping little more room than
+// asked for: the grouping lists of a large city hold millions of entries, and
+// a list that doubled would keep up to twice what the busiest hour needs.
+template <class T>
+void resizeTight(std::vector<T>& list, std::size_t n)
+{
+    if (n > list.capacity()) {
+        list = std::vector<T>();
+        list.reserve(n + n / 8);
+    }
+    list.resize(n);
+}
+
+} // namespace
+
 // Groups an hour's visits by workplace, keeping registration order within
 // each: a least-significant-digit radix sort in digits of 11 bits writes into
 // at most 2048 streams at a time, which stays in cache where scattering each
@@ -364,12 +402,23 @@ void City::groupVisits(int hour, bool all)
     // pass's bucket sizes follow from these counts without reading the
     // visits again.
     m_hourVisitStart.assign(static_cast<std::size_t>(count) + 1, 0);
+    const std::uint16_t bit = static_cast<std::uint16_t>(1u << slot);
+    auto wanted = [&](const Visit& v) {
+        return all || (m_wantedHours[static_cast<std::size_t>(v.workplace)] & bit) != 0;
+    };
     std::size_t n = 0;
     const Visit* from = nullptr;
-    bool fromChunks = all; // the first pass reads the chunks, or the kept visits
-    auto any = [](const Visit&) { return true; };
-    if (all) {
-        forEachVisit(slot, any, [this, &n](const Visit& v) {
+    bool fromVisits = true; // the first pass reads the visits, or the kept ones
+    if (m_codedVisits) {
+        // Counted as the day's plans were indexed.
+        const int* counted = m_hourVisitCount.data() + static_cast<std::size_t>(slot) * static_cast<std::size_t>(count);
+        for (int w = 0; w < count; ++w) {
+            const int k = all || (m_wantedHours[static_cast<std::size_t>(w)] & bit) ? counted[w] : 0;
+            m_hourVisitStart[static_cast<std::size_t>(w) + 1] = k;
+            n += static_cast<std::size_t>(k);
+        }
+    } else if (all) {
+        forEachVisit(slot, wanted, [this, &n](const Visit& v) {
             ++m_hourVisitStart[static_cast<std::size_t>(v.workplace) + 1];
             ++n;
         });
@@ -377,18 +426,17 @@ void City::groupVisits(int hour, bool all)
         // The kept visits are copied out in one pass over the chunks (into
         // the second scratch list, free until a third pass), so that the
         // grouping passes read and write only those.
-        const std::uint16_t bit = static_cast<std::uint16_t>(1u << slot);
         std::vector<Visit>& kept = m_visitScratch[1];
         kept.clear();
-        auto wanted = [&](const Visit& v) { return (m_wantedHours[static_cast<std::size_t>(v.workplace)] & bit) != 0; };
         forEachVisit(slot, wanted, [&](const Visit& v) {
             kept.push_back(v);
             ++m_hourVisitStart[static_cast<std::size_t>(v.workplace) + 1];
         });
         n = kept.size();
         from = kept.data();
+        fromVisits = false;
     }
-    m_hourVisitors.resize(n);
+    resizeTight(m_hourVisitors, n);
     constexpr int Bits = 11;
     int passes = 1;
     while (count > 0 && ((count - 1) >> (Bits * passes)) > 0)
@@ -406,7 +454,7 @@ void City::groupVisits(int hour, bool all)
             start[d + 1] += start[d];
         std::vector<Visit>& to = m_visitScratch[pass & 1];
         if (!last)
-            to.resize(n);
+            resizeTight(to, n);
         auto place = [&](const Visit& v) {
             std::size_t& at = start[static_cast<std::size_t>((v.workplace >> shift) & mask)];
             if (last)
@@ -414,13 +462,13 @@ void City::groupVisits(int hour, bool all)
             else
                 to[at++] = v;
         };
-        if (fromChunks)
-            forEachVisit(slot, any, place);
+        if (fromVisits)
+            forEachVisit(slot, wanted, place);
         else
             for (std::size_t i = 0; i < n; ++i)
                 place(from[i]);
         from = to.data();
-        fromChunks = false;
+        fromVisits = false;
     }
     for (int w = 0; w < count; ++w)
         m_hourVisitStart[w + 1] += m_hourVisitStart[w];

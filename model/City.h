@@ -436,6 +436,14 @@ private:
     std::vector<std::int32_t> m_codedPlaces[2];
     int m_todaysKind = 0;
     void workOutCodedPlaces();
+    // How many residents hold each code today, and from these and the noted
+    // visits, how many visits each workplace has at each hour (a row of
+    // workplaces per hour): a grouping then knows where each workplace's
+    // visitors will stand before it reads a visit, and places every visit as
+    // it comes, with no counting pass and no copy of the kept visits.
+    std::vector<int> m_codeTally;
+    std::vector<int> m_hourVisitCount;
+    void countCodedVisits();
     // The codes of the grouped hour whose visit is kept, one bit each.
     std::vector<std::uint64_t> m_keptCodes;
     // An hour's visits that `keep` keeps, in registration order: the noted
