@@ -489,23 +489,40 @@ void City::noteGatheringPlace(const Location* location, int hour)
         m_groupedHour = -1;
 }
 
-const std::vector<int>& City::staffPresent(std::size_t w, int hour)
+City::OrdinalRange City::staffPresent(std::size_t w, int hour)
 {
     StaffCache& cache = m_staffCache[w];
+    const OrdinalRange staff = staffOf(w);
+    auto cached = [&]() -> OrdinalRange {
+        if (cache.whole)
+            return staff;
+        return {cache.people.data(), cache.people.data() + cache.people.size()};
+    };
     if (cache.stamp == m_indexStamp) {
         const int lo = std::min(cache.hour, hour);
         const int hi = std::max(cache.hour, hour);
         if ((m_staffDay[w].change & hoursMask(lo + 1, hi)) == 0)
-            return cache.people;
+            return cached();
     }
-    cache.people.clear();
-    const std::uint32_t bit = 1u << hour;
-    for (int ordinal : staffOf(w))
-        if (unpackHours(m_workHours[ordinal]) & bit)
-            cache.people.push_back(ordinal);
     cache.stamp = m_indexStamp;
     cache.hour = hour;
-    return cache.people;
+    const std::uint32_t bit = 1u << hour;
+    auto there = [&](int ordinal) { return (unpackHours(m_workHours[static_cast<std::size_t>(ordinal)]) & bit) != 0; };
+    const int* o = staff.first;
+    while (o != staff.last && there(*o))
+        ++o;
+    cache.whole = o == staff.last;
+    if (cache.whole) {
+        // A list kept for a workplace that is whole again is let go: the
+        // copies of all workplaces together would take 4 bytes a worker.
+        std::vector<int>().swap(cache.people);
+    } else {
+        cache.people.assign(staff.first, o);
+        for (++o; o != staff.last; ++o)
+            if (there(*o))
+                cache.people.push_back(*o);
+    }
+    return cached();
 }
 
 City::PresentView City::presentAt(Location& location)
@@ -538,17 +555,18 @@ City::PresentView City::presentAt(Location& location)
             workplace.presentEpoch = m_regEpoch;
             const int* visitors = m_hourVisitors.data() + m_hourVisitStart[w];
             const int visitorCount = m_hourVisitStart[w + 1] - m_hourVisitStart[w];
-            const std::vector<int>* staff =
-                (m_staffDay[w].hours & (1u << hour)) ? &staffPresent(w, hour) : nullptr;
-            if (!staff || staff->empty()) {
+            const OrdinalRange staff =
+                (m_staffDay[w].hours & (1u << hour)) ? staffPresent(w, hour) : OrdinalRange{nullptr, nullptr};
+            const int staffCount = static_cast<int>(staff.last - staff.first);
+            if (staffCount == 0) {
                 span = {visitors, visitorCount, m_groupStamp};
             } else if (visitorCount == 0) {
-                span = {staff->data(), static_cast<int>(staff->size()), m_groupStamp};
+                span = {staff.first, staffCount, m_groupStamp};
             } else {
                 // Ordinals are the registration order.
                 std::vector<int>& out = workplace.present;
                 out.clear();
-                std::merge(staff->begin(), staff->end(), visitors, visitors + visitorCount, std::back_inserter(out));
+                std::merge(staff.first, staff.last, visitors, visitors + visitorCount, std::back_inserter(out));
                 span = {out.data(), static_cast<int>(out.size()), m_groupStamp};
             }
         }

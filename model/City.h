@@ -487,15 +487,18 @@ private:
     // A workplace's own people present at an hour, kept from the hour it was
     // worked out for as long as none of them comes or goes (StaffDay::change):
     // a school or a firm keeps the same people from 8 until the pupils or the
-    // workers leave.
+    // workers leave. When all of them are there, as at a firm's morning
+    // unless somebody is ill or away, the list is the workplace's part of
+    // m_staffOrdinals itself and nothing is copied.
     struct StaffCache {
-        std::vector<int> people; // ordinals
+        std::vector<int> people; // ordinals, unless `whole`
         int stamp = -1;
         int hour = -1;
+        bool whole = false;
     };
     std::vector<StaffCache> m_staffCache;
     int m_indexStamp = 0;
-    const std::vector<int>& staffPresent(std::size_t workplace, int hour);
+    OrdinalRange staffPresent(std::size_t workplace, int hour);
     // Per workplace: where its list of the latest registration stands (its own
     // `present`, the grouped visitors or the staff cache).
     struct Span {
