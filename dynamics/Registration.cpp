@@ -424,9 +424,9 @@ void City::groupVisits(int hour, bool all)
         });
     } else {
         // The kept visits are copied out in one pass over the chunks (into
-        // the second scratch list, free until a third pass), so that the
-        // grouping passes read and write only those.
-        std::vector<Visit>& kept = m_visitScratch[1];
+        // a list that is free again for a third pass), so that the grouping
+        // passes read and write only those.
+        std::vector<Visit>& kept = m_keptVisits;
         kept.clear();
         forEachVisit(slot, wanted, [&](const Visit& v) {
             kept.push_back(v);
@@ -452,7 +452,7 @@ void City::groupVisits(int hour, bool all)
             start[static_cast<std::size_t>((w >> shift) & mask) + 1] += static_cast<std::size_t>(m_hourVisitStart[w + 1]);
         for (int d = 0; d < digits; ++d)
             start[d + 1] += start[d];
-        std::vector<Visit>& to = m_visitScratch[pass & 1];
+        std::vector<Visit>& to = pass & 1 ? m_keptVisits : m_shared->groupingScratch;
         if (!last)
             resizeTight(to, n);
         auto place = [&](const Visit& v) {

@@ -88,6 +88,8 @@ public:
     // Filled before the cities are built; per-entry choices are worked out from
     // it at construction, so a scripted table must be complete by then.
     RandomTable randomTable;
+    // Declared before the cities, which use it.
+    City::Shared cityShared;
     std::vector<std::unique_ptr<City>> cities;
     int population = 0;
     SimulationHost* mainWindow;

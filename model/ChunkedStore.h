@@ -10,10 +10,40 @@
 // people) needs as much memory as its busiest day; a vector would need up to
 // twice that while it moves its elements to a larger block, and the peak of a
 // run of millions of people is set by exactly such a move.
+//
+// Stores that fill and empty at different times can share their chunks
+// through a pool: an emptied store hands its chunks back, and the pool then
+// keeps what the stores need together at their busiest, not the sum of what
+// each needed at its own busiest.
 template <class T, int ChunkBits = 16>
 class ChunkedStore {
 public:
     static constexpr std::size_t ChunkSize = std::size_t{1} << ChunkBits;
+
+    class Pool {
+    public:
+        std::unique_ptr<T[]> take()
+        {
+            if (m_free.empty())
+                return std::make_unique<T[]>(ChunkSize);
+            std::unique_ptr<T[]> chunk = std::move(m_free.back());
+            m_free.pop_back();
+            return chunk;
+        }
+        void give(std::vector<std::unique_ptr<T[]>>& chunks)
+        {
+            for (std::unique_ptr<T[]>& chunk : chunks)
+                m_free.push_back(std::move(chunk));
+            chunks.clear();
+        }
+
+    private:
+        std::vector<std::unique_ptr<T[]>> m_free;
+    };
+
+    // Chunks are taken from `pool` and handed back to it when the store is
+    // cleared; the pool must outlive the store's use.
+    void setPool(Pool* pool) { m_pool = pool; }
 
     std::size_t size() const { return m_size; }
     bool empty() const { return m_size == 0; }
@@ -21,6 +51,8 @@ public:
     {
         m_size = 0;
         m_next = m_end = nullptr;
+        if (m_pool)
+            m_pool->give(m_chunks);
     }
 
     void push_back(const T& value)
@@ -56,12 +88,13 @@ private:
     {
         const std::size_t chunk = m_size >> ChunkBits;
         if (chunk == m_chunks.size())
-            m_chunks.push_back(std::make_unique<T[]>(ChunkSize));
+            m_chunks.push_back(m_pool ? m_pool->take() : std::make_unique<T[]>(ChunkSize));
         m_next = m_chunks[chunk].get();
         m_end = m_next + ChunkSize;
     }
 
     std::vector<std::unique_ptr<T[]>> m_chunks;
+    Pool* m_pool = nullptr;
     std::size_t m_size = 0;
     T* m_next = nullptr; // in the last chunk in use
     T* m_end = nullptr;

@@ -13,8 +13,11 @@
 
 City::City(int index, bool isFirst, Simulation* simulation)
     : index(index), hospital(0, 0, this), simulation(simulation),
-      m_randomTable(&simulation->randomTable), m_days(SimConstants::instance()->days)
+      m_randomTable(&simulation->randomTable), m_shared(&simulation->cityShared),
+      m_days(SimConstants::instance()->days)
 {
+    gathered.setPool(&m_shared->contacts);
+    contactBatches.setPool(&m_shared->batches);
     m_cities[static_cast<std::size_t>(index)] = this;
     const SimConstants& k = *SimConstants::instance();
     const RegionRow& region = inputTables().regionTable[index];

@@ -173,6 +173,11 @@ public:
     inline Person* personOf(PersonHandle h) const;
     ChunkedStore<PersonHandle> gathered;
     ChunkedStore<ContactBatch> contactBatches;
+    // What the cities of a run share (the run keeps it): they step one after
+    // another on one thread, and each city's busiest days come at its own
+    // time, so chunks of contacts and the scratch of a grouping need not be
+    // kept by every city at once.
+    struct Shared;
     int peopleWithContacts = 0;
     void addContactBatch(Person& p, int start, float modifier);
     void dropContacts(Person& p);
@@ -398,7 +403,8 @@ private:
         std::size_t m_nextChunk = 0;
     };
     HourVisits m_visits;
-    std::vector<Visit> m_visitScratch[2];
+    // A small city's kept visits of a grouping (see groupVisits).
+    std::vector<Visit> m_keptVisits;
     std::vector<std::size_t> m_bucketStart;
     int m_groupedHour = -1;
     // Whether the grouped hour holds every workplace's visitors, or only
@@ -554,6 +560,7 @@ private:
 
     std::array<City*, 4> m_cities{};
     RandomTable* m_randomTable;
+    Shared* m_shared;
     int m_days; // the run's length in days of the city, fixed when the run is built
     std::array<int, 14> m_firstOfType{};
     std::vector<std::int8_t> m_workplaceTypes;
@@ -566,6 +573,13 @@ private:
     // stands, so a person's errand day is one lookup.
     std::vector<ErrandDay> m_errandDays[2];
     void workOutErrandDays();
+};
+
+struct City::Shared {
+    ChunkedStore<PersonHandle>::Pool contacts;
+    ChunkedStore<ContactBatch>::Pool batches;
+    // The middle list of a grouping's passes, needed only while it runs.
+    std::vector<Visit> groupingScratch;
 };
 
 inline Person* City::personOf(PersonHandle h) const
