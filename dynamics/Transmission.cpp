@@ -217,13 +217,27 @@ void Person::exposeContacts(int day)
     // Contacts are people anywhere in memory: ask for the next ones' records
     // while this one is exposed.
     const Infectiousness f[2] = {infectiousness(1), infectiousness(2)};
+    RandomTable& rt = randomTable();
+    const int active = activeInfection;
     for (int b : home.contactBatchesOf(*this)) {
         const City::ContactBatch batch = home.contactBatches[static_cast<std::size_t>(b)];
         const int count = home.batchEnd(static_cast<std::size_t>(b)) - batch.start;
         home.gathered.forRange(static_cast<std::size_t>(batch.start), static_cast<std::size_t>(count),
                                [&](const City::PersonHandle* contact, std::size_t left) {
-                                   if (left > 2)
+                                   // The histories are asked for well ahead,
+                                   // the records of those who may be infected
+                                   // a little ahead.
+                                   if (left > 8)
+                                       home.prefetchHistory(contact[8]);
+                                   if (left > 2 && (home.historyOf(contact[2]) & active) != active)
                                        __builtin_prefetch(&home.personOf(contact[2])->infectionHistory);
+                                   // A contact that has had every virus this
+                                   // person carries takes the attempt's draw
+                                   // and nothing else happens.
+                                   if (active != 0 && (home.historyOf(*contact) & active) == active) {
+                                       rt.next();
+                                       return;
+                                   }
                                    attemptInfection(home.personOf(*contact), batch.modifier, day, f);
                                });
     }

@@ -37,6 +37,7 @@ City::City(int index, bool isFirst, Simulation* simulation)
     readWorkplaces();
     layOutWorkplaces();
     createHouseholds();
+    residentHistory.assign(residents.size(), 0);
     registerAtHome();
     for (Household& h : households)
         h.assignWorkplaces(workplaces);

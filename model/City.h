@@ -173,6 +173,27 @@ public:
     inline Person* personOf(PersonHandle h) const;
     ChunkedStore<PersonHandle> gathered;
     ChunkedStore<ContactBatch> contactBatches;
+    // Each resident's infectionHistory again, a byte each: an exposure tells
+    // from it alone that a contact has had every virus the infector carries,
+    // without reading the contact's record (people anywhere in memory), and
+    // more and more contacts are such as an outbreak goes on. Kept by
+    // Person::infect, which is what changes a history.
+    std::vector<std::int8_t> residentHistory;
+    void noteHistory(const Person& p)
+    {
+        const std::size_t i =
+            (reinterpret_cast<std::uintptr_t>(&p) - reinterpret_cast<std::uintptr_t>(residents.data())) / sizeof(Person);
+        if (i < residentHistory.size())
+            residentHistory[i] = p.infectionHistory;
+    }
+    // The history of a contact from the store; 0 (nothing known) for a
+    // visitor, whose record is read.
+    inline int historyOf(PersonHandle h) const;
+    void prefetchHistory(PersonHandle h) const
+    {
+        if (!(h & VisitorHandle))
+            __builtin_prefetch(m_cities[h >> 30]->residentHistory.data() + (h & HandleIndexMask));
+    }
     // What the cities of a run share (the run keeps it): they step one after
     // another on one thread, and each city's busiest days come at its own
     // time, so chunks of contacts and the scratch of a grouping need not be
@@ -587,6 +608,13 @@ inline Person* City::personOf(PersonHandle h) const
     if (h & VisitorHandle)
         return visitorOf(h);
     return m_cities[h >> 30]->residents.data() + (h & HandleIndexMask);
+}
+
+inline int City::historyOf(PersonHandle h) const
+{
+    if (h & VisitorHandle)
+        return 0;
+    return m_cities[h >> 30]->residentHistory[h & HandleIndexMask];
 }
 
 inline Household* Person::household() const
