@@ -403,9 +403,8 @@ void City::groupVisits(int hour, bool all)
     // visits again.
     m_hourVisitStart.assign(static_cast<std::size_t>(count) + 1, 0);
     const std::uint16_t bit = static_cast<std::uint16_t>(1u << slot);
-    auto wanted = [&](const Visit& v) {
-        return all || (m_wantedHours[static_cast<std::size_t>(v.workplace)] & bit) != 0;
-    };
+    auto wantedPlace = [&](int w) { return all || (m_wantedHours[static_cast<std::size_t>(w)] & bit) != 0; };
+    auto wanted = [&](const Visit& v) { return wantedPlace(v.workplace); };
     std::size_t n = 0;
     const Visit* from = nullptr;
     bool fromVisits = true; // the first pass reads the visits, or the kept ones
@@ -413,7 +412,7 @@ void City::groupVisits(int hour, bool all)
         // Counted as the day's plans were indexed.
         const int* counted = m_hourVisitCount.data() + static_cast<std::size_t>(slot) * static_cast<std::size_t>(count);
         for (int w = 0; w < count; ++w) {
-            const int k = all || (m_wantedHours[static_cast<std::size_t>(w)] & bit) ? counted[w] : 0;
+            const int k = wantedPlace(w) ? counted[w] : 0;
             m_hourVisitStart[static_cast<std::size_t>(w) + 1] = k;
             n += static_cast<std::size_t>(k);
         }

@@ -215,7 +215,6 @@ static_assert(RandomTable::Size <= CodedVisits::EveningErrands && 3 * RandomTabl
 // Where each coded plan puts its person at each registration hour, for each
 // day kind: the plans that the same draws make, read as a person's plan is
 // read (-1 for the lodging).
-
 void City::workOutCodedPlaces()
 {
     const int afterSchoolCount = workplaceCount(8 + 1);

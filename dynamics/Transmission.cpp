@@ -173,9 +173,7 @@ City::PersonHandle City::foreignHandle(const Person* p) const
     for (const City* c : m_cities) {
         if (!c || c == this)
             continue;
-        const std::size_t i =
-            (reinterpret_cast<std::uintptr_t>(p) - reinterpret_cast<std::uintptr_t>(c->residents.data())) /
-            sizeof(Person);
+        const std::size_t i = c->residentPosition(*p);
         if (i < c->residents.size())
             return (static_cast<PersonHandle>(c->index) << 30) | static_cast<PersonHandle>(i);
     }

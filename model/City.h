@@ -181,10 +181,16 @@ public:
     std::vector<std::int8_t> residentHistory;
     void noteHistory(const Person& p)
     {
-        const std::size_t i =
-            (reinterpret_cast<std::uintptr_t>(&p) - reinterpret_cast<std::uintptr_t>(residents.data())) / sizeof(Person);
-        if (i < residentHistory.size())
+        if (const std::size_t i = residentPosition(p); i < residentHistory.size())
             residentHistory[i] = p.infectionHistory;
+    }
+    // A person's position among the city's residents, told by its address
+    // alone (in unsigned arithmetic, so that a person before the array wraps
+    // around); anybody else's is at least the number of residents.
+    std::size_t residentPosition(const Person& p) const
+    {
+        return (reinterpret_cast<std::uintptr_t>(&p) - reinterpret_cast<std::uintptr_t>(residents.data())) /
+               sizeof(Person);
     }
     // The history of a contact from the store; 0 (nothing known) for a
     // visitor, whose record is read.
