@@ -178,7 +178,7 @@ void City::planResidents(int day)
                 __builtin_prefetch(&m_staffDay[static_cast<std::size_t>(w)], 1);
                 __builtin_prefetch(&m_workplaceTypes[static_cast<std::size_t>(w)]);
             }
-        indexPerson(residents[i], i, residents[i].planDay(day));
+        indexResident(residents[i], i, residents[i].planDay(day));
     }
 }
 

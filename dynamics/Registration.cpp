@@ -67,6 +67,51 @@ constexpr std::uint32_t RegistrationHours = hoursMask(FirstRegistrationHour, Las
 
 } // namespace
 
+// The hours each range of the plan really holds: a later range wins where
+// two overlap; the lodging holds every registration hour no range covers.
+// Ranges always name workplaces of the city the person is in today. A person
+// is at one place at an hour, so the order in which the ranges' visits are
+// noted does not matter. A resident's coded ranges (from `firstCoded` on) are
+// not noted: the grouping tells them from the code, as visits even to the own
+// workplace.
+__attribute__((always_inline)) inline City::PlanHours City::indexRanges(const DayPlan& plan, int ordinal,
+                                                                        int ownWorkplace, int firstCoded, bool here)
+{
+    PlanHours hours;
+    for (int r = plan.ranges - 1; r >= 0; --r) {
+        const std::uint32_t bits = hoursMask(plan.from[r], plan.to[r]) & RegistrationHours;
+        const std::uint32_t held = bits & ~hours.covered;
+        hours.covered |= bits;
+        if (held == 0)
+            continue;
+        if (!here) {
+            hours.cross = true;
+            continue;
+        }
+        const int w = plan.where[r];
+        if (w != 0)
+            hours.business |= held;
+        if (r >= firstCoded)
+            continue;
+        if (w == ownWorkplace)
+            hours.atWork |= held;
+        else
+            noteVisit(w, ordinal, held);
+    }
+    return hours;
+}
+
+// A large city keeps a resident's code of the day in place of the visits it
+// tells; the first coded range, or MaxRanges when nothing is coded.
+__attribute__((always_inline)) inline int City::noteCode(int ordinal, CodedVisits coded)
+{
+    if (!m_codedVisits || coded.code == 0 || coded.firstRange >= DayPlan::MaxRanges)
+        return DayPlan::MaxRanges;
+    m_planCode[ordinal] = coded.code;
+    ++m_codeTally[coded.code];
+    return coded.firstRange;
+}
+
 void City::indexPerson(Person& p, int ordinal, CodedVisits coded)
 {
     const bool resident = ordinal < static_cast<int>(m_workHours.size());
@@ -82,45 +127,12 @@ void City::indexPerson(Person& p, int ordinal, CodedVisits coded)
     Location* const lodging = p.lodging;
     const bool here = p.currentCityIndex == index;
     const int ownWorkplace = resident ? p.workplaceIndex : -1;
-    // A resident's coded ranges are not noted: the grouping tells them from
-    // the code, as visits even to the own workplace.
-    const int firstCoded =
-        m_codedVisits && resident && here && coded.code != 0 ? coded.firstRange : DayPlan::MaxRanges;
-    if (firstCoded < DayPlan::MaxRanges) {
-        m_planCode[ordinal] = coded.code;
-        ++m_codeTally[coded.code];
-    }
-
-    // The hours each range of the plan really holds: a later range wins where
-    // two overlap; the lodging holds every registration hour no range covers.
-    // Ranges always name workplaces of the city the person is in today. A
-    // person is at one place at an hour, so the order in which the ranges'
-    // visits are noted does not matter.
-    std::uint32_t covered = 0;
-    std::uint32_t businessHours = 0;
-    std::uint32_t atWork = 0;
-    bool cross = false;
-    for (int r = plan.ranges - 1; r >= 0; --r) {
-        const std::uint32_t bits = hoursMask(plan.from[r], plan.to[r]) & RegistrationHours;
-        const std::uint32_t held = bits & ~covered;
-        covered |= bits;
-        if (held == 0)
-            continue;
-        if (!here) {
-            cross = true;
-            continue;
-        }
-        const int w = plan.where[r];
-        if (w != 0)
-            businessHours |= held;
-        if (r >= firstCoded)
-            continue;
-        if (w == ownWorkplace)
-            atWork |= held;
-        else
-            noteVisit(w, ordinal, held);
-    }
-    const std::uint32_t lodgingHours = RegistrationHours & ~covered;
+    const int firstCoded = resident && here ? noteCode(ordinal, coded) : DayPlan::MaxRanges;
+    const PlanHours held = indexRanges(plan, ordinal, ownWorkplace, firstCoded, here);
+    std::uint32_t businessHours = held.business;
+    std::uint32_t atWork = held.atWork;
+    bool cross = held.cross;
+    const std::uint32_t lodgingHours = RegistrationHours & ~held.covered;
 
     // Where the plan puts the person at each hour in this city, as counts per
     // set of hours: households, businesses (every workplace but the first).
@@ -163,6 +175,35 @@ void City::indexPerson(Person& p, int ordinal, CodedVisits coded)
             {static_cast<int>(static_cast<Household*>(lodging) - households.data()), {ordinal, lodgingHours}});
     if (cross)
         m_crossRegistrants.push_back(ordinal);
+}
+
+// What indexPerson does for the resident that most are on most days: in its
+// own city and lodging at its own household, with no guest's or traveller's
+// registration to make. Kept apart so that the day's pass over every
+// resident does only this.
+void City::indexResident(Person& p, int ordinal, CodedVisits coded)
+{
+    Location* const lodging = p.lodging;
+    if (p.currentCityIndex != index || p.absence == 2 || p.householdIndex < 0 ||
+        lodging != households.data() + static_cast<std::size_t>(p.householdIndex)) {
+        indexPerson(p, ordinal, coded);
+        return;
+    }
+    const int ownWorkplace = p.workplaceIndex;
+    if (m_codedVisits)
+        m_planCode[ordinal] = 0;
+    const int firstCoded = noteCode(ordinal, coded);
+    const PlanHours held = indexRanges(p.schedule, ordinal, ownWorkplace, firstCoded, true);
+    const std::uint32_t lodgingHours = RegistrationHours & ~held.covered;
+    ++m_householdHoursCount[lodgingHours >> FirstRegistrationHour];
+    ++m_businessHoursCount[held.business >> FirstRegistrationHour];
+    m_homeHours[ordinal] = packHours(lodgingHours);
+    m_workHours[ordinal] = packHours(held.atWork);
+    if (held.atWork) {
+        StaffDay& staff = m_staffDay[static_cast<std::size_t>(ownWorkplace)];
+        staff.hours |= held.atWork;
+        staff.change |= held.atWork ^ (held.atWork << 1);
+    }
 }
 
 void City::beginIndex()

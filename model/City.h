@@ -280,6 +280,18 @@ private:
     bool registrable(const Person& p, int ordinal) const;
     void beginIndex();
     void indexPerson(Person& p, int ordinal, CodedVisits coded = {});
+    void indexResident(Person& p, int ordinal, CodedVisits coded);
+    // What the ranges of a day plan hold (bits by hour): every hour they
+    // cover, those at a business, those at the own workplace, and whether
+    // any is in another city.
+    struct PlanHours {
+        std::uint32_t covered = 0;
+        std::uint32_t business = 0;
+        std::uint32_t atWork = 0;
+        bool cross = false;
+    };
+    PlanHours indexRanges(const DayPlan& plan, int ordinal, int ownWorkplace, int firstCoded, bool here);
+    int noteCode(int ordinal, CodedVisits coded);
     void indexVisitors();
     void finishIndex();
     int tallyKind(const Location* location) const;
