@@ -171,14 +171,19 @@ void City::planResidents(int day)
     // people ahead. A small city's entries stay in cache anyway.
     constexpr int Ahead = 16;
     const bool fetchAhead = m_staffDay.size() * sizeof(StaffDay) > (std::size_t{1} << 18);
-    m_todaysKind = isWeekend(day) ? 1 : 0;
+    const bool weekend = isWeekend(day);
+    m_todaysKind = weekend ? 1 : 0;
     for (int i = 0; i < n; ++i) {
         if (fetchAhead && i + Ahead < n)
             if (const int w = residents[static_cast<std::size_t>(i + Ahead)].workplaceIndex; w >= 0) {
                 __builtin_prefetch(&m_staffDay[static_cast<std::size_t>(w)], 1);
                 __builtin_prefetch(&m_workplaceTypes[static_cast<std::size_t>(w)]);
             }
-        indexResident(residents[i], i, residents[i].planDay(day));
+        Person& p = residents[static_cast<std::size_t>(i)];
+        if (plainToday(p))
+            planPlainResident(p, i, weekend);
+        else
+            indexResident(p, i, p.planDay(day));
     }
 }
 

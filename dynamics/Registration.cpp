@@ -206,6 +206,106 @@ void City::indexResident(Person& p, int ordinal, CodedVisits coded)
     }
 }
 
+// Whether planDay makes this resident's day from the table alone: it is not
+// ill (so there is no absence to draw and no trip to decide), not travelling,
+// and at its own household in its own city. Most residents are, on most days.
+bool City::plainToday(const Person& p) const
+{
+    return !p.listedInfected && p.illnessDayP < 0 && p.illnessDayS < 0 && !p.travelling && p.absence == 0 &&
+           p.currentCityIndex == index && p.householdIndex >= 0 &&
+           p.lodging == households.data() + static_cast<std::size_t>(p.householdIndex);
+}
+
+// planDay and indexResident in one step for a resident of whom plainToday
+// holds: the same draws, the same plan and the same index, with what the
+// table's entries tell worked out in advance (ErrandDay, the evening errands'
+// choices and the after-school places) in place of a walk over the plan.
+void City::planPlainResident(Person& p, int ordinal, bool weekend)
+{
+    RandomTable& rt = *m_randomTable;
+    const int start = rt.cursor;
+    DayPlan& plan = p.schedule;
+    plan.reset(false);
+    const int own = p.workplaceIndex;
+    std::uint32_t covered = 0;
+    std::uint32_t business = 0;
+    std::uint32_t atWork = 0;
+    int code;
+    // A range after the ones set so far, holding its hours: none of the plans
+    // below has two that overlap. A coded range is not noted as a visit.
+    auto range = [&](int first, int last, int w, bool coded) __attribute__((always_inline)) {
+        plan.set(first, last, w);
+        const std::uint32_t held = hoursMask(first, last);
+        covered |= held;
+        if (w != 0)
+            business |= held;
+        if (coded)
+            return;
+        if (w == own)
+            atWork |= held;
+        else
+            noteVisit(w, ordinal, held);
+    };
+    const bool errands = weekend || (p.age > 22 ? own < 0 || typeAt(own) == 0 : p.age <= 2);
+    if (errands) {
+        const int kind = weekend ? 1 : 0;
+        const ErrandDay& e = m_errandDays[kind][static_cast<std::size_t>(start)];
+        p.errandCursor[kind] = static_cast<std::uint16_t>(start);
+        rt.cursor = e.nextCursor;
+        for (int s = 0; s < 3; ++s)
+            if (e.destination[s] >= 0)
+                plan.set(e.hours[s], e.hours[s], e.destination[s]);
+        // Two errands may share an hour: the table tells what each holds.
+        covered = unpackHours(e.covered);
+        business = unpackHours(e.business);
+        if (!m_codedVisits)
+            for (int s = 0; s < 3; ++s) {
+                const std::uint32_t held = unpackHours(e.held[s]);
+                if (held == 0)
+                    continue;
+                if (e.destination[s] == own)
+                    atWork |= held;
+                else
+                    noteVisit(e.destination[s], ordinal, held);
+            }
+        code = CodedVisits::Errands + start;
+    } else if (p.age > 22) {
+        // At work from 8 to 17, then an errand at 18 and one at 19 where the
+        // table's choices name a place.
+        range(8, 17, own, false);
+        const int first = RandomTable::after(start);
+        const int second = RandomTable::after(first);
+        rt.cursor = second;
+        if (const int w = m_errandChoice[0][static_cast<std::size_t>(first)]; w >= 0)
+            range(18, 18, w, m_codedVisits);
+        if (const int w = m_errandChoice[0][static_cast<std::size_t>(second)]; w >= 0)
+            range(19, 19, w, m_codedVisits);
+        code = CodedVisits::EveningErrands + start;
+    } else {
+        // At school from 8 to 15, if any, then at an after-school place.
+        if (own >= 0)
+            range(8, 15, own, false);
+        rt.cursor = RandomTable::after(start);
+        if (const int w = m_afterSchoolPlace[static_cast<std::size_t>(start)]; w >= 0)
+            range(16, 19, w, m_codedVisits);
+        code = CodedVisits::AfterSchool + start;
+    }
+    if (m_codedVisits) {
+        m_planCode[ordinal] = static_cast<std::uint16_t>(code);
+        ++m_codeTally[static_cast<std::size_t>(code)];
+    }
+    const std::uint32_t lodgingHours = RegistrationHours & ~covered;
+    ++m_householdHoursCount[lodgingHours >> FirstRegistrationHour];
+    ++m_businessHoursCount[business >> FirstRegistrationHour];
+    m_homeHours[ordinal] = packHours(lodgingHours);
+    m_workHours[ordinal] = packHours(atWork);
+    if (atWork) {
+        StaffDay& staff = m_staffDay[static_cast<std::size_t>(own)];
+        staff.hours |= atWork;
+        staff.change |= atWork ^ (atWork << 1);
+    }
+}
+
 void City::beginIndex()
 {
     m_visits.clear();

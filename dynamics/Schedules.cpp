@@ -169,7 +169,7 @@ void City::workOutErrandDays()
         days.assign(RandomTable::Size + 1, ErrandDay{});
         // Entry 0: the errands of a person who has not planned any yet.
         const std::uint8_t unplanned = weekend ? 10 : 8;
-        days[0] = ErrandDay{{unplanned, unplanned, unplanned}, {0, 0, 0}, 0, {-1, -1, -1}};
+        days[0] = ErrandDay{{unplanned, unplanned, unplanned}, {0, 0, 0}, 0, {-1, -1, -1}, {0, 0, 0}, 0, 0};
         const bool weekendDay = weekend != 0;
         const bool distinctPossible = simulation->errandHoursPossible(weekendDay);
         auto drawHour = [&]() {
@@ -204,7 +204,33 @@ void City::workOutErrandDays()
                 day.destination[s] = m_errandChoice[weekend][static_cast<std::size_t>(rt.cursor)];
             }
             day.nextCursor = static_cast<std::uint16_t>(rt.cursor);
+            // As the plan's ranges are indexed: the errands with a place, a
+            // later one winning an hour that two share.
+            std::uint16_t covered = 0;
+            std::uint16_t business = 0;
+            for (int s = 2; s >= 0; --s) {
+                day.held[s] = 0;
+                if (day.destination[s] < 0)
+                    continue;
+                const int h = day.hours[s];
+                const int bit = h >= FirstVisitHour && h <= LastVisitHour ? 1 << (h - FirstVisitHour) : 0;
+                day.held[s] = static_cast<std::uint16_t>(bit & ~covered);
+                covered = static_cast<std::uint16_t>(covered | bit);
+                if (day.destination[s] != 0)
+                    business = static_cast<std::uint16_t>(business | day.held[s]);
+            }
+            day.covered = covered;
+            day.business = business;
         }
+    }
+    const int afterSchoolCount = workplaceCount(8 + 1);
+    m_afterSchoolPlace.assign(RandomTable::Size + 1, -1);
+    for (int start = 1; start < RandomTable::Size; ++start) {
+        if (afterSchoolCount <= 0)
+            break;
+        const int v = m_randomTable->truncatedAt(RandomTable::after(start), afterSchoolCount);
+        if (const Workplace* w = workplaceOfType(*this, 8, std::min(v, afterSchoolCount - 1)))
+            m_afterSchoolPlace[static_cast<std::size_t>(start)] = static_cast<std::int32_t>(w - workplaces.data());
     }
 }
 

@@ -119,6 +119,13 @@ public:
         std::uint8_t contactCounts[3];
         std::uint16_t nextCursor; // where the table stands after the last draw
         std::int32_t destination[3]; // workplace positions, -1 for none
+        // What a day plan of these errands alone holds of the registration
+        // hours (bit h - 8 for hour h): each errand's hour unless a later
+        // errand takes it, all of them, and those at a business (every
+        // workplace but the first).
+        std::uint16_t held[3];
+        std::uint16_t covered;
+        std::uint16_t business;
     };
     const ErrandDay& errandDay(bool weekend, int cursor) const
     {
@@ -281,6 +288,8 @@ private:
     void beginIndex();
     void indexPerson(Person& p, int ordinal, CodedVisits coded = {});
     void indexResident(Person& p, int ordinal, CodedVisits coded);
+    bool plainToday(const Person& p) const;
+    void planPlainResident(Person& p, int ordinal, bool weekend);
     // What the ranges of a day plan hold (bits by hour): every hour they
     // cover, those at a business, those at the own workplace, and whether
     // any is in another city.
@@ -611,6 +620,9 @@ private:
     // differ, contacts, destinations) depend on nothing but where the table
     // stands, so a person's errand day is one lookup.
     std::vector<ErrandDay> m_errandDays[2];
+    // Per table entry, the after-school place (a workplace position, or -1)
+    // of a child whose plan's draws begin there.
+    std::vector<std::int32_t> m_afterSchoolPlace;
     void workOutErrandDays();
 };
 
