@@ -244,7 +244,7 @@ void City::planPlainResident(Person& p, int ordinal, bool weekend)
         if (w == own)
             atWork |= held;
         else
-            noteVisit(w, ordinal, held);
+            noteVisitHours(w, ordinal, first, last);
     };
     const bool errands = weekend || (p.age > 22 ? own < 0 || typeAt(own) == 0 : p.age <= 2);
     if (errands) {
@@ -260,13 +260,13 @@ void City::planPlainResident(Person& p, int ordinal, bool weekend)
         business = unpackHours(e.business);
         if (!m_codedVisits)
             for (int s = 0; s < 3; ++s) {
-                const std::uint32_t held = unpackHours(e.held[s]);
-                if (held == 0)
+                const int slot = e.heldSlot[s];
+                if (slot < 0)
                     continue;
                 if (e.destination[s] == own)
-                    atWork |= held;
+                    atWork |= 1u << (slot + FirstVisitHour);
                 else
-                    noteVisit(e.destination[s], ordinal, held);
+                    m_visits.push(slot, {e.destination[s], ordinal});
             }
         code = CodedVisits::Errands + start;
     } else if (p.age > 22) {

@@ -169,7 +169,7 @@ void City::workOutErrandDays()
         days.assign(RandomTable::Size + 1, ErrandDay{});
         // Entry 0: the errands of a person who has not planned any yet.
         const std::uint8_t unplanned = weekend ? 10 : 8;
-        days[0] = ErrandDay{{unplanned, unplanned, unplanned}, {0, 0, 0}, 0, {-1, -1, -1}, {0, 0, 0}, 0, 0};
+        days[0] = ErrandDay{{unplanned, unplanned, unplanned}, {0, 0, 0}, 0, {-1, -1, -1}, {-1, -1, -1}, 0, 0};
         const bool weekendDay = weekend != 0;
         const bool distinctPossible = simulation->errandHoursPossible(weekendDay);
         auto drawHour = [&]() {
@@ -209,15 +209,17 @@ void City::workOutErrandDays()
             std::uint16_t covered = 0;
             std::uint16_t business = 0;
             for (int s = 2; s >= 0; --s) {
-                day.held[s] = 0;
-                if (day.destination[s] < 0)
-                    continue;
+                day.heldSlot[s] = -1;
                 const int h = day.hours[s];
-                const int bit = h >= FirstVisitHour && h <= LastVisitHour ? 1 << (h - FirstVisitHour) : 0;
-                day.held[s] = static_cast<std::uint16_t>(bit & ~covered);
+                if (day.destination[s] < 0 || h < FirstVisitHour || h > LastVisitHour)
+                    continue;
+                const int bit = 1 << (h - FirstVisitHour);
+                if (!(covered & bit)) {
+                    day.heldSlot[s] = static_cast<std::int8_t>(h - FirstVisitHour);
+                    if (day.destination[s] != 0)
+                        business = static_cast<std::uint16_t>(business | bit);
+                }
                 covered = static_cast<std::uint16_t>(covered | bit);
-                if (day.destination[s] != 0)
-                    business = static_cast<std::uint16_t>(business | day.held[s]);
             }
             day.covered = covered;
             day.business = business;

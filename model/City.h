@@ -120,10 +120,11 @@ public:
         std::uint16_t nextCursor; // where the table stands after the last draw
         std::int32_t destination[3]; // workplace positions, -1 for none
         // What a day plan of these errands alone holds of the registration
-        // hours (bit h - 8 for hour h): each errand's hour unless a later
-        // errand takes it, all of them, and those at a business (every
-        // workplace but the first).
-        std::uint16_t held[3];
+        // hours: each errand's hour (as h - 8), or -1 where it is outside
+        // them, has no place or a later errand takes it; and all of them and
+        // those at a business (every workplace but the first), bit h - 8 for
+        // hour h.
+        std::int8_t heldSlot[3];
         std::uint16_t covered;
         std::uint16_t business;
     };
@@ -474,6 +475,12 @@ private:
             m_visits.push(h - 8, {workplace, ordinal});
             hours &= hours - 1;
         }
+    }
+    // The same for a range of hours, in order.
+    __attribute__((always_inline)) void noteVisitHours(int workplace, int ordinal, int first, int last)
+    {
+        for (int h = std::max(first, FirstVisitHour); h <= std::min(last, LastVisitHour); ++h)
+            m_visits.push(h - FirstVisitHour, {workplace, ordinal});
     }
     void groupVisits(int hour, bool all);
     // In a large city the visits of coded plans (CodedVisits) are not noted:
