@@ -179,6 +179,11 @@ void City::planResidents(int day)
                 __builtin_prefetch(&m_staffDay[static_cast<std::size_t>(w)], 1);
                 __builtin_prefetch(&m_workplaceTypes[static_cast<std::size_t>(w)]);
             }
+        // The table moves on a few entries a person: ask for the errand days
+        // of the entries the next people will read.
+        const std::size_t coming = std::min<std::size_t>(static_cast<std::size_t>(m_randomTable->cursor) + 32,
+                                                         RandomTable::Size);
+        __builtin_prefetch(&m_errandDays[m_todaysKind][coming]);
         Person& p = residents[static_cast<std::size_t>(i)];
         if (plainToday(p))
             planPlainResident(p, i, weekend);

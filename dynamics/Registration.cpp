@@ -251,7 +251,7 @@ void City::planPlainResident(Person& p, int ordinal, bool weekend)
         const int kind = weekend ? 1 : 0;
         const ErrandDay& e = m_errandDays[kind][static_cast<std::size_t>(start)];
         p.errandCursor[kind] = static_cast<std::uint16_t>(start);
-        rt.cursor = e.nextCursor;
+        rt.cursor = m_errandNext[kind][static_cast<std::size_t>(start)];
         for (int s = 0; s < 3; ++s)
             if (e.destination[s] >= 0)
                 plan.set(e.hours[s], e.hours[s], e.destination[s]);

@@ -224,6 +224,9 @@ void City::workOutErrandDays()
             day.covered = covered;
             day.business = business;
         }
+        m_errandNext[weekend].resize(days.size());
+        for (std::size_t start = 0; start < days.size(); ++start)
+            m_errandNext[weekend][start] = days[start].nextCursor;
     }
     const int afterSchoolCount = workplaceCount(8 + 1);
     m_afterSchoolPlace.assign(RandomTable::Size + 1, -1);

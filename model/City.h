@@ -627,6 +627,10 @@ private:
     // differ, contacts, destinations) depend on nothing but where the table
     // stands, so a person's errand day is one lookup.
     std::vector<ErrandDay> m_errandDays[2];
+    // Their nextCursor alone, 2 bytes an entry: the day's plans follow the
+    // table from person to person, and a small list keeps that chain of
+    // reads in the cache while the errand days themselves are read beside it.
+    std::vector<std::uint16_t> m_errandNext[2];
     // Per table entry, the after-school place (a workplace position, or -1)
     // of a child whose plan's draws begin there.
     std::vector<std::int32_t> m_afterSchoolPlace;
