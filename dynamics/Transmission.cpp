@@ -18,6 +18,96 @@ constexpr float ShareSymptomatic = 0.669f;
 
 } // namespace
 
+namespace {
+
+// What an attempt reads of its contact: the record itself...
+struct RecordContact {
+    Person* person;
+    int history() const { return person->infectionHistory; }
+    bool vaccinatedP() const { return person->vaccinatedP; }
+    bool vaccinatedS() const { return person->vaccinatedS; }
+    bool onAntivirals() const { return person->onAntivirals; }
+    Person* record() const { return person; }
+};
+
+// ... or a resident's state byte, which tells the same (City::residentState):
+// the record is read only when the contact is infected.
+struct ResidentContact {
+    ResidentContact(const City& home, City::PersonHandle handle)
+        : home(home), handle(handle), state(home.stateAt(handle))
+    {
+    }
+    const City& home;
+    City::PersonHandle handle;
+    const std::uint8_t* state; // kept current by the infections of the attempt
+    int history() const { return *state & City::StateHistory; }
+    bool vaccinatedP() const { return (*state & City::StateVaccinatedP) != 0; }
+    bool vaccinatedS() const { return (*state & City::StateVaccinatedS) != 0; }
+    bool onAntivirals() const { return (*state & City::StateOnAntivirals) != 0; }
+    Person* record() const { return home.personOf(handle); }
+};
+
+// One infection attempt of `self` on a contact: one draw, and one more per
+// virus tried when the infector carries both.
+template <class Contact>
+void attempt(Person& self, const Contact& contact, float modifier, int day, const Person::Infectiousness* f)
+{
+    RandomTable& rt = self.randomTable();
+    const float u = rt.next();
+    Person* infected = nullptr;
+    auto infect = [&](int virus) {
+        if (!infected)
+            infected = contact.record();
+        infected->infect(virus, &self, day);
+    };
+    const int history = contact.history();
+    switch (self.activeInfection) {
+    case 1:
+        if (history == 1 || history == 3 || self.illnessDayP < 0)
+            return;
+        if (f[0].towards(contact.vaccinatedP(), contact.onAntivirals(), modifier) >= u)
+            infect(1);
+        break;
+    case 2:
+        if (history == 2 || history == 3 || self.illnessDayS < 0)
+            return;
+        if (f[1].towards(contact.vaccinatedS(), contact.onAntivirals(), modifier) >= u)
+            infect(2);
+        break;
+    case 3: {
+        bool tryVirus2Alone = true;
+        if (history != 1 && history != 3 && self.illnessDayP >= 0) {
+            const float u1 = rt.next();
+            if (f[0].towards(contact.vaccinatedP(), contact.onAntivirals(), modifier) >= u1) {
+                infect(1);
+                tryVirus2Alone = false;
+                const int after = contact.history();
+                if (after != 2 && after != 3 && self.illnessDayS >= 0) {
+                    const float u2 = rt.next();
+                    if (f[1].towards(contact.vaccinatedS(), contact.onAntivirals(), modifier) >= u2)
+                        infect(2);
+                }
+            }
+        }
+        if (tryVirus2Alone) {
+            const int now = contact.history();
+            if (now == 2 || now == 3 || self.illnessDayS < 0)
+                return;
+            const float u3 = rt.next();
+            if (f[1].towards(contact.vaccinatedS(), contact.onAntivirals(), modifier) >= u3)
+                infect(2);
+        }
+        break;
+    }
+    default:
+        return;
+    }
+    if (infected && self.householdIndex >= 0)
+        infected->homeCity->recordInfection(infected);
+}
+
+} // namespace
+
 void Person::collectContacts(int hour, int day)
 {
     if (!isInfectious() || absence == 2 || lodging == awayMarker())
@@ -215,28 +305,20 @@ void Person::exposeContacts(int day)
     // Contacts are people anywhere in memory: ask for the next ones' records
     // while this one is exposed.
     const Infectiousness f[2] = {infectiousness(1), infectiousness(2)};
-    RandomTable& rt = randomTable();
-    const int active = activeInfection;
     for (int b : home.contactBatchesOf(*this)) {
         const City::ContactBatch batch = home.contactBatches[static_cast<std::size_t>(b)];
         const int count = home.batchEnd(static_cast<std::size_t>(b)) - batch.start;
         home.gathered.forRange(static_cast<std::size_t>(batch.start), static_cast<std::size_t>(count),
                                [&](const City::PersonHandle* contact, std::size_t left) {
-                                   // The histories are asked for well ahead,
-                                   // the records of those who may be infected
-                                   // a little ahead.
+                                   // A resident's attempt reads its state
+                                   // byte, asked for well ahead; a visitor's
+                                   // its record.
                                    if (left > 8)
-                                       home.prefetchHistory(contact[8]);
-                                   if (left > 2 && (home.historyOf(contact[2]) & active) != active)
-                                       __builtin_prefetch(&home.personOf(contact[2])->infectionHistory);
-                                   // A contact that has had every virus this
-                                   // person carries takes the attempt's draw
-                                   // and nothing else happens.
-                                   if (active != 0 && (home.historyOf(*contact) & active) == active) {
-                                       rt.next();
-                                       return;
-                                   }
-                                   attemptInfection(home.personOf(*contact), batch.modifier, day, f);
+                                       home.prefetchState(contact[8]);
+                                   if (*contact & City::VisitorHandle)
+                                       attemptInfection(home.personOf(*contact), batch.modifier, day, f);
+                                   else
+                                       attempt(*this, ResidentContact{home, *contact}, batch.modifier, day, f);
                                });
     }
     home.dropContacts(*this);
@@ -253,59 +335,7 @@ void Person::attemptInfection(Person* contact, float modifier, int day)
 
 void Person::attemptInfection(Person* contact, float modifier, int day, const Infectiousness* f)
 {
-    RandomTable& rt = randomTable();
-    const float u = rt.next();
-    bool infected = false;
-    const int history = contact->infectionHistory;
-    switch (activeInfection) {
-    case 1:
-        if (history == 1 || history == 3 || illnessDayP < 0)
-            return;
-        if (f[0].towards(contact->vaccinatedP, contact->onAntivirals, modifier) >= u) {
-            contact->infect(1, this, day);
-            infected = true;
-        }
-        break;
-    case 2:
-        if (history == 2 || history == 3 || illnessDayS < 0)
-            return;
-        if (f[1].towards(contact->vaccinatedS, contact->onAntivirals, modifier) >= u) {
-            contact->infect(2, this, day);
-            infected = true;
-        }
-        break;
-    case 3: {
-        bool tryVirus2Alone = true;
-        if (history != 1 && history != 3 && illnessDayP >= 0) {
-            const float u1 = rt.next();
-            if (f[0].towards(contact->vaccinatedP, contact->onAntivirals, modifier) >= u1) {
-                contact->infect(1, this, day);
-                infected = true;
-                tryVirus2Alone = false;
-                const int after = contact->infectionHistory;
-                if (after != 2 && after != 3 && illnessDayS >= 0) {
-                    const float u2 = rt.next();
-                    if (f[1].towards(contact->vaccinatedS, contact->onAntivirals, modifier) >= u2)
-                        contact->infect(2, this, day);
-                }
-            }
-        }
-        if (tryVirus2Alone) {
-            if (contact->infectionHistory == 2 || contact->infectionHistory == 3 || illnessDayS < 0)
-                return;
-            const float u3 = rt.next();
-            if (f[1].towards(contact->vaccinatedS, contact->onAntivirals, modifier) >= u3) {
-                contact->infect(2, this, day);
-                infected = true;
-            }
-        }
-        break;
-    }
-    default:
-        return;
-    }
-    if (infected && householdIndex >= 0)
-        contact->homeCity->recordInfection(contact);
+    attempt(*this, RecordContact{contact}, modifier, day, f);
 }
 
 // The chance per contact is the day's share of the reproduction number (by

@@ -37,7 +37,9 @@ City::City(int index, bool isFirst, Simulation* simulation)
     readWorkplaces();
     layOutWorkplaces();
     createHouseholds();
-    residentHistory.assign(residents.size(), 0);
+    residentState.resize(residents.size());
+    for (std::size_t i = 0; i < residents.size(); ++i)
+        residentState[i] = stateOf(residents[i]);
     registerAtHome();
     for (Household& h : households)
         h.assignWorkplaces(workplaces);

@@ -181,16 +181,29 @@ public:
     inline Person* personOf(PersonHandle h) const;
     ChunkedStore<PersonHandle> gathered;
     ChunkedStore<ContactBatch> contactBatches;
-    // Each resident's infectionHistory again, a byte each: an exposure tells
-    // from it alone that a contact has had every virus the infector carries,
-    // without reading the contact's record (people anywhere in memory), and
-    // more and more contacts are such as an outbreak goes on. Kept by
-    // Person::infect, which is what changes a history.
-    std::vector<std::int8_t> residentHistory;
+    // What an exposure reads of each resident, a byte each: its
+    // infectionHistory (the low two bits) and whether it is vaccinated
+    // against either virus and on antivirals, which are drawn as the person
+    // is made and never change. An exposure decides from these alone, and
+    // reads a contact's record (people anywhere in memory) only to infect
+    // it. The history is kept by Person::infect, which is what changes it.
+    enum : std::uint8_t {
+        StateHistory = 3,
+        StateVaccinatedP = 4,
+        StateVaccinatedS = 8,
+        StateOnAntivirals = 16
+    };
+    std::vector<std::uint8_t> residentState;
+    static std::uint8_t stateOf(const Person& p)
+    {
+        return static_cast<std::uint8_t>((p.infectionHistory & StateHistory) | (p.vaccinatedP ? StateVaccinatedP : 0) |
+                                         (p.vaccinatedS ? StateVaccinatedS : 0) |
+                                         (p.onAntivirals ? StateOnAntivirals : 0));
+    }
     void noteHistory(const Person& p)
     {
-        if (const std::size_t i = residentPosition(p); i < residentHistory.size())
-            residentHistory[i] = p.infectionHistory;
+        if (const std::size_t i = residentPosition(p); i < residentState.size())
+            residentState[i] = stateOf(p);
     }
     // A person's position among the city's residents, told by its address
     // alone (in unsigned arithmetic, so that a person before the array wraps
@@ -200,13 +213,15 @@ public:
         return (reinterpret_cast<std::uintptr_t>(&p) - reinterpret_cast<std::uintptr_t>(residents.data())) /
                sizeof(Person);
     }
-    // The history of a contact from the store; 0 (nothing known) for a
-    // visitor, whose record is read.
-    inline int historyOf(PersonHandle h) const;
-    void prefetchHistory(PersonHandle h) const
+    // The state byte of a resident named by a handle (not a visitor's).
+    const std::uint8_t* stateAt(PersonHandle h) const
+    {
+        return m_cities[h >> 30]->residentState.data() + (h & HandleIndexMask);
+    }
+    void prefetchState(PersonHandle h) const
     {
         if (!(h & VisitorHandle))
-            __builtin_prefetch(m_cities[h >> 30]->residentHistory.data() + (h & HandleIndexMask));
+            __builtin_prefetch(stateAt(h));
     }
     // What the cities of a run share (the run keeps it): they step one after
     // another on one thread, and each city's busiest days come at its own
@@ -649,13 +664,6 @@ inline Person* City::personOf(PersonHandle h) const
     if (h & VisitorHandle)
         return visitorOf(h);
     return m_cities[h >> 30]->residents.data() + (h & HandleIndexMask);
-}
-
-inline int City::historyOf(PersonHandle h) const
-{
-    if (h & VisitorHandle)
-        return 0;
-    return m_cities[h >> 30]->residentHistory[h & HandleIndexMask];
 }
 
 inline Household* Person::household() const

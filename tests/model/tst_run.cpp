@@ -1266,10 +1266,10 @@ void RunTest::shippedRunInfectsWithBothVirusesAndRepeats()
         const City& city = *sim.cities[0];
         QCOMPARE(city.totalInfectedP, sim.seriesInfectedP(last));
         QCOMPARE(city.totalInfectedS, sim.seriesInfectedS(last));
-        // The histories an exposure reads first are the residents' own.
+        // The states an exposure decides by are the residents' own.
         for (const auto& c : sim.cities)
             for (std::size_t i = 0; i < c->residents.size(); ++i)
-                QCOMPARE(int{c->residentHistory[i]}, int{c->residents[i].infectionHistory});
+                QCOMPARE(int{c->residentState[i]}, int{City::stateOf(c->residents[i])});
         const QString runFile = readText("Run_no0_output_general_stats.txt");
         QCOMPARE(runFile.count('\n'), 1 + 5);
         if (repeat == 0) {
