@@ -197,30 +197,38 @@ void City::planResidents(int day)
 // Only the people whose entry marks this hour are looked at: the clock pass
 // of the day's first contact hour works out when each will gather (an entry
 // made since marks every hour).
+//
+// The gatherers are taken a few at a time: their records are asked for
+// together, then the places where they gather, then each gathers in turn.
+// Their misses then overlap, where one gatherer after another would wait for
+// each. Taking them early changes nothing: whoever the loop meets is in the
+// list before it starts, and a gatherer reads its own state when it gathers.
 void City::collectAllContacts(int hour, int day)
 {
     infectedPeople.merge();
     const std::size_t n = infectedPeople.entryCount();
     const std::uint32_t bit = 1u << hour;
-    // Who gathers next is known from the entries alone: ask for a few of
-    // their records ahead of time.
-    constexpr int Ahead = 4;
-    std::size_t ahead = 0;
-    auto advanceAhead = [&]() {
-        while (ahead < n && !(infectedPeople.hoursAt(ahead) & bit))
-            ++ahead;
-        if (ahead < n)
-            prefetchPerson(infectedPeople.at(ahead++));
+    constexpr int Group = 16;
+    Person* group[Group];
+    int size = 0;
+    auto gather = [&]() {
+        for (int k = 0; k < size; ++k)
+            __builtin_prefetch(group[k]->locationAt(hour));
+        for (int k = 0; k < size; ++k)
+            group[k]->collectContacts(hour, day);
+        size = 0;
     };
-    for (int k = 0; k < Ahead; ++k)
-        advanceAhead();
     for (std::size_t i = 0; i < n; ++i) {
         if (!(infectedPeople.hoursAt(i) & bit))
             continue;
-        advanceAhead();
-        if (Person* p = infectedPeople.at(i))
-            p->collectContacts(hour, day);
+        if (Person* p = infectedPeople.at(i)) {
+            prefetchPerson(p);
+            group[size++] = p;
+            if (size == Group)
+                gather();
+        }
     }
+    gather();
 }
 
 // The sizes of the city's lists as they stand: its own latest registration,
