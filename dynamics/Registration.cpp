@@ -565,14 +565,22 @@ void City::groupVisits(int hour, bool all)
     } else {
         // The kept visits are copied out in one pass over the chunks (into
         // a list that is free again for a third pass), so that the grouping
-        // passes read and write only those.
+        // passes read and write only those. Whether a visit is kept is as
+        // good as random: every visit is written and only the kept ones
+        // move the end on, with no branch to mispredict.
         std::vector<Visit>& kept = m_keptVisits;
-        kept.clear();
-        forEachVisit(slot, wanted, [&](const Visit& v) {
-            kept.push_back(v);
-            ++m_hourVisitStart[static_cast<std::size_t>(v.workplace) + 1];
+        if (const std::size_t all = m_visits.size(slot); kept.size() < all)
+            resizeTight(kept, all); // grown, never shrunk: nothing to clear
+
+        Visit* end = kept.data();
+        int* counts = m_hourVisitStart.data() + 1;
+        m_visits.forEach(slot, [&](const Visit& v) {
+            const int keep = wantedPlace(v.workplace) ? 1 : 0;
+            *end = v;
+            end += keep;
+            counts[v.workplace] += keep;
         });
-        n = kept.size();
+        n = static_cast<std::size_t>(end - kept.data());
         from = kept.data();
         fromVisits = false;
     }
