@@ -112,6 +112,23 @@ __attribute__((always_inline)) inline int City::noteCode(int ordinal, CodedVisit
     return coded.firstRange;
 }
 
+// The rest of the index of a resident lodging at its own household: the
+// counts of where it is at each registration hour, and its hours at home and
+// at its own workplace.
+__attribute__((always_inline)) inline void City::noteHomeDay(int ordinal, int ownWorkplace, const PlanHours& held)
+{
+    const std::uint32_t lodgingHours = RegistrationHours & ~held.covered;
+    ++m_householdHoursCount[lodgingHours >> FirstRegistrationHour];
+    ++m_businessHoursCount[held.business >> FirstRegistrationHour];
+    m_homeHours[ordinal] = packHours(lodgingHours);
+    m_workHours[ordinal] = packHours(held.atWork);
+    if (held.atWork) {
+        StaffDay& staff = m_staffDay[static_cast<std::size_t>(ownWorkplace)];
+        staff.hours |= held.atWork;
+        staff.change |= held.atWork ^ (held.atWork << 1);
+    }
+}
+
 void City::indexPerson(Person& p, int ordinal, CodedVisits coded)
 {
     const bool resident = ordinal < static_cast<int>(m_workHours.size());
@@ -194,16 +211,7 @@ void City::indexResident(Person& p, int ordinal, CodedVisits coded)
         m_planCode[ordinal] = 0;
     const int firstCoded = noteCode(ordinal, coded);
     const PlanHours held = indexRanges(p.schedule, ordinal, ownWorkplace, firstCoded, true);
-    const std::uint32_t lodgingHours = RegistrationHours & ~held.covered;
-    ++m_householdHoursCount[lodgingHours >> FirstRegistrationHour];
-    ++m_businessHoursCount[held.business >> FirstRegistrationHour];
-    m_homeHours[ordinal] = packHours(lodgingHours);
-    m_workHours[ordinal] = packHours(held.atWork);
-    if (held.atWork) {
-        StaffDay& staff = m_staffDay[static_cast<std::size_t>(ownWorkplace)];
-        staff.hours |= held.atWork;
-        staff.change |= held.atWork ^ (held.atWork << 1);
-    }
+    noteHomeDay(ordinal, ownWorkplace, held);
 }
 
 // Whether planDay makes this resident's day from the table alone: it is not
@@ -227,9 +235,10 @@ void City::planPlainResident(Person& p, int ordinal, bool weekend)
     DayPlan& plan = p.schedule;
     plan.reset(false);
     const int own = p.workplaceIndex;
-    std::uint32_t covered = 0;
-    std::uint32_t business = 0;
-    std::uint32_t atWork = 0;
+    PlanHours held;
+    std::uint32_t& covered = held.covered;
+    std::uint32_t& business = held.business;
+    std::uint32_t& atWork = held.atWork;
     int code;
     // A range after the ones set so far, holding its hours: none of the plans
     // below has two that overlap. A coded range is not noted as a visit.
@@ -294,16 +303,7 @@ void City::planPlainResident(Person& p, int ordinal, bool weekend)
         m_planCode[ordinal] = static_cast<std::uint16_t>(code);
         ++m_codeTally[static_cast<std::size_t>(code)];
     }
-    const std::uint32_t lodgingHours = RegistrationHours & ~covered;
-    ++m_householdHoursCount[lodgingHours >> FirstRegistrationHour];
-    ++m_businessHoursCount[business >> FirstRegistrationHour];
-    m_homeHours[ordinal] = packHours(lodgingHours);
-    m_workHours[ordinal] = packHours(atWork);
-    if (atWork) {
-        StaffDay& staff = m_staffDay[static_cast<std::size_t>(own)];
-        staff.hours |= atWork;
-        staff.change |= atWork ^ (atWork << 1);
-    }
+    noteHomeDay(ordinal, own, held);
 }
 
 void City::beginIndex()

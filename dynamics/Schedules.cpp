@@ -248,7 +248,6 @@ static_assert(RandomTable::Size <= CodedVisits::EveningErrands && 3 * RandomTabl
 // read (-1 for the lodging).
 void City::workOutCodedPlaces()
 {
-    const int afterSchoolCount = workplaceCount(8 + 1);
     for (int weekend = 0; weekend < 2; ++weekend) {
         std::vector<std::int32_t>& table = m_codedPlaces[weekend];
         table.assign(static_cast<std::size_t>(VisitHours) * CodedVisits::CodeCount, -1);
@@ -276,11 +275,8 @@ void City::workOutCodedPlaces()
                 plan.set(19, 19, w);
             add(CodedVisits::EveningErrands + start, plan);
             plan.reset(false);
-            if (afterSchoolCount > 0) {
-                const int v = m_randomTable->truncatedAt(first, afterSchoolCount);
-                if (const Workplace* w = workplaceOfType(*this, 8, std::min(v, afterSchoolCount - 1)))
-                    plan.set(16, 19, static_cast<int>(w - workplaces.data()));
-            }
+            if (const int w = m_afterSchoolPlace[static_cast<std::size_t>(start)]; w >= 0)
+                plan.set(16, 19, w);
             add(CodedVisits::AfterSchool + start, plan);
         }
     }

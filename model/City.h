@@ -317,6 +317,7 @@ private:
     };
     PlanHours indexRanges(const DayPlan& plan, int ordinal, int ownWorkplace, int firstCoded, bool here);
     int noteCode(int ordinal, CodedVisits coded);
+    void noteHomeDay(int ordinal, int ownWorkplace, const PlanHours& held);
     void indexVisitors();
     void finishIndex();
     int tallyKind(const Location* location) const;
