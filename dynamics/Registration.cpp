@@ -244,7 +244,7 @@ void City::planPlainResident(Person& p, int ordinal, bool weekend)
     // below has two that overlap. A coded range is not noted as a visit.
     auto range = [&](int first, int last, int w, bool coded) __attribute__((always_inline)) {
         plan.set(first, last, w);
-        const std::uint32_t held = hoursMask(first, last);
+        const std::uint32_t held = hoursMask(first, last) & RegistrationHours;
         covered |= held;
         if (w != 0)
             business |= held;

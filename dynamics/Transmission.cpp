@@ -302,8 +302,6 @@ void Person::exposeContacts(int day)
         home.syncClock(*this);
     // The day's counts weigh every pair alike, so they stay as they are until
     // the last pair has been exposed.
-    // Contacts are people anywhere in memory: ask for the next ones' records
-    // while this one is exposed.
     const Infectiousness f[2] = {infectiousness(1), infectiousness(2)};
     for (int b : home.contactBatchesOf(*this)) {
         const City::ContactBatch batch = home.contactBatches[static_cast<std::size_t>(b)];
