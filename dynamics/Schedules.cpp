@@ -294,6 +294,10 @@ void Person::planErrands(bool weekend)
     }
 }
 
+// The day's plan by the person's state. A resident that is not ill, not
+// travelling and at home is planned by City::planPlainResident instead, in
+// one step with its indexing: the rules for the kinds of day below hold there
+// too, and a change here must be made there as well.
 CodedVisits Person::planDay(int day)
 {
     // The plans read the illness clock.
