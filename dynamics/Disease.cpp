@@ -77,12 +77,12 @@ void Person::infect(int virus, Person* infector, int day)
         infectivity = reproduction;
         activeInfection = static_cast<std::int8_t>(self);
         infectionHistory = static_cast<std::int8_t>(self);
-        homeCity->noteHistory(*this);
+        homeCity->noteState(*this);
         infectionCategory = first ? POnly : SOnly;
         chooseCourse(self);
     } else if (infectionHistory == other) {
         infectionHistory = 3;
-        homeCity->noteHistory(*this);
+        homeCity->noteState(*this);
         if (otherHours == -3) {
             // The other virus is over: a re-infection.
             infectivity = reproduction * (first ? k.reinfectionFactorP : k.reinfectionFactorS);

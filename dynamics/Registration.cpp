@@ -261,22 +261,22 @@ void City::planPlainResident(Person& p, int ordinal, bool weekend)
         const ErrandDay& e = m_errandDays[kind][static_cast<std::size_t>(start)];
         p.errandCursor[kind] = static_cast<std::uint16_t>(start);
         rt.cursor = m_errandNext[kind][static_cast<std::size_t>(start)];
-        for (int s = 0; s < 3; ++s)
-            if (e.destination[s] >= 0)
-                plan.set(e.hours[s], e.hours[s], e.destination[s]);
         // Two errands may share an hour: the table tells what each holds.
         covered = unpackHours(e.covered);
         business = unpackHours(e.business);
-        if (!m_codedVisits)
-            for (int s = 0; s < 3; ++s) {
-                const int slot = e.heldSlot[s];
-                if (slot < 0)
-                    continue;
-                if (e.destination[s] == own)
-                    atWork |= 1u << (slot + FirstVisitHour);
-                else
-                    m_visits.push(slot, {e.destination[s], ordinal});
-            }
+        for (int s = 0; s < 3; ++s) {
+            const int w = e.destination[s];
+            if (w < 0)
+                continue;
+            plan.set(e.hours[s], e.hours[s], w);
+            const int slot = e.heldSlot[s]; // -1 for an errand without a place
+            if (m_codedVisits || slot < 0)
+                continue;
+            if (w == own)
+                atWork |= 1u << (slot + FirstVisitHour);
+            else
+                m_visits.push(slot, {w, ordinal});
+        }
         code = CodedVisits::Errands + start;
     } else if (p.age > 22) {
         // At work from 8 to 17, then an errand at 18 and one at 19 where the

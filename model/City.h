@@ -200,7 +200,7 @@ public:
                                          (p.vaccinatedS ? StateVaccinatedS : 0) |
                                          (p.onAntivirals ? StateOnAntivirals : 0));
     }
-    void noteHistory(const Person& p)
+    void noteState(const Person& p)
     {
         if (const std::size_t i = residentPosition(p); i < residentState.size())
             residentState[i] = stateOf(p);
