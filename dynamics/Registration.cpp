@@ -496,21 +496,6 @@ void City::materializeEvening(Workplace& workplace)
     out.insert(out.end(), visitors, visitorsEnd);
 }
 
-void City::countCodedVisits()
-{
-    const std::size_t count = workplaces.size();
-    m_hourVisitCount.assign(static_cast<std::size_t>(VisitHours) * count, 0);
-    for (int slot = 0; slot < VisitHours; ++slot) {
-        int* row = m_hourVisitCount.data() + static_cast<std::size_t>(slot) * count;
-        const std::int32_t* place =
-            m_codedPlaces[m_todaysKind].data() + static_cast<std::size_t>(slot) * CodedVisits::CodeCount;
-        for (int c = 0; c < CodedVisits::CodeCount; ++c)
-            if (m_codeTally[static_cast<std::size_t>(c)] > 0 && place[c] >= 0)
-                row[place[c]] += m_codeTally[static_cast<std::size_t>(c)];
-        m_visits.forEach(slot, [row](const Visit& v) { ++row[v.workplace]; });
-    }
-}
-
 namespace {
 
 // Sizes a list that is written over in full, keeping little more room than
@@ -526,7 +511,92 @@ void resizeTight(std::vector<T>& list, std::size_t n)
     list.resize(n);
 }
 
+// Merges two ascending lists of distinct ordinals without a branch per
+// element: which list is next is as good as random.
+int* mergeTwo(const int* a, const int* aEnd, const int* b, const int* bEnd, int* out)
+{
+    while (a != aEnd && b != bEnd) {
+        const int x = *a;
+        const int y = *b;
+        const bool takeB = y < x;
+        *out++ = takeB ? y : x;
+        a += takeB ? 0 : 1;
+        b += takeB ? 1 : 0;
+    }
+    out = std::copy(a, aEnd, out);
+    return std::copy(b, bEnd, out);
+}
+
 } // namespace
+
+// Merges ascending lists of ordinals into `out` (room for all of them) and
+// returns the end: pairwise, in rounds that alternate between `out` and
+// `spare`, laid out so that the last round writes to `out`. Most workplaces
+// take the visitors of one or two codes at an hour: one copy or one merge.
+int* City::mergeRuns(std::vector<Run>& runs, int* out, std::vector<int>& spare)
+{
+    std::size_t total = 0;
+    for (const Run& r : runs)
+        total += static_cast<std::size_t>(r.last - r.first);
+    if (runs.size() == 1)
+        return std::copy(runs[0].first, runs[0].last, out);
+    int rounds = 0;
+    for (std::size_t k = runs.size(); k > 1; k = (k + 1) / 2)
+        ++rounds;
+    if (spare.size() < total)
+        spare.resize(total);
+    int* to = rounds % 2 ? out : spare.data();
+    int* other = rounds % 2 ? spare.data() : out;
+    while (runs.size() > 1) {
+        int* at = to;
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < runs.size(); i += 2) {
+            int* const begin = at;
+            if (i + 1 < runs.size())
+                at = mergeTwo(runs[i].first, runs[i].last, runs[i + 1].first, runs[i + 1].last, at);
+            else
+                at = std::copy(runs[i].first, runs[i].last, at);
+            runs[kept++] = {begin, at};
+        }
+        runs.resize(kept);
+        std::swap(to, other);
+    }
+    return out + total;
+}
+
+void City::countCodedVisits()
+{
+    const std::size_t count = workplaces.size();
+    const std::vector<CodePlace>& pairs = m_codePlaces[m_todaysKind];
+    const std::vector<int>& pairStart = m_codePlaceStart[m_todaysKind];
+    m_hourVisitCount.assign(static_cast<std::size_t>(VisitHours) * count, 0);
+    for (int slot = 0; slot < VisitHours; ++slot) {
+        int* row = m_hourVisitCount.data() + static_cast<std::size_t>(slot) * count;
+        for (int i = pairStart[slot]; i < pairStart[slot + 1]; ++i) {
+            const CodePlace& pair = pairs[static_cast<std::size_t>(i)];
+            row[pair.workplace] += m_codeTally[static_cast<std::size_t>(pair.code)];
+        }
+        m_visits.forEach(slot, [row](const Visit& v) { ++row[v.workplace]; });
+    }
+    // The residents by code: a counting sort over the codes of the day,
+    // which keeps registration order within each code.
+    m_codeStart.resize(static_cast<std::size_t>(CodedVisits::CodeCount) + 1);
+    int total = 0;
+    for (int c = 0; c < CodedVisits::CodeCount; ++c) {
+        m_codeStart[static_cast<std::size_t>(c)] = total;
+        total += m_codeTally[static_cast<std::size_t>(c)];
+        m_codeTally[static_cast<std::size_t>(c)] = m_codeStart[static_cast<std::size_t>(c)]; // now where the next goes
+    }
+    m_codeStart[CodedVisits::CodeCount] = total;
+    resizeTight(m_codeResidents, static_cast<std::size_t>(total));
+    int* next = m_codeTally.data();
+    int* out = m_codeResidents.data();
+    const std::uint16_t* code = m_planCode.data();
+    const int residentCount = static_cast<int>(m_planCode.size());
+    for (int r = 0; r < residentCount; ++r)
+        if (const unsigned c = code[r]; c != 0)
+            out[next[c]++] = r;
+}
 
 // Groups an hour's visits by workplace, keeping registration order within
 // each: a least-significant-digit radix sort in digits of 11 bits writes into
@@ -535,7 +605,7 @@ void resizeTight(std::vector<T>& list, std::size_t n)
 // workplaces needs one pass. The last pass writes each visitor to its place.
 // Unless `all`, only the visits to the workplaces marked as read in the hour
 // are kept, in order, and grouped.
-void City::groupVisits(int hour, bool all)
+void City::groupNotedVisits(int hour, bool all)
 {
     const int slot = hour - FirstRegistrationHour;
     const int count = static_cast<int>(workplaces.size());
@@ -549,16 +619,8 @@ void City::groupVisits(int hour, bool all)
     std::size_t n = 0;
     const Visit* from = nullptr;
     bool fromVisits = true; // the first pass reads the visits, or the kept ones
-    if (m_codedVisits) {
-        // Counted as the day's plans were indexed.
-        const int* counted = m_hourVisitCount.data() + static_cast<std::size_t>(slot) * static_cast<std::size_t>(count);
-        for (int w = 0; w < count; ++w) {
-            const int k = wantedPlace(w) ? counted[w] : 0;
-            m_hourVisitStart[static_cast<std::size_t>(w) + 1] = k;
-            n += static_cast<std::size_t>(k);
-        }
-    } else if (all) {
-        forEachVisit(slot, wanted, [this, &n](const Visit& v) {
+    if (all) {
+        m_visits.forEach(slot, [this, &n](const Visit& v) {
             ++m_hourVisitStart[static_cast<std::size_t>(v.workplace) + 1];
             ++n;
         });
@@ -611,7 +673,10 @@ void City::groupVisits(int hour, bool all)
                 to[at++] = v;
         };
         if (fromVisits)
-            forEachVisit(slot, wanted, place);
+            m_visits.forEach(slot, [&](const Visit& v) {
+                if (wanted(v))
+                    place(v);
+            });
         else
             for (std::size_t i = 0; i < n; ++i)
                 place(from[i]);
@@ -620,6 +685,92 @@ void City::groupVisits(int hour, bool all)
     }
     for (int w = 0; w < count; ++w)
         m_hourVisitStart[w + 1] += m_hourVisitStart[w];
+}
+
+// A large city's grouping. Each wanted workplace's part is laid out from
+// the day's counts, then filled with the residents of the codes that put
+// people there at the hour (each code's list in registration order, and the
+// lists of several codes sorted together), then with its noted visits, which
+// come in registration order and are merged with the coded ones where a
+// workplace has both.
+void City::groupCodedVisits(int hour, bool all)
+{
+    const int slot = hour - FirstRegistrationHour;
+    const std::size_t count = workplaces.size();
+    const std::uint16_t bit = static_cast<std::uint16_t>(1u << slot);
+    auto wanted = [&](std::size_t w) { return all || (m_wantedHours[w] & bit) != 0; };
+    const int* counted = m_hourVisitCount.data() + static_cast<std::size_t>(slot) * count;
+    std::vector<int>& fill = m_shared->groupingFill;
+    std::vector<int>& codedEnd = m_shared->groupingCodedEnd;
+    if (fill.size() < count) {
+        fill.resize(count);
+        codedEnd.resize(count);
+    }
+    m_hourVisitStart.resize(count + 1);
+    int n = 0;
+    for (std::size_t w = 0; w < count; ++w) {
+        m_hourVisitStart[w] = n;
+        fill[w] = n;
+        codedEnd[w] = n;
+        if (wanted(w))
+            n += counted[w];
+    }
+    m_hourVisitStart[count] = n;
+    resizeTight(m_hourVisitors, static_cast<std::size_t>(n));
+    int* const visitors = m_hourVisitors.data();
+
+    std::vector<Run>& runs = m_shared->groupingRuns;
+    const CodePlace* pair = m_codePlaces[m_todaysKind].data() + m_codePlaceStart[m_todaysKind][slot];
+    const CodePlace* const pairsEnd = m_codePlaces[m_todaysKind].data() + m_codePlaceStart[m_todaysKind][slot + 1];
+    while (pair != pairsEnd) {
+        const std::size_t w = static_cast<std::size_t>(pair->workplace);
+        const CodePlace* next = pair;
+        while (next != pairsEnd && next->workplace == pair->workplace)
+            ++next;
+        if (wanted(w)) {
+            runs.clear();
+            for (; pair != next; ++pair) {
+                const int* from = m_codeResidents.data() + m_codeStart[static_cast<std::size_t>(pair->code)];
+                const int* to = m_codeResidents.data() + m_codeStart[static_cast<std::size_t>(pair->code) + 1];
+                if (from != to)
+                    runs.push_back({from, to});
+            }
+            fill[w] = static_cast<int>(mergeRuns(runs, visitors + fill[w], m_shared->groupingMerge) - visitors);
+            codedEnd[w] = fill[w];
+        }
+        pair = next;
+    }
+
+    // The noted visits, after the coded ones. A workplace that has both is
+    // listed at its first noted visit and merged once all are in.
+    std::vector<int>& mixed = m_shared->groupingMixed;
+    mixed.clear();
+    m_visits.forEach(slot, [&](const Visit& v) {
+        const std::size_t w = static_cast<std::size_t>(v.workplace);
+        if (!wanted(w))
+            return;
+        int& at = fill[w];
+        if (at == codedEnd[w] && at != m_hourVisitStart[w])
+            mixed.push_back(v.workplace);
+        visitors[at++] = v.ordinal;
+    });
+    std::vector<int>& merged = m_shared->groupingMerge;
+    for (const int w : mixed) {
+        int* const first = visitors + m_hourVisitStart[static_cast<std::size_t>(w)];
+        int* const middle = visitors + codedEnd[static_cast<std::size_t>(w)];
+        int* const last = visitors + fill[static_cast<std::size_t>(w)];
+        merged.resize(static_cast<std::size_t>(last - first));
+        std::merge(first, middle, middle, last, merged.begin());
+        std::copy(merged.begin(), merged.end(), first);
+    }
+}
+
+void City::groupVisits(int hour, bool all)
+{
+    if (m_codedVisits)
+        groupCodedVisits(hour, all);
+    else
+        groupNotedVisits(hour, all);
     m_groupedHour = hour;
     m_groupedAll = all;
     ++m_groupStamp;

@@ -245,17 +245,15 @@ static_assert(RandomTable::Size <= CodedVisits::EveningErrands && 3 * RandomTabl
 
 // Where each coded plan puts its person at each registration hour, for each
 // day kind: the plans that the same draws make, read as a person's plan is
-// read (-1 for the lodging).
+// read. Listed by hour, then by workplace and code.
 void City::workOutCodedPlaces()
 {
     for (int weekend = 0; weekend < 2; ++weekend) {
-        std::vector<std::int32_t>& table = m_codedPlaces[weekend];
-        table.assign(static_cast<std::size_t>(VisitHours) * CodedVisits::CodeCount, -1);
+        std::vector<CodePlace> byHour[VisitHours];
         auto add = [&](int code, const DayPlan& plan) {
             for (int hour = FirstVisitHour; hour <= LastVisitHour; ++hour)
                 if (const int r = plan.rangeAt(hour); r >= 0)
-                    table[static_cast<std::size_t>(hour - FirstVisitHour) * CodedVisits::CodeCount +
-                          static_cast<std::size_t>(code)] = plan.where[r];
+                    byHour[hour - FirstVisitHour].push_back({plan.where[r], code});
         };
         for (int start = 1; start < RandomTable::Size; ++start) {
             DayPlan plan;
@@ -278,6 +276,17 @@ void City::workOutCodedPlaces()
             if (const int w = m_afterSchoolPlace[static_cast<std::size_t>(start)]; w >= 0)
                 plan.set(16, 19, w);
             add(CodedVisits::AfterSchool + start, plan);
+        }
+        std::vector<CodePlace>& all = m_codePlaces[weekend];
+        std::vector<int>& starts = m_codePlaceStart[weekend];
+        all.clear();
+        starts.assign(1, 0);
+        for (std::vector<CodePlace>& hour : byHour) {
+            std::sort(hour.begin(), hour.end(), [](const CodePlace& a, const CodePlace& b) {
+                return a.workplace != b.workplace ? a.workplace < b.workplace : a.code < b.code;
+            });
+            all.insert(all.end(), hour.begin(), hour.end());
+            starts.push_back(static_cast<int>(all.size()));
         }
     }
 }

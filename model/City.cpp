@@ -154,7 +154,7 @@ void City::setCodedVisits(bool on)
         return;
     }
     m_planCode.assign(residents.size(), 0);
-    if (m_codedPlaces[0].empty())
+    if (m_codePlaces[0].empty())
         workOutCodedPlaces();
 }
 

@@ -499,68 +499,48 @@ private:
             m_visits.push(h - FirstVisitHour, {workplace, ordinal});
     }
     void groupVisits(int hour, bool all);
+    void groupNotedVisits(int hour, bool all);
     // In a large city the visits of coded plans (CodedVisits) are not noted:
-    // the grouping reads each resident's code instead, 2 bytes where the
+    // the day's indexing writes each resident's code alone, 2 bytes where the
     // noted visits of a day take 8 each, about 24 a person (three errands, a
-    // child's four hours after school or a worker's two evening errands), and
-    // the day's indexing writes the code alone. A small city notes every
-    // visit: its many groupings a day then read only the visits of the hour,
-    // fewer than its people.
+    // child's four hours after school or a worker's two evening errands).
+    // Once the day is indexed, the residents are listed by code (a counting
+    // sort, in registration order within a code), and a grouping takes each
+    // wanted workplace's visitors from the lists of the few codes that put
+    // people there at the hour: its work is that of the visits it keeps,
+    // where reading every resident's code would be that of the whole city at
+    // every grouping. A small city notes every visit: its many groupings a
+    // day then read only the visits of the hour, fewer than its people.
     bool m_codedVisits = false;
     std::vector<std::uint16_t> m_planCode; // per resident, today's code or 0
-    // Per day kind (weekday, weekend), hour and code: the workplace the
-    // coded plan puts its person at, or -1.
-    std::vector<std::int32_t> m_codedPlaces[2];
+    // Per day kind (weekday, weekend): the codes whose plan puts its person
+    // at a workplace at an hour, by hour, then by workplace (and code), and
+    // where each hour's part begins.
+    struct CodePlace {
+        std::int32_t workplace;
+        std::int32_t code;
+    };
+    std::vector<CodePlace> m_codePlaces[2];
+    std::vector<int> m_codePlaceStart[2]; // per hour from 8, and one past the last
     int m_todaysKind = 0;
     void workOutCodedPlaces();
     // How many residents hold each code today, and from these and the noted
     // visits, how many visits each workplace has at each hour (a row of
     // workplaces per hour): a grouping then knows where each workplace's
-    // visitors will stand before it reads a visit, and places every visit as
-    // it comes, with no counting pass and no copy of the kept visits.
+    // visitors will stand before it reads a visit.
     std::vector<int> m_codeTally;
     std::vector<int> m_hourVisitCount;
+    // Today's coded residents by code (ordinals), and where each code's part
+    // begins (one entry more than there are codes).
+    std::vector<int> m_codeResidents;
+    std::vector<int> m_codeStart;
     void countCodedVisits();
-    // The codes of the grouped hour whose visit is kept, one bit each.
-    std::vector<std::uint64_t> m_keptCodes;
-    // An hour's visits that `keep` keeps, in registration order: the noted
-    // ones merged with those the residents' codes tell. The codes are tested
-    // against a small table of bits made first: the scan goes over every
-    // resident, and a test in the first-level cache keeps it cheap.
-    template <class Keep, class F>
-    void forEachVisit(int slot, Keep&& keep, F&& f)
-    {
-        if (!m_codedVisits) {
-            m_visits.forEach(slot, [&](const Visit& v) {
-                if (keep(v))
-                    f(v);
-            });
-            return;
-        }
-        const std::int32_t* place =
-            m_codedPlaces[m_todaysKind].data() + static_cast<std::size_t>(slot) * CodedVisits::CodeCount;
-        m_keptCodes.assign((CodedVisits::CodeCount + 63) / 64, 0);
-        for (int c = 0; c < CodedVisits::CodeCount; ++c)
-            if (place[c] >= 0 && keep(Visit{place[c], 0}))
-                m_keptCodes[static_cast<std::size_t>(c) / 64] |= std::uint64_t{1} << (c % 64);
-        const std::uint64_t* kept = m_keptCodes.data();
-        const std::uint16_t* code = m_planCode.data();
-        const int residentCount = static_cast<int>(m_planCode.size());
-        int r = 0;
-        auto codedUpTo = [&](int end) {
-            for (; r < end; ++r) {
-                const unsigned c = code[r];
-                if ((kept[c / 64] >> (c % 64)) & 1u)
-                    f(Visit{place[c], r});
-            }
-        };
-        m_visits.forEach(slot, [&](const Visit& v) {
-            codedUpTo(std::min(v.ordinal, residentCount));
-            if (keep(v))
-                f(v);
-        });
-        codedUpTo(residentCount);
-    }
+    void groupCodedVisits(int hour, bool all);
+    struct Run {
+        const int* first;
+        const int* last;
+    };
+    static int* mergeRuns(std::vector<Run>& runs, int* out, std::vector<int>& spare);
     // A workplace's own people present at an hour, kept from the hour it was
     // worked out for as long as none of them comes or goes (StaffDay::change):
     // a school or a firm keeps the same people from 8 until the pupils or the
@@ -658,6 +638,14 @@ struct City::Shared {
     ChunkedStore<ContactBatch>::Pool batches;
     // The middle list of a grouping's passes, needed only while it runs.
     std::vector<Visit> groupingScratch;
+    // A large city's grouping: per workplace, where its next visitor goes
+    // and where its coded visitors end; the workplaces with coded and noted
+    // visitors, and a list to merge them into.
+    std::vector<int> groupingFill;
+    std::vector<int> groupingCodedEnd;
+    std::vector<int> groupingMixed;
+    std::vector<int> groupingMerge;
+    std::vector<Run> groupingRuns;
 };
 
 inline Person* City::personOf(PersonHandle h) const

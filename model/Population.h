@@ -123,7 +123,7 @@ struct DayPlan {
 // depend on nothing but where the table stood when their draws began (and on
 // the city). So a city can keep that position, 16 bits, in place of the
 // plan's visits, one per hour, and tell the visits again when it groups them
-// (City::forEachVisit).
+// (City::groupCodedVisits).
 struct CodedVisits {
     // The position before the first draw (1 to 9999) plus the base of the kind.
     static constexpr int Errands = 0;
