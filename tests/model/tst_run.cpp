@@ -1016,15 +1016,19 @@ void RunTest::workplaceListsAreTheRegistrationWhateverIsMarked_data()
     QTest::addColumn<bool>("shipped");
     QTest::addColumn<bool>("coded");
     QTest::addColumn<int>("day");
+    QTest::addColumn<bool>("lodgers");
     // Up to 2048 workplaces are grouped in one pass, more in two.
-    QTest::newRow("shipped data, one grouping pass") << true << false << 2;
-    QTest::newRow("3000 errand places, two grouping passes") << false << false << 2;
+    QTest::newRow("shipped data, one grouping pass") << true << false << 2 << false;
+    QTest::newRow("3000 errand places, two grouping passes") << false << false << 2 << false;
     // As a large city does: most visits told from the plans' codes, which
     // differ on weekdays and at weekends; the outside visitors of the
     // shipped data are still noted.
-    QTest::newRow("shipped data, coded, weekday") << true << true << 2;
-    QTest::newRow("shipped data, coded, weekend") << true << true << 6;
-    QTest::newRow("3000 errand places, coded") << false << true << 2;
+    QTest::newRow("shipped data, coded, weekday") << true << true << 2 << false;
+    QTest::newRow("shipped data, coded, weekend") << true << true << 6 << false;
+    QTest::newRow("3000 errand places, coded") << false << true << 2 << false;
+    // Residents lodging at workplaces of their own city: their noted visits
+    // come before the coded visits of later residents and are merged in.
+    QTest::newRow("shipped data, coded, residents lodging at workplaces") << true << true << 2 << true;
 }
 
 // An hour's visits are grouped first for the workplaces marked as read in
@@ -1037,6 +1041,7 @@ void RunTest::workplaceListsAreTheRegistrationWhateverIsMarked()
     QFETCH(bool, shipped);
     QFETCH(bool, coded);
     QFETCH(int, day);
+    QFETCH(bool, lodgers);
     std::unique_ptr<ShippedData> data;
     std::unique_ptr<TinyWorld> world;
     if (shipped) {
@@ -1067,8 +1072,28 @@ void RunTest::workplaceListsAreTheRegistrationWhateverIsMarked()
     };
     for (int d = 1; d < day; ++d)
         startDay(d, 24);
+    constexpr int Lodgers = 40;
+    if (lodgers)
+        for (int i = 0; i < Lodgers; ++i)
+            city.residents[static_cast<std::size_t>(i)].lodging =
+                &city.workplaces[static_cast<std::size_t>(7 * (i + 1)) % count];
     startDay(day, 8);
     QCOMPARE(!city.visitors.empty(), withVisitors);
+    // How often a resident lodging at a workplace is followed in its list by
+    // a resident visiting: a noted visit merged before a coded one.
+    int merged = 0;
+    auto countMerged = [&](const std::vector<std::vector<Person*>>& lists) {
+        for (std::size_t w = 0; w < count; ++w) {
+            const Workplace* place = &city.workplaces[w];
+            const std::vector<Person*>& list = lists[w];
+            const auto lodger =
+                std::find_if(list.begin(), list.end(), [&](const Person* p) { return p->lodging == place; });
+            if (lodger != list.end() && std::any_of(lodger + 1, list.end(), [&](const Person* p) {
+                    return p->homeCity == &city && p->lodging != place && p->workplace() != place;
+                }))
+                ++merged;
+        }
+    };
 
     auto registered = [&](int hour) {
         std::vector<std::vector<Person*>> lists(count);
@@ -1127,8 +1152,10 @@ void RunTest::workplaceListsAreTheRegistrationWhateverIsMarked()
             check(w, lists, "any");
             visited += lists[w].empty() ? 0 : 1;
         }
+        countMerged(lists);
     }
     QVERIFY(visited > 0);
+    QCOMPARE(merged > 0, lodgers);
     stepHours(city, day, 20, 21);
     const auto evening = registered(21);
     for (std::size_t w = 0; w < count; ++w)
