@@ -579,13 +579,14 @@ void City::countCodedVisits()
         m_visits.forEach(slot, [row](const Visit& v) { ++row[v.workplace]; });
     }
     // The residents by code: a counting sort over the codes of the day,
-    // which keeps registration order within each code.
+    // which keeps registration order within each code. The tally, no longer
+    // needed today, becomes where each code's next resident goes.
     m_codeStart.resize(static_cast<std::size_t>(CodedVisits::CodeCount) + 1);
     int total = 0;
     for (int c = 0; c < CodedVisits::CodeCount; ++c) {
         m_codeStart[static_cast<std::size_t>(c)] = total;
         total += m_codeTally[static_cast<std::size_t>(c)];
-        m_codeTally[static_cast<std::size_t>(c)] = m_codeStart[static_cast<std::size_t>(c)]; // now where the next goes
+        m_codeTally[static_cast<std::size_t>(c)] = m_codeStart[static_cast<std::size_t>(c)];
     }
     m_codeStart[CodedVisits::CodeCount] = total;
     resizeTight(m_codeResidents, static_cast<std::size_t>(total));
@@ -689,8 +690,8 @@ void City::groupNotedVisits(int hour, bool all)
 
 // A large city's grouping. Each wanted workplace's part is laid out from
 // the day's counts, then filled with the residents of the codes that put
-// people there at the hour (each code's list in registration order, and the
-// lists of several codes sorted together), then with its noted visits, which
+// people there at the hour (each code's list is in registration order, and
+// the lists of several codes are merged), then with its noted visits, which
 // come in registration order and are merged with the coded ones where a
 // workplace has both.
 void City::groupCodedVisits(int hour, bool all)
@@ -760,7 +761,7 @@ void City::groupCodedVisits(int hour, bool all)
         int* const middle = visitors + codedEnd[static_cast<std::size_t>(w)];
         int* const last = visitors + fill[static_cast<std::size_t>(w)];
         merged.resize(static_cast<std::size_t>(last - first));
-        std::merge(first, middle, middle, last, merged.begin());
+        mergeTwo(first, middle, middle, last, merged.data());
         std::copy(merged.begin(), merged.end(), first);
     }
 }
