@@ -60,43 +60,35 @@ void attempt(Person& self, const Contact& contact, float modifier, int day, cons
             infected = contact.record();
         infected->infect(virus, &self, day);
     };
-    const int history = contact.history();
+    // Whether a virus can still pass to the contact (it has not had it, and
+    // this person's illness with it has begun), and whether a draw passes it.
+    auto open = [&](int virus) {
+        return (contact.history() & virus) == 0 && (virus == 1 ? self.illnessDayP : self.illnessDayS) >= 0;
+    };
+    auto passes = [&](int virus, float draw) {
+        const bool vaccinated = virus == 1 ? contact.vaccinatedP() : contact.vaccinatedS();
+        return f[virus - 1].towards(vaccinated, contact.onAntivirals(), modifier) >= draw;
+    };
     switch (self.activeInfection) {
     case 1:
-        if (history == 1 || history == 3 || self.illnessDayP < 0)
-            return;
-        if (f[0].towards(contact.vaccinatedP(), contact.onAntivirals(), modifier) >= u)
-            infect(1);
+    case 2: {
+        const int virus = self.activeInfection;
+        if (open(virus) && passes(virus, u))
+            infect(virus);
         break;
-    case 2:
-        if (history == 2 || history == 3 || self.illnessDayS < 0)
-            return;
-        if (f[1].towards(contact.vaccinatedS(), contact.onAntivirals(), modifier) >= u)
-            infect(2);
-        break;
+    }
     case 3: {
+        // Virus 1 first, with a draw of its own; virus 2 after it when it
+        // passed, else alone.
         bool tryVirus2Alone = true;
-        if (history != 1 && history != 3 && self.illnessDayP >= 0) {
-            const float u1 = rt.next();
-            if (f[0].towards(contact.vaccinatedP(), contact.onAntivirals(), modifier) >= u1) {
-                infect(1);
-                tryVirus2Alone = false;
-                const int after = contact.history();
-                if (after != 2 && after != 3 && self.illnessDayS >= 0) {
-                    const float u2 = rt.next();
-                    if (f[1].towards(contact.vaccinatedS(), contact.onAntivirals(), modifier) >= u2)
-                        infect(2);
-                }
-            }
-        }
-        if (tryVirus2Alone) {
-            const int now = contact.history();
-            if (now == 2 || now == 3 || self.illnessDayS < 0)
-                return;
-            const float u3 = rt.next();
-            if (f[1].towards(contact.vaccinatedS(), contact.onAntivirals(), modifier) >= u3)
+        if (open(1) && passes(1, rt.next())) {
+            infect(1);
+            tryVirus2Alone = false;
+            if (open(2) && passes(2, rt.next()))
                 infect(2);
         }
+        if (tryVirus2Alone && open(2) && passes(2, rt.next()))
+            infect(2);
         break;
     }
     default:
