@@ -11,6 +11,7 @@
 #include "../model/SimConstants.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -47,13 +48,13 @@ struct ResidentContact {
     Person* record() const { return home.personOf(handle); }
 };
 
-// One infection attempt of `self` on a contact: one draw, and one more per
-// virus tried when the infector carries both.
+// One infection attempt of `self` on a contact, whose first draw `u` the
+// caller has made: one more per virus tried when the infector carries both.
 template <class Contact>
-void attempt(Person& self, const Contact& contact, float modifier, int day, const Person::Infectiousness* f)
+void attempt(Person& self, const Contact& contact, float modifier, int day, const Person::Infectiousness* f,
+             float u)
 {
     RandomTable& rt = self.randomTable();
-    const float u = rt.next();
     Person* infected = nullptr;
     auto infect = [&](int virus) {
         if (!infected)
@@ -295,20 +296,42 @@ void Person::exposeContacts(int day)
     // The day's counts weigh every pair alike, so they stay as they are until
     // the last pair has been exposed.
     const Infectiousness f[2] = {infectiousness(1), infectiousness(2)};
+    RandomTable& rt = randomTable();
+    // An infector with one virus in progress makes one draw per contact, and
+    // a draw above the chance of the most open contact infects nobody,
+    // whatever the contact's state. Most draws are: the contact need not be
+    // read at all. An infector with both viruses draws again depending on
+    // the contact's state, so it always reads it.
+    const int active = activeInfection;
+    const bool single = active != 3;
+    auto expose = [&](const City::PersonHandle* contact, float modifier, float u) {
+        // A visitor is read from its record, a resident from its state byte.
+        if (*contact & City::VisitorHandle)
+            attempt(*this, RecordContact{home.personOf(*contact)}, modifier, day, f, u);
+        else
+            attempt(*this, ResidentContact{home, *contact}, modifier, day, f, u);
+    };
     for (int b : home.contactBatchesOf(*this)) {
         const City::ContactBatch batch = home.contactBatches[static_cast<std::size_t>(b)];
         const int count = home.batchEnd(static_cast<std::size_t>(b)) - batch.start;
+        const float reach = active == 1 || active == 2 ? f[active - 1].highest(batch.modifier)
+                                                       : -std::numeric_limits<float>::infinity();
         home.gathered.forRange(static_cast<std::size_t>(batch.start), static_cast<std::size_t>(count),
                                [&](const City::PersonHandle* contact, std::size_t left) {
-                                   // A resident's attempt reads its state
-                                   // byte, asked for well ahead; a visitor's
-                                   // its record.
-                                   if (left > 8)
-                                       home.prefetchState(contact[8]);
-                                   if (*contact & City::VisitorHandle)
-                                       attemptInfection(home.personOf(*contact), batch.modifier, day, f);
-                                   else
-                                       attempt(*this, ResidentContact{home, *contact}, batch.modifier, day, f);
+                                   // The state of a contact a few ahead is asked for early
+                                   // when its draw, as the table stands, may infect it.
+                                   constexpr int Ahead = 8;
+                                   if (!single) {
+                                       if (left > Ahead)
+                                           home.prefetchState(contact[Ahead]);
+                                       expose(contact, batch.modifier, rt.next());
+                                       return;
+                                   }
+                                   if (left > Ahead && reach >= rt.entries[RandomTable::ahead(rt.cursor, Ahead + 1)])
+                                       home.prefetchState(contact[Ahead]);
+                                   const float u = rt.next();
+                                   if (reach >= u)
+                                       expose(contact, batch.modifier, u);
                                });
     }
     home.dropContacts(*this);
@@ -325,7 +348,7 @@ void Person::attemptInfection(Person* contact, float modifier, int day)
 
 void Person::attemptInfection(Person* contact, float modifier, int day, const Infectiousness* f)
 {
-    attempt(*this, RecordContact{contact}, modifier, day, f);
+    attempt(*this, RecordContact{contact}, modifier, day, f, randomTable().next());
 }
 
 // The chance per contact is the day's share of the reproduction number (by

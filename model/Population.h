@@ -3,6 +3,7 @@
 #include "InputTables.h"
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <unordered_set>
 #include <vector>
@@ -185,6 +186,17 @@ public:
             const float fvC = contactVaccinated ? contactVaccine : 1.0f;
             const float faC = contactOnAntivirals ? contactAntivirals : 1.0f;
             return perContact * (vaccine * fvC * antivirals * faC * modifier);
+        }
+        // The highest of the chances towards the four states a contact can
+        // be in; one that is not a number never passes and is left out.
+        float highest(float modifier) const
+        {
+            float best = -std::numeric_limits<float>::infinity();
+            for (const bool vaccinated : {false, true})
+                for (const bool onAntivirals : {false, true})
+                    if (const float c = towards(vaccinated, onAntivirals, modifier); c > best)
+                        best = c;
+            return best;
         }
     };
     Infectiousness infectiousness(int virus) const;

@@ -46,6 +46,12 @@ public:
 
     // Entries 2 .. 9999, then 1: a cycle of 9999. Entry 10000 is never drawn.
     static int after(int at) { return at <= Size - 2 ? at + 1 : 1; }
+    // Where the table stands `k` draws after `at` (k below the cycle's length).
+    static int ahead(int at, int k)
+    {
+        const int to = at + k;
+        return to <= Size - 1 ? to : to - (Size - 1);
+    }
     void advance() { cursor = after(cursor); }
 
     int cursor = 1;

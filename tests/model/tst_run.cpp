@@ -171,6 +171,8 @@ private slots:
     void infectionProbability();
     void infectionAttempts_data();
     void infectionAttempts();
+    void exposureReadsEveryContactThatADrawCanInfect_data();
+    void exposureReadsEveryContactThatADrawCanInfect();
     void cityActivatedByAnEarlierCityStepsFromHourOne();
     void cityActivatedByALaterCityStepsFromHourTwo();
     void clockEndingInTheDayIsExactHourByHour_data();
@@ -804,6 +806,64 @@ void RunTest::infectionAttempts()
     } else {
         QCOMPARE(int(c.infectionHistory), historyBefore);
     }
+}
+
+// An exposure passes over the draws that infect nobody without reading the
+// contact: the contact whose state gives it the highest chance decides. Here
+// the factors on the contact's side raise the chance, so that an unvaccinated
+// or untreated contact is the least open one, and the draw falls between.
+void RunTest::exposureReadsEveryContactThatADrawCanInfect_data()
+{
+    QTest::addColumn<bool>("vaccinated");
+    QTest::addColumn<bool>("treated");
+    QTest::addColumn<float>("drawOverChance"); // the attempt's draw over the plain contact's chance
+    QTest::addColumn<bool>("infected");
+    QTest::newRow("plain contact, draw above its chance") << false << false << 1.2f << false;
+    QTest::newRow("plain contact, draw at its chance") << false << false << 1.0f << true;
+    QTest::newRow("vaccinated contact, draw below its chance") << true << false << 1.2f << true;
+    QTest::newRow("treated contact, draw below its chance") << false << true << 1.2f << true;
+    QTest::newRow("vaccinated and treated, draw above even theirs") << true << true << 2.0f << false;
+}
+
+void RunTest::exposureReadsEveryContactThatADrawCanInfect()
+{
+    QFETCH(bool, vaccinated);
+    QFETCH(bool, treated);
+    QFETCH(float, drawOverChance);
+    QFETCH(bool, infected);
+    TinyWorld world(2);
+    QVERIFY(world.ok());
+    SimConstants& k = *SimConstants::instance();
+    k.vaccineTransmission = 1.3f;
+    k.antiviralTransmission = 1.2f;
+    Simulation sim(0, nullptr, scriptedTable(cityDraws({OneAdult, OneAdult})));
+    City& city = *sim.cities[0];
+    Person& i = city.households[0].member(0);
+    Person& c = city.households[1].member(0);
+    RandomTable& rt = sim.randomTable;
+    c.vaccinatedP = vaccinated;
+    c.onAntivirals = treated;
+    city.noteState(c);
+    i.activeInfection = 1;
+    i.infectionHistory = 1;
+    i.illnessDayP = 2;
+    i.courseKindP = 1;
+    i.symptomatic = 1;
+    i.infectivityP = 1.8f;
+    i.homeContacts = 5;
+    Person plain(40, &city);
+    const float chance = i.infectionProbability(1, &plain, 1.0f);
+    QVERIFY(chance > 0.0f && chance < 0.4f);
+    const int start = static_cast<int>(city.gathered.size());
+    city.gathered.push_back(city.handleMaker()(&c));
+    city.addContactBatch(i, start, 1.0f);
+    script(rt, {chance * drawOverChance, 0.5f, 0.5f});
+    const int before = rt.cursor;
+    i.exposeContacts(3);
+    QCOMPARE(c.infectionHistory != 0, infected);
+    QCOMPARE(city.newInfectedP, infected ? 1 : 0);
+    // The attempt's draw, and the course draws of the infection.
+    QCOMPARE(drawsSince(rt, before), infected ? 3 : 1);
 }
 
 // Activation is checked through the hours the activated city has stepped, and
