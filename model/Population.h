@@ -2,6 +2,7 @@
 
 #include "InputTables.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -215,8 +216,11 @@ public:
     };
 
     // The fields are laid out so that the record fills two cache lines
-    // exactly: the first holds the places of the person's day, the second
-    // its state, which an exposure reads and writes on its contacts.
+    // exactly. The first holds what the day's plans read and write for every
+    // resident: the places of the day and what tells whether the plan is a
+    // plain one (City::plainToday), so that the daily pass over millions of
+    // people streams one line a person. The second holds the course of an
+    // illness and the contacts of the day, which only the infected use.
     Location* lodging = nullptr;
     City* homeCity;
     int id;
@@ -232,9 +236,18 @@ public:
     // it goes is held in the day plan. Entry 0 stands for the errands before
     // any plan: three at hour 8 (weekday) or 10 (weekend), without contacts.
     std::uint16_t errandCursor[2] = {0, 0};
-    int homeContacts = 0;
-    int workContacts = 0;
-    int errandContacts = 0;
+    std::int16_t age;
+    // The city the person is in today, by its index (City::cityAt).
+    std::int8_t currentCityIndex;
+    bool listedInfected = false; // in the home city's infectedPeople
+    bool travelling = false;
+    std::int8_t absence = 0;
+    std::int8_t illnessDayP = -6;
+    std::int8_t illnessDayS = -6;
+    bool vaccinatedP = false;
+    bool vaccinatedS = false;
+    bool onAntivirals = false;
+    std::int8_t tripDay = 0;
 
     // The home city's clock tick up to which this person's illness clocks
     // were brought individually (City::syncClock).
@@ -242,6 +255,9 @@ public:
     // The contacts gathered since the last exposure live in the home city's
     // store (City::gathered), batch by batch; the latest batch, or -1.
     int lastContactBatch = -1;
+    int homeContacts = 0;
+    int workContacts = 0;
+    int errandContacts = 0;
     int infectionTimeP = 0;
     int infectionTimeS = 0;
     float infectivityP = 0;
@@ -252,25 +268,13 @@ public:
     int generationS = 0;
     std::int16_t hoursInfectedP = 0;
     std::int16_t hoursInfectedS = 0;
-    std::int16_t age;
-    // The city the person is in today, by its index (City::cityAt).
-    std::int8_t currentCityIndex;
-    bool vaccinatedP = false;
-    bool vaccinatedS = false;
-    bool onAntivirals = false;
-    bool travelling = false;
-    bool listedInfected = false; // in the home city's infectedPeople
     std::int8_t tripLength = 0;
-    std::int8_t tripDay = 0;
-    std::int8_t absence = 0;
     InfectionCategory infectionCategory = SOnly;
     std::int8_t activeInfection = 0;
     std::int8_t infectionHistory = 0;
     std::int8_t symptomatic = 0;
     std::int8_t courseKindP = 0;
     std::int8_t courseKindS = 0;
-    std::int8_t illnessDayP = -6;
-    std::int8_t illnessDayS = -6;
 
     // The household, workplace and city of the fields above (defined with
     // City); a visitor has no household, and not everybody a workplace.
@@ -292,6 +296,7 @@ private:
 };
 
 static_assert(sizeof(Person) == 128, "a person's record is meant to fill two cache lines");
+static_assert(offsetof(Person, clockSyncTick) == 64, "what the day's plans read is meant to fill the first line");
 
 // Asks the system to back a large array with huge pages where it can: the
 // unscaled population spans gigabytes that the day's passes walk through, and
