@@ -49,8 +49,11 @@ void City::step(int hour, int day)
 // its own clock up to date first (syncClock). An hour from 9 to 21 or 23 to
 // 24, or 1, gets a pass after all when some clock reaches its end in it (so
 // that no infectious person gathers by a stale clock and the day's recoveries
-// are all counted by hour 23), and so does the hour after a change to the
-// infected list.
+// are all counted by hour 23), and so does the hour after a clock or the list
+// was changed from outside the step (clocksChanged). A new infection needs no
+// pass of its own: its clock waits for the next hour 8, when every clock is
+// brought up to date, and until then its entry marks every hour and its
+// person, not infectious yet, gathers nothing.
 namespace {
 
 // The infected are visited in id order, which is memory order but with gaps
@@ -257,7 +260,6 @@ void City::endDay()
 void City::recordInfection(Person* person)
 {
     infectedPeople.insert(person->id, person, person->listedInfected);
-    clocksChanged();
     const InfectionCategory c = person->infectionCategory;
     ++newInCategory[c];
     ++totalInCategory[c];
