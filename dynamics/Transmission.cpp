@@ -141,18 +141,21 @@ void Person::collectContacts(int hour, int day)
 }
 
 // The hours of the day at which collectContacts can do anything, from the
-// same state: it changes only with the day's plan and the illness clock.
+// same state: it changes only with the day's plan and the illness clock. An
+// errand without contacts draws nothing, so its hour is left out unless
+// another gathering falls in it.
 std::uint32_t Person::gatheringHours(int day) const
 {
     if (!isInfectious() || absence == 2 || lodging == awayMarker())
         return 0;
     std::uint32_t hours = 0;
     auto add = [&hours](int hour) { hours |= 1u << hour; };
+    auto addErrand = [&hours](ErrandSlot slot) { hours |= (slot.contactCount > 0 ? 1u : 0u) << slot.hour; };
     if (isWeekend(day)) {
         add(21);
         if (absence == 0)
             for (int s = 3; s < 6; ++s)
-                add(errandSlot(s).hour);
+                addErrand(errandSlot(s));
         return hours;
     }
     add(20);
@@ -164,7 +167,7 @@ std::uint32_t Person::gatheringHours(int day) const
         return hours;
     }
     for (int s = 0; s < 3; ++s)
-        add(errandSlot(s).hour);
+        addErrand(errandSlot(s));
     return hours;
 }
 
@@ -178,7 +181,8 @@ int Person::gatherAt(int hour, float modifier, int source, int slot)
         n = errandSlot(slot).contactCount;
     else
         n = where ? where->contactCount : 0;
-    if (!where)
+    // Nobody to draw: the list is not worked out at all.
+    if (!where || n <= 0)
         return 0;
     const City::PresentView present = where->city->presentAt(*where);
     const int s = present.size();

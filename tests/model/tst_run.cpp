@@ -167,6 +167,8 @@ private slots:
     void aloneAtHomeMakesNoContact();
     void contactsByAbsence_data();
     void contactsByAbsence();
+    void gatheringHoursHoldEveryGathering_data();
+    void gatheringHoursHoldEveryGathering();
     void infectionProbability_data();
     void infectionProbability();
     void infectionAttempts_data();
@@ -650,6 +652,49 @@ void RunTest::contactsByAbsence()
     if (hour == 8)
         QCOMPARE(x.workContacts, draws);
     QCOMPARE(x.secondaryCountP, 0);
+}
+
+// The city's pass asks only the infected people whose gathering hours hold
+// the hour: every hour at which a person would draw must be among them, on
+// weekdays and weekends, whatever its plan (work, school, errands, errands
+// without contacts).
+void RunTest::gatheringHoursHoldEveryGathering_data()
+{
+    QTest::addColumn<int>("day");
+    QTest::newRow("weekday") << 1;
+    QTest::newRow("weekend") << 6;
+}
+
+void RunTest::gatheringHoursHoldEveryGathering()
+{
+    QFETCH(int, day);
+    TinyWorld world(2);
+    QVERIFY(world.ok());
+    SimConstants& k = *SimConstants::instance();
+    k.cityCount = 1;
+    k.days = day;
+    Simulation sim(0, nullptr);
+    City& city = *sim.cities[0];
+    RandomTable& rt = sim.randomTable;
+    for (int d = 1; d < day; ++d)
+        stepHours(city, d, 1, 24);
+    stepHours(city, day, 1, 7);
+    int gatherings = 0;
+    for (int hour = 8; hour <= 21; ++hour) {
+        city.step(hour, day);
+        for (Person& p : city.residents) {
+            // Infectious, but infecting nobody: the city stays as it is.
+            makeInfectious(p, 2, 0.0f);
+            const std::uint32_t hours = p.gatheringHours(day);
+            const int before = rt.cursor;
+            p.collectContacts(hour, day);
+            if (rt.cursor != before) {
+                QVERIFY2(hours & (1u << hour), qPrintable(QStringLiteral("person %1 at hour %2").arg(p.id).arg(hour)));
+                ++gatherings;
+            }
+        }
+    }
+    QVERIFY(gatherings > 0);
 }
 
 void RunTest::infectionProbability_data()
