@@ -177,6 +177,11 @@ void City::planResidents(int day)
     const bool weekend = isWeekend(day);
     m_todaysKind = weekend ? 1 : 0;
     for (int i = 0; i < n; ++i) {
+        // In a large city, the records themselves (the first line of each is
+        // all a plain day reads), asked for further ahead than the hardware's
+        // stream does.
+        if (m_codedVisits && i + 2 * Ahead < n)
+            __builtin_prefetch(&residents[static_cast<std::size_t>(i + 2 * Ahead)], 1);
         if (fetchAhead && i + Ahead < n)
             if (const int w = residents[static_cast<std::size_t>(i + Ahead)].workplaceIndex; w >= 0) {
                 __builtin_prefetch(&m_staffDay[static_cast<std::size_t>(w)], 1);
