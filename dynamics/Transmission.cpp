@@ -304,10 +304,11 @@ void Person::exposeContacts(int day)
     // An infector with one virus in progress makes one draw per contact, and
     // a draw above the chance of the most open contact infects nobody,
     // whatever the contact's state. Most draws are: the contact need not be
-    // read at all. An infector with both viruses draws again depending on
-    // the contact's state, so it always reads it.
+    // read at all. (Without a virus in progress, the draw is all there is.)
+    // An infector with both viruses draws again depending on the contact's
+    // state, so it always reads it.
     const int active = activeInfection;
-    const bool single = active != 3;
+    const bool oneDrawEach = active != 3;
     auto expose = [&](const City::PersonHandle* contact, float modifier, float u) {
         // A visitor is read from its record, a resident from its state byte.
         if (*contact & City::VisitorHandle)
@@ -325,7 +326,7 @@ void Person::exposeContacts(int day)
                                    // The state of a contact a few ahead is asked for early
                                    // when its draw, as the table stands, may infect it.
                                    constexpr int Ahead = 8;
-                                   if (!single) {
+                                   if (!oneDrawEach) {
                                        if (left > Ahead)
                                            home.prefetchState(contact[Ahead]);
                                        expose(contact, batch.modifier, rt.next());
