@@ -533,10 +533,10 @@ int* mergeTwo(const int* a, const int* aEnd, const int* b, const int* bEnd, int*
 // returns the end: pairwise, in rounds that alternate between `out` and
 // `spare`, laid out so that the last round writes to `out`. Most workplaces
 // take the visitors of one or two codes at an hour: one copy or one merge.
-int* City::mergeRuns(std::vector<Run>& runs, int* out, std::vector<int>& spare)
+int* City::mergeRuns(std::vector<OrdinalRange>& runs, int* out, std::vector<int>& spare)
 {
     std::size_t total = 0;
-    for (const Run& r : runs)
+    for (const OrdinalRange& r : runs)
         total += static_cast<std::size_t>(r.last - r.first);
     if (runs.size() == 1)
         return std::copy(runs[0].first, runs[0].last, out);
@@ -720,7 +720,7 @@ void City::groupCodedVisits(int hour, bool all)
     resizeTight(m_hourVisitors, static_cast<std::size_t>(n));
     int* const visitors = m_hourVisitors.data();
 
-    std::vector<Run>& runs = m_shared->groupingRuns;
+    std::vector<OrdinalRange>& runs = m_shared->groupingRuns;
     const CodePlace* pair = m_codePlaces[m_todaysKind].data() + m_codePlaceStart[m_todaysKind][slot];
     const CodePlace* const pairsEnd = m_codePlaces[m_todaysKind].data() + m_codePlaceStart[m_todaysKind][slot + 1];
     while (pair != pairsEnd) {

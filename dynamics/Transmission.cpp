@@ -306,37 +306,34 @@ void Person::exposeContacts(int day)
     // whatever the contact's state. Most draws are: the contact need not be
     // read at all. (Without a virus in progress, the draw is all there is.)
     // An infector with both viruses draws again depending on the contact's
-    // state, so it always reads it.
+    // state, so it reads every contact: its reach is unbounded.
     const int active = activeInfection;
-    const bool oneDrawEach = active != 3;
-    auto expose = [&](const City::PersonHandle* contact, float modifier, float u) {
-        // A visitor is read from its record, a resident from its state byte.
-        if (*contact & City::VisitorHandle)
-            attempt(*this, RecordContact{home.personOf(*contact)}, modifier, day, f, u);
-        else
-            attempt(*this, ResidentContact{home, *contact}, modifier, day, f, u);
+    auto reachOf = [&](float modifier) {
+        if (active == 3)
+            return std::numeric_limits<float>::infinity();
+        if (active == 1 || active == 2)
+            return f[active - 1].highest(modifier);
+        return -std::numeric_limits<float>::infinity();
     };
     for (int b : home.contactBatchesOf(*this)) {
         const City::ContactBatch batch = home.contactBatches[static_cast<std::size_t>(b)];
         const int count = home.batchEnd(static_cast<std::size_t>(b)) - batch.start;
-        const float reach = active == 1 || active == 2 ? f[active - 1].highest(batch.modifier)
-                                                       : -std::numeric_limits<float>::infinity();
+        const float reach = reachOf(batch.modifier);
         home.gathered.forRange(static_cast<std::size_t>(batch.start), static_cast<std::size_t>(count),
                                [&](const City::PersonHandle* contact, std::size_t left) {
                                    // The state of a contact a few ahead is asked for early
                                    // when its draw, as the table stands, may infect it.
                                    constexpr int Ahead = 8;
-                                   if (!oneDrawEach) {
-                                       if (left > Ahead)
-                                           home.prefetchState(contact[Ahead]);
-                                       expose(contact, batch.modifier, rt.next());
-                                       return;
-                                   }
                                    if (left > Ahead && reach >= rt.entries[RandomTable::ahead(rt.cursor, Ahead + 1)])
                                        home.prefetchState(contact[Ahead]);
                                    const float u = rt.next();
-                                   if (reach >= u)
-                                       expose(contact, batch.modifier, u);
+                                   if (!(reach >= u))
+                                       return;
+                                   // A visitor is read from its record, a resident from its state byte.
+                                   if (*contact & City::VisitorHandle)
+                                       attempt(*this, RecordContact{home.personOf(*contact)}, batch.modifier, day, f, u);
+                                   else
+                                       attempt(*this, ResidentContact{home, *contact}, batch.modifier, day, f, u);
                                });
     }
     home.dropContacts(*this);

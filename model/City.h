@@ -536,11 +536,7 @@ private:
     std::vector<int> m_codeStart;
     void countCodedVisits();
     void groupCodedVisits(int hour, bool all);
-    struct Run {
-        const int* first;
-        const int* last;
-    };
-    static int* mergeRuns(std::vector<Run>& runs, int* out, std::vector<int>& spare);
+    static int* mergeRuns(std::vector<OrdinalRange>& runs, int* out, std::vector<int>& spare);
     // A workplace's own people present at an hour, kept from the hour it was
     // worked out for as long as none of them comes or goes (StaffDay::change):
     // a school or a firm keeps the same people from 8 until the pupils or the
@@ -645,7 +641,7 @@ struct City::Shared {
     std::vector<int> groupingCodedEnd;
     std::vector<int> groupingMixed;
     std::vector<int> groupingMerge;
-    std::vector<Run> groupingRuns;
+    std::vector<OrdinalRange> groupingRuns;
 };
 
 inline Person* City::personOf(PersonHandle h) const

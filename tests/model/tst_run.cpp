@@ -889,12 +889,7 @@ void RunTest::exposureReadsEveryContactThatADrawCanInfect()
     c.vaccinatedP = vaccinated;
     c.onAntivirals = treated;
     city.noteState(c);
-    i.activeInfection = 1;
-    i.infectionHistory = 1;
-    i.illnessDayP = 2;
-    i.courseKindP = 1;
-    i.symptomatic = 1;
-    i.infectivityP = 1.8f;
+    makeInfectious(i, 2, 1.8f);
     i.homeContacts = 5;
     Person plain(40, &city);
     const float chance = i.infectionProbability(1, &plain, 1.0f);
