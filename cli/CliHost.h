@@ -15,7 +15,9 @@
 // standard error. Runs may execute on several threads at once.
 class CliHost : public SimulationHost {
 public:
-    enum class Progress { None, Lines, Terminal };
+    // Tracked follows the runs' days like the others but prints nothing: a
+    // cluster rank that reports its progress to the first rank.
+    enum class Progress { None, Lines, Terminal, Tracked };
 
     CliHost(int runCount, int days, Progress progress);
 
@@ -28,6 +30,15 @@ public:
     void reportOutputError(const QString& message) override;
 
     void finishProgress();
+
+    // Progress of runs executed elsewhere (other ranks of a cluster batch):
+    // the days a run has completed so far. After countRuns() the progress line
+    // starts with the runs finished, each reported once by runFinished().
+    void setDaysDone(int run, int days);
+    void countRuns();
+    void runFinished(int run, int days);
+    // The days completed by each run of the batch, as far as this host saw them.
+    std::vector<int> daysDone();
 
     std::atomic<int> stop{0};
     QVector<double> daySeries;
@@ -47,5 +58,7 @@ private:
     int m_lastPercent = -1;
     qint64 m_lastShown = -1;
     int m_currentRun = 0;
+    int m_runsDone = -1;
+    int m_lastRunsShown = -1;
     QElapsedTimer m_clock;
 };

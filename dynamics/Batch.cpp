@@ -89,7 +89,26 @@ int executeBatch(SimulationHost* host, int jobs, std::vector<std::unique_ptr<Sim
     const int runCount = SimConstants::instance()->runCount;
     runs.clear();
     runs.resize(runCount);
-    jobs = std::max(1, std::min(jobs, runCount));
+    std::vector<int> numbers(runCount);
+    for (int r = 0; r < runCount; ++r)
+        numbers[r] = r;
+    executeRuns(host, jobs, numbers, jobs > 1,
+                [&runs](std::unique_ptr<Simulation> sim) { runs[sim->runNumber] = std::move(sim); });
+    // The runs executed are the leading ones that exist.
+    int executed = 0;
+    while (executed < runCount && runs[executed])
+        ++executed;
+    runs.resize(executed);
+    return executed;
+}
+
+void executeRuns(SimulationHost* host, int jobs, const std::vector<int>& runNumbers,
+                 bool lastRunLogsLocations,
+                 const std::function<void(std::unique_ptr<Simulation>)>& finished)
+{
+    const int count = static_cast<int>(runNumbers.size());
+    const int lastRun = SimConstants::instance()->runCount - 1;
+    jobs = std::max(1, std::min(jobs, count));
 
     // Runs are handed out in order; a stop lets no further run start, as in a
     // sequential batch, and the runs started before it still finish their files.
@@ -98,15 +117,16 @@ int executeBatch(SimulationHost* host, int jobs, std::vector<std::unique_ptr<Sim
         for (;;) {
             if (host && host->isStopRequested())
                 return;
-            const int r = next.fetch_add(1);
-            if (r >= runCount)
+            const int i = next.fetch_add(1);
+            if (i >= count)
                 return;
+            const int r = runNumbers[i];
             auto sim = std::make_unique<Simulation>(r, host);
-            if (jobs > 1)
-                sim->setWritesLocationLog(r == runCount - 1);
+            if (lastRunLogsLocations)
+                sim->setWritesLocationLog(r == lastRun);
             sim->run();
             sim->releasePopulation();
-            runs[r] = std::move(sim);
+            finished(std::move(sim));
         }
     };
     if (jobs == 1) {
@@ -118,10 +138,4 @@ int executeBatch(SimulationHost* host, int jobs, std::vector<std::unique_ptr<Sim
         for (auto& t : threads)
             t.join();
     }
-    // The runs executed are the leading ones that exist.
-    int executed = 0;
-    while (executed < runCount && runs[executed])
-        ++executed;
-    runs.resize(executed);
-    return executed;
 }

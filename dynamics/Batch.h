@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -25,3 +26,13 @@ bool averageRuns(const std::vector<std::unique_ptr<Simulation>>& runs, int execu
 // as a sequential batch's. Returns the number of runs executed (fewer after a
 // stop). `runs` receives the finished runs in run order.
 int executeBatch(SimulationHost* host, int jobs, std::vector<std::unique_ptr<Simulation>>& runs);
+
+// Builds and executes the runs `runNumbers` of a batch, in the order given, on
+// `jobs` threads; a stop lets no further run start. Each finished run, its
+// population released, goes to `finished` on the thread that ran it. When
+// several runs may write "locationCheck.txt" at once (threads, or other
+// processes running other runs of the batch), `lastRunLogsLocations` lets only
+// the batch's last run write it: the log a sequential batch leaves behind.
+void executeRuns(SimulationHost* host, int jobs, const std::vector<int>& runNumbers,
+                 bool lastRunLogsLocations,
+                 const std::function<void(std::unique_ptr<Simulation>)>& finished);

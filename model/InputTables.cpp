@@ -229,3 +229,16 @@ LoadStatus readWorkplaceFile(const QString& path, WorkplaceTypeTable& records, b
         records = read;
     return in.status();
 }
+
+QStringList batchInputFiles()
+{
+    QStringList names{QStringLiteral("constants.txt"), QStringLiteral("households.txt"),
+                      QStringLiteral("age_child.txt"), QStringLiteral("age_adult.txt"),
+                      QStringLiteral("zipcode.txt"),   QStringLiteral("regions.txt")};
+    for (const SheddingFile& f : sheddingFiles)
+        names << QString::fromLatin1(f.name);
+    const SimConstants& k = *SimConstants::instance();
+    for (int i = 0; i < std::min(k.cityCount, 4); ++i)
+        names << k.workplaceFile(i);
+    return names;
+}

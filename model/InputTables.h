@@ -3,6 +3,7 @@
 #include "LoadStatus.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <array>
 
@@ -93,6 +94,10 @@ LoadStatus loadInputTables(InputTables& tables, const QString& directory = QStri
 // again when it builds its cities.
 LoadStatus loadInputTables(const QString& directory = QString());
 LoadStatus checkWorkplaceFiles(const QString& directory = QString());
+// Every file a batch reads from the working folder: "constants.txt", the
+// start-up tables and the workplace files of the cities in use (by the loaded
+// constants). A copy of these files is all a run needs of the folder.
+QStringList batchInputFiles();
 
 // One record of a city's workplace file.
 struct WorkplaceTypeRecord {

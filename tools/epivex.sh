@@ -14,7 +14,9 @@ build="${FLU_BUILD_DIR:-$src/build}"
 workdir="${FLU_WORKDIR:-$src/run}"
 mode="${1:-run}"
 
-packages=(build-essential cmake qtbase5-dev qtbase5-dev-tools libqcustomplot-dev)
+# Open MPI builds flu-epivex-mpi, the batch runner for clusters, and lets the
+# tests start it with mpirun on this machine.
+packages=(build-essential cmake qtbase5-dev qtbase5-dev-tools libqcustomplot-dev openmpi-bin libopenmpi-dev)
 
 install_missing() {
     local missing=()

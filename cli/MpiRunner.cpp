@@ -1,0 +1,447 @@
+#include "MpiRunner.h"
+
+#include "CliHost.h"
+#include "RunnerBatch.h"
+#include "RunnerOptions.h"
+
+#include "dynamics/Batch.h"
+#include "dynamics/Simulation.h"
+#include "model/InputTables.h"
+#include "model/SimConstants.h"
+
+#include <QCoreApplication>
+#include <QDataStream>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QSysInfo>
+#include <QTextStream>
+
+#include <mpi.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+// What the ranks tell the first rank during a batch, in this order per rank:
+// progress and finished runs while their runs execute, then one closing
+// message. MPI keeps the order of one sender's messages.
+enum Tag { TagProgress = 1, TagRunDone = 2, TagClosing = 3 };
+
+void broadcastInt(int& value)
+{
+    MPI_Bcast(&value, 1, MPI_INT, 0, MPI_COMM_WORLD);
+}
+
+void broadcastBytes(QByteArray& bytes)
+{
+    int size = bytes.size();
+    broadcastInt(size);
+    bytes.resize(size);
+    MPI_Bcast(bytes.data(), size, MPI_BYTE, 0, MPI_COMM_WORLD);
+}
+
+QByteArray receiveBytes(const MPI_Status& probed)
+{
+    int size = 0;
+    MPI_Get_count(&probed, MPI_BYTE, &size);
+    QByteArray bytes(size, Qt::Uninitialized);
+    MPI_Recv(bytes.data(), size, MPI_BYTE, probed.MPI_SOURCE, probed.MPI_TAG, MPI_COMM_WORLD,
+             MPI_STATUS_IGNORE);
+    return bytes;
+}
+
+std::vector<int> receiveInts(const MPI_Status& probed)
+{
+    int size = 0;
+    MPI_Get_count(&probed, MPI_INT, &size);
+    std::vector<int> values(size);
+    MPI_Recv(values.data(), size, MPI_INT, probed.MPI_SOURCE, probed.MPI_TAG, MPI_COMM_WORLD,
+             MPI_STATUS_IGNORE);
+    return values;
+}
+
+void sendInts(const std::vector<int>& values, Tag tag)
+{
+    MPI_Send(values.data(), static_cast<int>(values.size()), MPI_INT, 0, tag, MPI_COMM_WORLD);
+}
+
+// Files travel as (name, bytes) pairs in one Qt data stream.
+struct NamedFile {
+    QString name;
+    QByteArray bytes;
+};
+
+QDataStream& operator<<(QDataStream& s, const NamedFile& f)
+{
+    return s << f.name << f.bytes;
+}
+
+QDataStream& operator>>(QDataStream& s, NamedFile& f)
+{
+    return s >> f.name >> f.bytes;
+}
+
+// Writes a file another rank produced into the working folder. The name is a
+// plain file name: a rank never asks for a file elsewhere.
+void writeHere(const NamedFile& f, QStringList& errors)
+{
+    if (f.name.isEmpty() || QFileInfo(f.name).fileName() != f.name) {
+        errors << QStringLiteral("Refused to write a file named \"%1\"").arg(f.name);
+        return;
+    }
+    QFile out(f.name);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        errors << QStringLiteral("Cannot create the output file %1 in %2: %3")
+                      .arg(f.name, QDir::currentPath(), out.errorString());
+        return;
+    }
+    if (out.write(f.bytes) != f.bytes.size() || !out.flush()) {
+        errors << QStringLiteral("Cannot write the output file %1: %2").arg(f.name, out.errorString());
+        return;
+    }
+    out.close();
+    if (out.error() != QFileDevice::NoError)
+        errors << QStringLiteral("Cannot write the output file %1: %2").arg(f.name, out.errorString());
+}
+
+// A finished run's three cumulative series as one message: the run number,
+// the length, then the virus 1, virus 2 and total series.
+std::vector<int> packRun(int run, const DaySeries& s)
+{
+    std::vector<int> m{run, s.length()};
+    m.insert(m.end(), s.infectedP.begin(), s.infectedP.end());
+    m.insert(m.end(), s.infectedS.begin(), s.infectedS.end());
+    m.insert(m.end(), s.infectedTotal.begin(), s.infectedTotal.end());
+    return m;
+}
+
+bool unpackRun(const std::vector<int>& m, int runCount, int& run, DaySeries& s)
+{
+    if (m.size() < 2)
+        return false;
+    run = m[0];
+    const int n = m[1];
+    if (run < 0 || run >= runCount || n < 0 || m.size() != 2 + 3 * std::size_t(n))
+        return false;
+    auto at = m.begin() + 2;
+    s.infectedP.assign(at, at + n);
+    s.infectedS.assign(at + n, at + 2 * n);
+    s.infectedTotal.assign(at + 2 * n, at + 3 * n);
+    return true;
+}
+
+// Finished runs handed from a rank's worker threads to its main thread, the
+// only thread that talks to the other ranks.
+struct FinishedRuns {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<std::pair<int, DaySeries>> runs;
+    bool workersDone = false;
+
+    void add(int run, const DaySeries& series)
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            runs.emplace_back(run, series);
+        }
+        changed.notify_one();
+    }
+    void finish()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            workersDone = true;
+        }
+        changed.notify_one();
+    }
+    // Waits up to `wait` for news; returns the finished runs taken and
+    // whether the workers are done (with nothing left to take).
+    bool take(std::chrono::milliseconds wait, std::vector<std::pair<int, DaySeries>>& out)
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait_for(lock, wait, [this] { return workersDone || !runs.empty(); });
+        for (auto& r : runs)
+            out.push_back(std::move(r));
+        runs.clear();
+        return workersDone;
+    }
+};
+
+} // namespace
+
+QStringList firstRankArguments(const Rank& me)
+{
+    QByteArray bytes;
+    if (me.first()) {
+        QDataStream s(&bytes, QIODevice::WriteOnly);
+        s.setVersion(QDataStream::Qt_5_15);
+        s << QCoreApplication::arguments();
+    }
+    broadcastBytes(bytes);
+    QStringList arguments;
+    QDataStream s(bytes);
+    s.setVersion(QDataStream::Qt_5_15);
+    s >> arguments;
+    return arguments;
+}
+
+int agreeOnOutcome(int outcome)
+{
+    int agreed = outcome;
+    MPI_Allreduce(&outcome, &agreed, 1, MPI_INT, MPI_MAX, MPI_COMM_WORLD);
+    return agreed;
+}
+
+int SharedInputs::load(const RunnerOptions& options, const Rank& me)
+{
+    int outcome = Continue;
+    QByteArray packed;
+    if (me.first()) {
+        outcome = loadRunnerInputs(options.program());
+        if (outcome == Continue) {
+            QDataStream s(&packed, QIODevice::WriteOnly);
+            s.setVersion(QDataStream::Qt_5_15);
+            const QStringList names = batchInputFiles();
+            s << quint32(names.size());
+            for (const QString& name : names) {
+                QFile f(name);
+                // Loaded a moment ago; gone or unreadable now is an input error too.
+                if (!f.open(QIODevice::ReadOnly)) {
+                    runnerErr() << options.program() << ": " << name << ": cannot open the file ("
+                                << f.errorString() << ")\n";
+                    runnerErr().flush();
+                    outcome = InputError;
+                    break;
+                }
+                s << NamedFile{name, f.readAll()};
+            }
+        }
+    }
+    broadcastInt(outcome);
+    if (outcome != Continue)
+        return outcome;
+    broadcastBytes(packed);
+
+    // Every rank keeps the copy: the cities read their workplace files from it.
+    const QString prefix = QStringLiteral("%1: rank %2").arg(options.program()).arg(me.rank);
+    QStringList problems;
+    if (!m_copy.isValid()) {
+        problems << QStringLiteral("cannot create a folder for the inputs: %1").arg(m_copy.errorString());
+    } else {
+        QDataStream s(packed);
+        s.setVersion(QDataStream::Qt_5_15);
+        quint32 count = 0;
+        s >> count;
+        for (quint32 i = 0; i < count && problems.isEmpty(); ++i) {
+            NamedFile f;
+            s >> f;
+            QFile out(m_copy.filePath(f.name));
+            if (!out.open(QIODevice::WriteOnly) || out.write(f.bytes) != f.bytes.size() || !out.flush())
+                problems << QStringLiteral("cannot keep a copy of %1: %2").arg(f.name, out.errorString());
+        }
+    }
+    for (const QString& p : problems) {
+        runnerErr() << prefix << ": " << p << "\n";
+        runnerErr().flush();
+        outcome = InputError;
+    }
+    if (outcome == Continue && !me.first())
+        outcome = loadRunnerInputs(prefix, m_copy.path());
+    return agreeOnOutcome(outcome);
+}
+
+void SharedInputs::buildCitiesFromCopy(SimConstants& k) const
+{
+    for (QString& name : k.scaledWorkplaceFiles)
+        name = m_copy.filePath(QFileInfo(name).fileName());
+    for (QString& name : k.unscaledWorkplaceFiles)
+        name = m_copy.filePath(QFileInfo(name).fileName());
+}
+
+int runBatchOnRanks(const RunnerOptions& options, const SimConstants& k, const Rank& me)
+{
+    const int runCount = k.runCount;
+    const bool gather = options.isSet(QStringLiteral("gather-files"));
+    const bool quiet = options.quiet();
+
+    // With --gather-files the other ranks run in a private folder and send
+    // what their runs wrote there; the first rank writes into the working folder.
+    QTemporaryDir privateFolder;
+    if (gather && !me.first()) {
+        if (!privateFolder.isValid() || !QDir::setCurrent(privateFolder.path())) {
+            runnerErr() << options.program() << ": rank " << me.rank
+                        << ": cannot create a folder for the run files: " << privateFolder.errorString()
+                        << "\n";
+            runnerErr().flush();
+            MPI_Abort(MPI_COMM_WORLD, OutputFailure);
+        }
+    }
+
+    CliHost::Progress progress = CliHost::Progress::None;
+    if (me.first())
+        progress = progressFor(options);
+    else if (!quiet)
+        progress = CliHost::Progress::Tracked;
+    CliHost host(runCount, k.days, progress);
+    // mpirun and batch schedulers stop a job with SIGTERM to every rank.
+    installStopSignals(&host, true);
+
+    QElapsedTimer clock;
+    clock.start();
+    std::vector<int> mine;
+    for (int r = me.rank; r < runCount; r += me.size)
+        mine.push_back(r);
+    FinishedRuns finished;
+    std::thread workers([&] {
+        executeRuns(&host, options.jobs(), mine, true, [&finished](std::unique_ptr<Simulation> sim) {
+            finished.add(sim->runNumber, sim->series());
+        });
+        finished.finish();
+    });
+
+    int code = Success;
+    if (!me.first()) {
+        // Report finished runs at once and the days of the runs in progress
+        // twice a second; then what remains: errors and, when gathering, files.
+        std::vector<int> lastReported(runCount, 0);
+        QElapsedTimer sinceReport;
+        sinceReport.start();
+        for (bool done = false; !done;) {
+            std::vector<std::pair<int, DaySeries>> runs;
+            done = finished.take(std::chrono::milliseconds(200), runs);
+            for (const auto& run : runs) {
+                sendInts(packRun(run.first, run.second), TagRunDone);
+                lastReported[run.first] = k.days;
+            }
+            if (progress == CliHost::Progress::Tracked && sinceReport.elapsed() >= 500) {
+                sinceReport.restart();
+                const std::vector<int> days = host.daysDone();
+                std::vector<int> changes;
+                for (int r : mine) {
+                    if (days[r] != lastReported[r] && lastReported[r] < k.days) {
+                        changes.push_back(r);
+                        changes.push_back(days[r]);
+                        lastReported[r] = days[r];
+                    }
+                }
+                if (!changes.empty())
+                    sendInts(changes, TagProgress);
+            }
+        }
+        workers.join();
+        removeStopSignals();
+
+        QByteArray closing;
+        QDataStream s(&closing, QIODevice::WriteOnly);
+        s.setVersion(QDataStream::Qt_5_15);
+        s << qint32(host.stop.load()) << QSysInfo::machineHostName() << host.outputErrors;
+        QStringList names;
+        if (gather)
+            names = QDir::current().entryList(QDir::Files, QDir::Name);
+        s << quint32(names.size());
+        for (const QString& name : names) {
+            QFile f(name);
+            NamedFile file{name, QByteArray()};
+            if (f.open(QIODevice::ReadOnly))
+                file.bytes = f.readAll();
+            s << file;
+        }
+        MPI_Send(closing.data(), closing.size(), MPI_BYTE, 0, TagClosing, MPI_COMM_WORLD);
+    } else {
+        // The first rank collects every run's series and shows the batch's
+        // progress while its own runs execute on the worker threads.
+        std::vector<DaySeries> series(runCount);
+        std::vector<char> have(runCount, 0);
+        bool anyStopped = false;
+        QStringList remoteErrors;
+        host.countRuns();
+        auto store = [&](int run, DaySeries s) {
+            if (have[run])
+                return;
+            have[run] = 1;
+            series[run] = std::move(s);
+            host.runFinished(run, series[run].length());
+        };
+        int ranksOpen = me.size - 1;
+        bool ownDone = false;
+        while (!ownDone || ranksOpen > 0) {
+            std::vector<std::pair<int, DaySeries>> runs;
+            ownDone = finished.take(std::chrono::milliseconds(ownDone ? 0 : 20), runs);
+            for (auto& run : runs)
+                store(run.first, std::move(run.second));
+            bool heard = false;
+            for (;;) {
+                int waiting = 0;
+                MPI_Status status;
+                MPI_Iprobe(MPI_ANY_SOURCE, MPI_ANY_TAG, MPI_COMM_WORLD, &waiting, &status);
+                if (!waiting)
+                    break;
+                heard = true;
+                if (status.MPI_TAG == TagProgress) {
+                    const std::vector<int> changes = receiveInts(status);
+                    for (std::size_t i = 0; i + 1 < changes.size(); i += 2)
+                        host.setDaysDone(changes[i], changes[i + 1]);
+                } else if (status.MPI_TAG == TagRunDone) {
+                    int run = 0;
+                    DaySeries s;
+                    if (unpackRun(receiveInts(status), runCount, run, s))
+                        store(run, std::move(s));
+                } else if (status.MPI_TAG == TagClosing) {
+                    const QByteArray closing = receiveBytes(status);
+                    QDataStream s(closing);
+                    s.setVersion(QDataStream::Qt_5_15);
+                    qint32 stopped = 0;
+                    QString machine;
+                    QStringList errors;
+                    quint32 count = 0;
+                    s >> stopped >> machine >> errors >> count;
+                    anyStopped = anyStopped || stopped != 0;
+                    const QString from = QStringLiteral("rank %1 on %2: ").arg(status.MPI_SOURCE).arg(machine);
+                    for (const QString& e : errors)
+                        remoteErrors << from + e;
+                    QStringList writeErrors;
+                    for (quint32 i = 0; i < count; ++i) {
+                        NamedFile f;
+                        s >> f;
+                        writeHere(f, writeErrors);
+                    }
+                    remoteErrors << writeErrors;
+                    --ranksOpen;
+                } else {
+                    receiveBytes(status); // not ours to read: drop it
+                }
+            }
+            if (ownDone && !heard && ranksOpen > 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        workers.join();
+
+        // The runs averaged are the leading ones that exist, as on one machine.
+        int executed = 0;
+        while (executed < runCount && have[executed])
+            ++executed;
+        {
+            // The summary is written only now, with every rank's runs in:
+            // a batch that loses a rank ends without one.
+            std::vector<const DaySeries*> averaged;
+            for (int r = 0; r < executed; ++r)
+                averaged.push_back(&series[r]);
+            if (executed > 0)
+                averageRuns(averaged, runCount, k.days, &host);
+        }
+        if (anyStopped)
+            host.stop.store(1);
+        host.finishProgress();
+        removeStopSignals();
+        host.outputErrors << remoteErrors;
+        code = finishBatch(options, k, host, executed, clock.elapsed() / 1000.0);
+    }
+    broadcastInt(code);
+    return code;
+}

@@ -1,0 +1,80 @@
+// flu-epivex-mpi: the batch runner spread over the ranks of an MPI job, from
+// the cores of a laptop to the machines of a cluster. Same options and same
+// files as flu-epivex-cli; the first rank reads the inputs and writes the
+// batch summary, every rank runs its share of the runs.
+
+#include "MpiRunner.h"
+#include "RunnerBatch.h"
+#include "RunnerOptions.h"
+
+#include "model/SimConstants.h"
+
+#include <QCommandLineOption>
+#include <QCoreApplication>
+
+#include <mpi.h>
+
+#include <clocale>
+
+namespace {
+
+int runRank(const Rank& me)
+{
+    RunnerOptions options(
+        QStringLiteral("flu-epivex-mpi"),
+        QStringLiteral("Runs Flu EPIVEX batches spread over the ranks of an MPI job (start it with "
+                       "mpirun or srun), in the current folder: the first rank reads constants.txt and "
+                       "the tables there, and the batch writes the same statistics files as "
+                       "flu-epivex-cli."));
+    options.addOption(QCommandLineOption(
+        QStringLiteral("gather-files"),
+        QStringLiteral("Send each run's files to the first rank, which writes them (for ranks "
+                       "that do not share the working folder).")));
+    options.setSilent(!me.first());
+
+    int outcome = options.parse(firstRankArguments(me));
+    if (outcome != Continue)
+        return outcome;
+
+    SharedInputs inputs;
+    outcome = inputs.load(options, me);
+    if (outcome != Continue)
+        return outcome;
+    SimConstants& k = *SimConstants::instance();
+    outcome = agreeOnOutcome(options.applyTo(k));
+    if (outcome != Continue)
+        return outcome;
+
+    if (options.checkOnly()) {
+        if (me.first())
+            printSummaryOfInputs(k);
+        return Success;
+    }
+    inputs.buildCitiesFromCopy(k);
+    return runBatchOnRanks(options, k, me);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // Only the main thread of a rank talks to the others; the runs' threads never do.
+    int provided = 0;
+    MPI_Init_thread(&argc, &argv, MPI_THREAD_FUNNELED, &provided);
+    Rank me;
+    MPI_Comm_rank(MPI_COMM_WORLD, &me.rank);
+    MPI_Comm_size(MPI_COMM_WORLD, &me.size);
+
+    int code = 0;
+    {
+        QCoreApplication app(argc, argv);
+        QCoreApplication::setApplicationName(QStringLiteral("flu-epivex-mpi"));
+        QCoreApplication::setApplicationVersion(QStringLiteral("1.0"));
+        // The statistics files are printf-formatted and must read the same in every locale.
+        std::setlocale(LC_NUMERIC, "C");
+        code = runRank(me);
+        SimConstants::destroyInstance();
+    }
+    MPI_Finalize();
+    return code;
+}

@@ -1,0 +1,267 @@
+// flu-epivex-mpi started by mpirun on this machine, as a cluster user would
+// start it: the same files as flu-epivex-cli, and the faults of a batch spread
+// over several processes.
+
+#include "RunnerFixture.h"
+
+#include <QElapsedTimer>
+
+#include <csignal>
+#include <functional>
+#include <unistd.h>
+
+namespace {
+
+const QString mpiRunner = QStringLiteral(FLU_BUILD_DIR "/cli/flu-epivex-mpi");
+
+// mpirun's own options for a test: more ranks than cores, and root in CI.
+QStringList launcherOptions()
+{
+    QStringList options{QStringLiteral("--oversubscribe")};
+    if (geteuid() == 0)
+        options << QStringLiteral("--allow-run-as-root");
+    return options;
+}
+
+// mpirun -np ranks flu-epivex-mpi args, in the folder.
+QStringList launch(int ranks, const QStringList& args)
+{
+    return launcherOptions() + QStringList{"-np", QString::number(ranks), mpiRunner} + args;
+}
+
+RunnerFolder::Result runMpi(const QString& folder, const QStringList& mpirunArgs)
+{
+    QProcess p;
+    p.setWorkingDirectory(folder);
+    p.start(QStringLiteral(FLU_MPIEXEC), mpirunArgs);
+    if (!p.waitForFinished(240000))
+        return {-1, QString(), QStringLiteral("timed out")};
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+            QString::fromLocal8Bit(p.readAllStandardOutput()),
+            QString::fromLocal8Bit(p.readAllStandardError())};
+}
+
+// The report without its one varying figure, the seconds the batch took.
+QString withoutTime(QString report)
+{
+    return report.replace(QRegularExpression(QStringLiteral(", in [0-9.]+ s\n")), QStringLiteral("\n"));
+}
+
+// The process of the given rank that mpirun (pid `launcher`) started here.
+qint64 rankProcess(qint64 launcher, int rank)
+{
+    const QByteArray wanted = "OMPI_COMM_WORLD_RANK=" + QByteArray::number(rank);
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool isPid = false;
+        const qint64 pid = entry.toLongLong(&isPid);
+        if (!isPid)
+            continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // pid (name) state ppid ...: the name may hold blanks, so count after ')'.
+        const QByteArray s = stat.readAll();
+        const QList<QByteArray> fields = s.mid(s.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() < 2 || fields[1].toLongLong() != launcher)
+            continue;
+        QFile environ(QStringLiteral("/proc/%1/environ").arg(pid));
+        if (environ.open(QIODevice::ReadOnly) && environ.readAll().split('\0').contains(wanted))
+            return pid;
+    }
+    return 0;
+}
+
+bool waitFor(const std::function<bool()>& condition, int ms = 60000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!condition()) {
+        if (t.elapsed() > ms)
+            return false;
+        QThread::msleep(20);
+    }
+    return true;
+}
+
+} // namespace
+
+class MpiRunner : public QObject {
+    Q_OBJECT
+private slots:
+    void sameFilesAsOneMachine_data();
+    void sameFilesAsOneMachine();
+    void startupErrorsAreReportedOnce_data();
+    void startupErrorsAreReportedOnce();
+    void outputFailureOnAnotherRank_data();
+    void outputFailureOnAnotherRank();
+    void lostRankLeavesNoSummary();
+    void interruptStopsLikeTheRunner();
+    void progressAndReportOnTheFirstRankOnly();
+};
+
+void MpiRunner::sameFilesAsOneMachine_data()
+{
+    QTest::addColumn<int>("ranks");
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QStringList>("mpiOnly");
+    // Ranks 1 and up started in an empty folder of their own: only what the
+    // first rank sends them.
+    QTest::addColumn<bool>("othersElsewhere");
+    const QStringList seven{"--runs", "7", "--days", "8"};
+    QTest::newRow("three ranks") << 3 << seven << QStringList() << false;
+    QTest::newRow("three ranks, two jobs each") << 3 << (seven + QStringList{"--jobs", "2"}) << QStringList()
+                                                << false;
+    QTest::newRow("three ranks, files gathered") << 3 << seven << QStringList{"--gather-files"} << false;
+    QTest::newRow("other ranks with no working folder")
+        << 3 << seven << QStringList{"--gather-files"} << true;
+    QTest::newRow("more ranks than runs") << 3 << QStringList{"--runs", "2", "--days", "8"} << QStringList()
+                                          << false;
+    QTest::newRow("interventions and a seed")
+        << 2
+        << QStringList{"--runs", "3", "--days", "10", "--seed", "-7", "--vaccinate", "both", "--antivirals",
+                       "--absenteeism", "hosp", "--profile", "h3n2", "--workplace", "60"}
+        << QStringList() << false;
+}
+
+void MpiRunner::sameFilesAsOneMachine()
+{
+    QFETCH(int, ranks);
+    QFETCH(QStringList, args);
+    QFETCH(QStringList, mpiOnly);
+    QFETCH(bool, othersElsewhere);
+    RunnerFolder one;
+    const auto expected = one.run(args + QStringList{"--quiet"});
+    QCOMPARE(expected.exitCode, 0);
+
+    RunnerFolder spread;
+    QTemporaryDir elsewhere;
+    const QStringList rankArgs = args + mpiOnly + QStringList{"--quiet"};
+    QStringList mpirunArgs = launch(ranks, rankArgs);
+    if (othersElsewhere)
+        mpirunArgs = launcherOptions() + QStringList{"-np", "1", mpiRunner} + rankArgs +
+                     QStringList{":", "-np", QString::number(ranks - 1), "--wdir", elsewhere.path(), mpiRunner} +
+                     rankArgs;
+    const auto r = runMpi(spread.dir.path(), mpirunArgs);
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    QCOMPARE(withoutTime(r.out), withoutTime(expected.out));
+
+    const QStringList files = QDir(one.dir.path()).entryList(QDir::Files, QDir::Name);
+    QCOMPARE(QDir(spread.dir.path()).entryList(QDir::Files, QDir::Name), files);
+    QVERIFY(files.contains("locationCheck.txt"));
+    for (const QString& name : files)
+        QVERIFY2(one.read(name) == spread.read(name), qPrintable(name));
+    if (othersElsewhere)
+        QVERIFY(QDir(elsewhere.path()).entryList(QDir::Files).isEmpty());
+}
+
+void MpiRunner::startupErrorsAreReportedOnce_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("removed");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("missing table") << QStringList() << "households.txt" << 3
+                                   << "flu-epivex-mpi: households.txt: cannot open the file";
+    QTest::newRow("missing workplace file") << QStringList{"--check"} << "workplaces_MI_region3_scaled_Jan14.txt"
+                                            << 3 << "workplaces_MI_region3_scaled_Jan14.txt: cannot open";
+    QTest::newRow("option out of range") << QStringList{"--runs", "0"} << QString() << 2
+                                         << "flu-epivex-mpi: --runs takes a whole number from 1 to 10000";
+    QTest::newRow("unknown option") << QStringList{"--bogus"} << QString() << 2 << "Unknown option 'bogus'";
+}
+
+void MpiRunner::startupErrorsAreReportedOnce()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, removed);
+    QFETCH(int, exitCode);
+    QFETCH(QString, message);
+    RunnerFolder folder;
+    if (!removed.isEmpty())
+        QVERIFY(QFile::remove(folder.path(removed)));
+    const auto r = runMpi(folder.dir.path(), launch(3, args + QStringList{"--quiet"}));
+    // Every rank ends with the code, so mpirun does too.
+    QCOMPARE(r.exitCode, exitCode);
+    QVERIFY2(r.err.count(message) == 1, qPrintable(r.err));
+    QVERIFY(!QFile::exists(folder.path("output_general_stats.txt")));
+    QVERIFY(QDir(folder.dir.path()).entryList({"Run_*"}).isEmpty());
+}
+
+void MpiRunner::outputFailureOnAnotherRank_data()
+{
+    QTest::addColumn<QStringList>("mpiOnly");
+    QTest::newRow("shared folder") << QStringList();
+    QTest::newRow("files gathered") << QStringList{"--gather-files"};
+}
+
+void MpiRunner::outputFailureOnAnotherRank()
+{
+    QFETCH(QStringList, mpiOnly);
+    RunnerFolder folder;
+    // Run 1 is the second rank's: a folder in the way of its daily totals.
+    QVERIFY(QDir(folder.dir.path()).mkdir("Run_no1_output_general_stats.txt"));
+    const auto r = runMpi(folder.dir.path(),
+                          launch(3, QStringList{"--quiet", "--runs", "4", "--days", "5"} + mpiOnly));
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(r.err.count("error: ") == 1, qPrintable(r.err));
+    QVERIFY2(r.err.contains("Cannot create the output file Run_no1_output_general_stats.txt"), qPrintable(r.err));
+    // As on one machine, the batch went on: the other runs and the summary are there.
+    QCOMPARE(folder.read("output_general_stats.txt").count('\n'), 6);
+    QVERIFY(QFile::exists(folder.path("Run_no3_output_general_stats.txt")));
+}
+
+void MpiRunner::lostRankLeavesNoSummary()
+{
+    RunnerFolder folder;
+    QProcess p;
+    p.setWorkingDirectory(folder.dir.path());
+    p.start(QStringLiteral(FLU_MPIEXEC), launch(3, {"--quiet", "--runs", "30", "--days", "400"}));
+    QVERIFY(p.waitForStarted());
+    // Once the second rank is in its first run, it is lost (as to a node failure).
+    QVERIFY(waitFor([&] { return QFile::exists(folder.path("Run_no1_output_general_stats.txt")); }));
+    const qint64 rank1 = rankProcess(p.processId(), 1);
+    QVERIFY(rank1 > 0);
+    QCOMPARE(::kill(pid_t(rank1), SIGKILL), 0);
+    QVERIFY(p.waitForFinished(120000));
+    QVERIFY(p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0);
+    QVERIFY(!QFile::exists(folder.path("output_general_stats.txt")));
+}
+
+void MpiRunner::interruptStopsLikeTheRunner()
+{
+    RunnerFolder folder;
+    QProcess p;
+    p.setWorkingDirectory(folder.dir.path());
+    // mpirun answers Ctrl-C with SIGTERM to every rank and SIGKILL a second
+    // later: time enough for the ranks to close their runs and for the
+    // summary of the runs done.
+    p.start(QStringLiteral(FLU_MPIEXEC), launch(3, {"--quiet", "--runs", "30", "--days", "400"}));
+    QVERIFY(p.waitForStarted());
+    QVERIFY(waitFor([&] { return QFile::exists(folder.path("Run_no4_output_general_stats.txt")); }));
+    QCOMPARE(::kill(pid_t(p.processId()), SIGINT), 0);
+    QVERIFY(p.waitForFinished(120000));
+    const QString out = QString::fromLocal8Bit(p.readAllStandardOutput());
+    QVERIFY2(out.contains(QRegularExpression("Stopped after \\d+ of 30 run\\(s\\)")), qPrintable(out));
+    QVERIFY(!out.contains("Batch of 30 run(s)"));
+    // The summary is whole: its header and every day.
+    const QByteArray summary = folder.read("output_general_stats.txt");
+    QCOMPARE(summary.count('\n'), 401);
+    QVERIFY(summary.endsWith('\n'));
+}
+
+void MpiRunner::progressAndReportOnTheFirstRankOnly()
+{
+    RunnerFolder folder;
+    const auto r = runMpi(folder.dir.path(), launch(3, {"--runs", "5", "--days", "4"}));
+    QCOMPARE(r.exitCode, 0);
+    QVERIFY2(r.err.count("5 of 5 runs done, 100% of run-days") == 1, qPrintable(r.err));
+    QVERIFY2(r.err.contains("0 of 5 runs done"), qPrintable(r.err));
+    QCOMPARE(r.out.count("Batch of 5 run(s), 4 days"), 1);
+    QVERIFY(!r.out.contains("runs done"));
+
+    const auto check = runMpi(folder.dir.path(), launch(2, {"--check"}));
+    QCOMPARE(check.exitCode, 0);
+    QCOMPARE(check.out.count("Inputs loaded from"), 1);
+}
+
+QTEST_GUILESS_MAIN(MpiRunner)
+#include "tst_mpirunner.moc"
