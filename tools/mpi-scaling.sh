@@ -2,7 +2,9 @@
 # How flu-epivex-mpi scales on this machine: the same batch of the shipped data
 # on the unscaled population (about 10 million people) with 1 rank and with 2
 # ranks, one run at a time per rank. Prints the wall time of each batch, the
-# peak memory of every rank, and whether the two batches wrote the same files.
+# peak memory, wall and CPU time of every rank, and whether the batches wrote
+# the same files. On a machine that other work keeps busy, compare the CPU
+# times as well as the wall times.
 #   tools/mpi-scaling.sh [--runs N] [--days N] [--ranks "1 2"] [--scaled]
 # Default: 4 runs of 125 days. Needs GNU time (/usr/bin/time, Debian package "time").
 set -euo pipefail
@@ -38,11 +40,11 @@ for np in $ranks; do
   # The 24th value of constants.txt (one value a line in the shipped file) is scaledPopulation.
   [ "$scaled" = 1 ] || sed -i '24s/.*/0/' "$dir/constants.txt"
   start=$(date +%s.%N)
-  (cd "$dir" && "${launcher[@]}" -np "$np" /usr/bin/time -f "  rank peak memory: %M KB" \
+  (cd "$dir" && "${launcher[@]}" -np "$np" /usr/bin/time -f "  rank: peak memory %M KB, %e s wall, %U s user CPU" \
       "$mpi" --quiet --runs "$runs" --days "$days" > report.log 2> ranks.log)
   end=$(date +%s.%N)
   echo "-np $np: $(echo "$end - $start" | bc) s"
-  grep "rank peak memory" "$dir/ranks.log" || true
+  grep "rank: peak memory" "$dir/ranks.log" || true
   if [ -z "$first" ]; then
     first="$dir"
   else
