@@ -3,6 +3,8 @@
 
 #include "CliHost.h"
 
+#include "FluVersion.h"
+
 #include "dynamics/Batch.h"
 #include "dynamics/Simulation.h"
 #include "model/InputTables.h"
@@ -18,6 +20,7 @@
 #include <QDir>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QTextStream>
 
 #include <clocale>
@@ -132,6 +135,23 @@ void printSummaryOfInputs(const SimConstants& k)
     out().flush();
 }
 
+// Said when the working folder holds no "constants.txt": the two ways to give
+// the runner its inputs, and where the installed program keeps a copy of them.
+void explainMissingInputs()
+{
+    err() << "flu-epivex-cli: the working folder " << QDir::toNativeSeparators(QDir::currentPath())
+          << " holds no input files.\n"
+          << "Run flu-epivex-cli in a folder that holds constants.txt and the tables, or name such "
+             "a folder with --workdir DIR.\n";
+    const QString shipped = QDir::cleanPath(QCoreApplication::applicationDirPath() + QLatin1Char('/') +
+                                            QLatin1String(FLU_INSTALLED_DATA_RELATIVE));
+    if (QFileInfo::exists(shipped + QStringLiteral("/constants.txt")))
+        err() << "The shipped inputs are in " << QDir::toNativeSeparators(shipped)
+              << "; copy them into a folder of your own to run and edit them there "
+                 "(the application flu-epivex sets one up on its first start).\n";
+    err().flush();
+}
+
 void printSeriesSummary(const char* label, const QVector<double>& series)
 {
     double total = 0;
@@ -157,16 +177,22 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("flu-epivex-cli"));
-    QCoreApplication::setApplicationVersion(QStringLiteral("1.0"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(FLU_VERSION));
     // The statistics files are printf-formatted and must read the same in every locale.
     std::setlocale(LC_NUMERIC, "C");
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
-        "Runs Flu EPIVEX batches without a window, in the current folder: reads constants.txt "
-        "and the tables there and writes the same statistics files as the application."));
+        "Runs Flu EPIVEX batches without a window, in the current folder (or the one named by "
+        "--workdir): reads constants.txt and the tables there and writes the same statistics "
+        "files as the application."));
     parser.addHelpOption();
     parser.addVersionOption();
+    const QCommandLineOption workdir(
+        QStringLiteral("workdir"),
+        QStringLiteral("Read the inputs from, and write the output files into, this folder instead "
+                       "of the current one."),
+        QStringLiteral("dir"));
     const QCommandLineOption check(QStringLiteral("check"),
                                    QStringLiteral("Check the inputs, print what was loaded, run nothing."));
     const QCommandLineOption seed(QStringLiteral("seed"), QStringLiteral("Base seed; run r uses seed + r."),
@@ -218,7 +244,7 @@ int main(int argc, char** argv)
         QStringLiteral("save-series"),
         QStringLiteral("Also save the averaged virus 1, virus 2 and total series into this folder."),
         QStringLiteral("dir"));
-    parser.addOptions({check, seed, runs, days, r1, r2, workplace, errand, severity, vaccinate,
+    parser.addOptions({workdir, check, seed, runs, days, r1, r2, workplace, errand, severity, vaccinate,
                        antivirals, absenteeism, profile, vInf, vTra, vSev, aInf, aTra, aSev,
                        tutorial, jobs, quiet, saveSeries});
 
@@ -230,12 +256,19 @@ int main(int argc, char** argv)
         return Success;
     }
     if (parser.isSet(QStringLiteral("version"))) {
-        out() << "flu-epivex-cli 1.0\n";
+        out() << "flu-epivex-cli " FLU_VERSION "\n";
         out().flush();
         return Success;
     }
     if (!parser.positionalArguments().isEmpty())
         return usage(QStringLiteral("unexpected argument \"%1\"").arg(parser.positionalArguments().first()));
+
+    // A folder given for --save-series is meant from where the runner was started.
+    QString seriesFolder = parser.value(saveSeries);
+    if (parser.isSet(workdir) && !seriesFolder.isEmpty())
+        seriesFolder = QDir::current().absoluteFilePath(seriesFolder);
+    if (parser.isSet(workdir) && !QDir::setCurrent(parser.value(workdir)))
+        return usage(QStringLiteral("--workdir: there is no folder \"%1\"").arg(parser.value(workdir)));
 
     SimConstants& k = *SimConstants::instance();
     LoadStatus loaded = k.loadConstants();
@@ -244,6 +277,8 @@ int main(int argc, char** argv)
     if (!loaded) {
         err() << "flu-epivex-cli: " << loaded.message << "\n";
         err().flush();
+        if (!QFileInfo::exists(QStringLiteral("constants.txt")))
+            explainMissingInputs();
         return InputError;
     }
 
@@ -349,7 +384,7 @@ int main(int argc, char** argv)
     bool outputFailed = !host.outputErrors.isEmpty();
 #ifdef FLU_HAVE_SERIES_FILES
     if (parser.isSet(saveSeries) && executed > 0) {
-        const QDir dir(parser.value(saveSeries));
+        const QDir dir(seriesFolder);
         if (!dir.exists() && !QDir().mkpath(dir.path())) {
             host.outputErrors << QStringLiteral("Cannot create the folder %1").arg(dir.path());
         } else {
