@@ -191,6 +191,12 @@ QStringList firstRankArguments(const Rank& me)
     return arguments;
 }
 
+int firstRankOutcome(int outcome)
+{
+    broadcastInt(outcome);
+    return outcome;
+}
+
 int agreeOnOutcome(int outcome)
 {
     int agreed = outcome;

@@ -19,6 +19,9 @@ struct Rank {
 // words and so take the same settings, whatever their own launch said.
 QStringList firstRankArguments(const Rank& me);
 
+// The first rank's outcome of a start-up step, for every rank.
+int firstRankOutcome(int outcome);
+
 // The most severe of the ranks' outcomes of a start-up step (Continue is the
 // mildest), so that every rank takes the same turn.
 int agreeOnOutcome(int outcome);

@@ -2,6 +2,8 @@
 
 #include "RunnerOptions.h"
 
+#include "FluVersion.h"
+
 #include "dynamics/Batch.h"
 #include "dynamics/Simulation.h"
 #include "model/InputTables.h"
@@ -12,7 +14,9 @@
 #include <QDateTime>
 #endif
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QElapsedTimer>
 #include <QTextStream>
 
@@ -83,6 +87,23 @@ void saveSeries(const QString& folder, const SimConstants& k, CliHost& host)
 }
 #endif
 
+// Said when the working folder holds no "constants.txt": the two ways to give
+// the runner its inputs, and where the installed program keeps a copy of them.
+void explainMissingInputs(const QString& program)
+{
+    err() << program << ": the working folder " << QDir::toNativeSeparators(QDir::currentPath())
+          << " holds no input files.\n"
+          << "Run " << program << " in a folder that holds constants.txt and the tables, or name "
+                                  "such a folder with --workdir DIR.\n";
+    const QString shipped = QDir::cleanPath(QCoreApplication::applicationDirPath() + QLatin1Char('/') +
+                                            QLatin1String(FLU_INSTALLED_DATA_RELATIVE));
+    if (QFileInfo::exists(shipped + QStringLiteral("/constants.txt")))
+        err() << "The shipped inputs are in " << QDir::toNativeSeparators(shipped)
+              << "; copy them into a folder of your own to run and edit them there "
+                 "(the application flu-epivex sets one up on its first start).\n";
+    err().flush();
+}
+
 } // namespace
 
 int loadRunnerInputs(const QString& program, const QString& directory, bool silent)
@@ -96,6 +117,8 @@ int loadRunnerInputs(const QString& program, const QString& directory, bool sile
     if (!silent) {
         err() << program << ": " << loaded.message << "\n";
         err().flush();
+        if (directory.isEmpty() && !QFileInfo::exists(QStringLiteral("constants.txt")))
+            explainMissingInputs(program);
     }
     return InputError;
 }

@@ -15,6 +15,8 @@ class SimConstants;
 // Reads "constants.txt" and the start-up tables from `directory` (the working
 // folder when empty). Prints the first problem, prefixed with the program's
 // name, unless `silent`, and returns InputError; Continue when all loaded.
+// A working folder without "constants.txt" also gets a word on where inputs
+// come from.
 int loadRunnerInputs(const QString& program, const QString& directory = QString(),
                      bool silent = false);
 

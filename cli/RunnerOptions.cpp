@@ -1,7 +1,10 @@
 #include "RunnerOptions.h"
 
+#include "FluVersion.h"
+
 #include "model/SimConstants.h"
 
+#include <QDir>
 #include <QTextStream>
 
 #include <cmath>
@@ -102,9 +105,14 @@ RunnerOptions::RunnerOptions(const QString& program, const QString& description)
         QStringLiteral("save-series"),
         QStringLiteral("Also save the averaged virus 1, virus 2 and total series into this folder."),
         QStringLiteral("dir"));
+    const QCommandLineOption workdir(
+        QStringLiteral("workdir"),
+        QStringLiteral("Work as if started in this folder: read the inputs from it and write the output "
+                       "files (and a relative --save-series folder) into it."),
+        QStringLiteral("dir"));
     m_parser.addOptions({check, seed, runs, days, r1, r2, workplace, errand, severity, vaccinate,
                          antivirals, absenteeism, profile, vInf, vTra, vSev, aInf, aTra, aSev,
-                         tutorial, jobs, quiet, saveSeries});
+                         tutorial, jobs, quiet, saveSeries, workdir});
 }
 
 void RunnerOptions::addOption(const QCommandLineOption& option)
@@ -135,7 +143,7 @@ int RunnerOptions::parse(const QStringList& arguments)
     }
     if (m_parser.isSet(QStringLiteral("version"))) {
         if (!m_silent) {
-            runnerOut() << m_program << " 1.0\n";
+            runnerOut() << m_program << " " FLU_VERSION "\n";
             runnerOut().flush();
         }
         return Success;
@@ -143,6 +151,19 @@ int RunnerOptions::parse(const QStringList& arguments)
     if (!m_parser.positionalArguments().isEmpty())
         return usage(QStringLiteral("unexpected argument \"%1\"").arg(m_parser.positionalArguments().first()));
     return Continue;
+}
+
+int RunnerOptions::enterWorkingFolder()
+{
+    const QString workdir = QStringLiteral("workdir");
+    if (!m_parser.isSet(workdir) || QDir::setCurrent(m_parser.value(workdir)))
+        return Continue;
+    if (!m_silent) {
+        runnerErr() << m_program << ": --workdir: there is no folder \"" << m_parser.value(workdir) << "\"\n"
+                    << "Try '" << m_program << " --help'.\n";
+        runnerErr().flush();
+    }
+    return UsageError;
 }
 
 int RunnerOptions::applyTo(SimConstants& k)

@@ -35,6 +35,11 @@ public:
     // a batch or a check is asked for.
     int parse(const QStringList& arguments);
 
+    // With --workdir, makes that folder the current one: the runner then works
+    // as if started there. Returns Continue, or UsageError (printed) when there
+    // is no such folder.
+    int enterWorkingFolder();
+
     // Applies the settings on the command line to the constants just loaded
     // from the working folder. Returns Continue or UsageError (printed).
     int applyTo(SimConstants& k);

@@ -1,6 +1,7 @@
 // flu-epivex-cli: checks the inputs of a working folder, or runs a batch there
 // without a window and writes exactly the files a batch of the application writes.
 
+#include "FluVersion.h"
 #include "RunnerBatch.h"
 #include "RunnerOptions.h"
 
@@ -14,15 +15,19 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("flu-epivex-cli"));
-    QCoreApplication::setApplicationVersion(QStringLiteral("1.0"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(FLU_VERSION));
     // The statistics files are printf-formatted and must read the same in every locale.
     std::setlocale(LC_NUMERIC, "C");
 
     RunnerOptions options(
         QStringLiteral("flu-epivex-cli"),
-        QStringLiteral("Runs Flu EPIVEX batches without a window, in the current folder: reads constants.txt "
-                       "and the tables there and writes the same statistics files as the application."));
+        QStringLiteral("Runs Flu EPIVEX batches without a window, in the current folder (or the one named "
+                       "by --workdir): reads constants.txt and the tables there and writes the same "
+                       "statistics files as the application."));
     int code = options.parse(QCoreApplication::arguments());
+    if (code != Continue)
+        return code;
+    code = options.enterWorkingFolder();
     if (code != Continue)
         return code;
 

@@ -3,6 +3,7 @@
 // files as flu-epivex-cli; the first rank reads the inputs and writes the
 // batch summary, every rank runs its share of the runs.
 
+#include "FluVersion.h"
 #include "MpiRunner.h"
 #include "RunnerBatch.h"
 #include "RunnerOptions.h"
@@ -11,6 +12,8 @@
 
 #include <QCommandLineOption>
 #include <QCoreApplication>
+#include <QSysInfo>
+#include <QTextStream>
 
 #include <mpi.h>
 
@@ -22,10 +25,10 @@ int runRank(const Rank& me)
 {
     RunnerOptions options(
         QStringLiteral("flu-epivex-mpi"),
-        QStringLiteral("Runs Flu EPIVEX batches spread over the ranks of an MPI job (start it with "
-                       "mpirun or srun), in the current folder: the first rank reads constants.txt and "
-                       "the tables there, and the batch writes the same statistics files as "
-                       "flu-epivex-cli."));
+        QStringLiteral("Runs Flu EPIVEX batches spread over the ranks of an MPI job (start it with mpirun "
+                       "or srun), in the current folder (or the one named by --workdir): the first rank "
+                       "reads constants.txt and the tables there, and the batch writes the same statistics "
+                       "files as flu-epivex-cli."));
     options.addOption(QCommandLineOption(
         QStringLiteral("gather-files"),
         QStringLiteral("Send each run's files to the first rank, which writes them (for ranks "
@@ -33,6 +36,22 @@ int runRank(const Rank& me)
     options.setSilent(!me.first());
 
     int outcome = options.parse(firstRankArguments(me));
+    if (outcome != Continue)
+        return outcome;
+    // With --workdir every rank that writes its own files works in that
+    // folder; ranks that gather their files to the first one never use it.
+    // The first rank's problem is said once, by the first rank.
+    outcome = firstRankOutcome(me.first() ? options.enterWorkingFolder() : Continue);
+    if (outcome == Continue && !me.first() && !options.isSet(QStringLiteral("gather-files"))) {
+        outcome = options.enterWorkingFolder();
+        if (outcome != Continue) {
+            runnerErr() << options.program() << ": rank " << me.rank << " on " << QSysInfo::machineHostName()
+                        << ": --workdir: there is no folder \"" << options.value(QStringLiteral("workdir"))
+                        << "\" (ranks that do not share the working folder need --gather-files)\n";
+            runnerErr().flush();
+        }
+    }
+    outcome = agreeOnOutcome(outcome);
     if (outcome != Continue)
         return outcome;
 
@@ -69,7 +88,7 @@ int main(int argc, char** argv)
     {
         QCoreApplication app(argc, argv);
         QCoreApplication::setApplicationName(QStringLiteral("flu-epivex-mpi"));
-        QCoreApplication::setApplicationVersion(QStringLiteral("1.0"));
+        QCoreApplication::setApplicationVersion(QStringLiteral(FLU_VERSION));
         // The statistics files are printf-formatted and must read the same in every locale.
         std::setlocale(LC_NUMERIC, "C");
         code = runRank(me);

@@ -97,6 +97,7 @@ private slots:
     void lostRankLeavesNoSummary();
     void interruptStopsLikeTheRunner();
     void progressAndReportOnTheFirstRankOnly();
+    void workingFolderOption();
 };
 
 void MpiRunner::sameFilesAsOneMachine_data()
@@ -261,6 +262,22 @@ void MpiRunner::progressAndReportOnTheFirstRankOnly()
     const auto check = runMpi(folder.dir.path(), launch(2, {"--check"}));
     QCOMPARE(check.exitCode, 0);
     QCOMPARE(check.out.count("Inputs loaded from"), 1);
+}
+
+void MpiRunner::workingFolderOption()
+{
+    RunnerFolder folder;
+    QTemporaryDir started;
+    const auto r = runMpi(started.path(), launch(2, {"--quiet", "--runs", "3", "--days", "3", "--workdir",
+                                                     folder.dir.path()}));
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    QCOMPARE(folder.read("output_general_stats.txt").count('\n'), 4);
+    QVERIFY(QFile::exists(folder.path("Run_no1_output_general_stats.txt")));
+    QVERIFY(QDir(started.path()).entryList(QDir::Files).isEmpty());
+
+    const auto missing = runMpi(started.path(), launch(2, {"--workdir", "no/such/folder"}));
+    QCOMPARE(missing.exitCode, 2);
+    QVERIFY2(missing.err.count("--workdir: there is no folder \"no/such/folder\"") == 1, qPrintable(missing.err));
 }
 
 QTEST_GUILESS_MAIN(MpiRunner)
