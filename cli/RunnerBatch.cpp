@@ -183,8 +183,10 @@ void installStopSignals(CliHost* host, bool termination)
 {
     runningHost = host;
     std::signal(SIGINT, onInterrupt);
-    if (termination)
+    if (termination) {
         std::signal(SIGTERM, onInterrupt);
+        std::signal(SIGUSR1, onInterrupt);
+    }
 }
 
 void removeStopSignals()

@@ -30,7 +30,9 @@ CliHost::Progress progressFor(const RunnerOptions& options);
 // While a host is installed, a first Ctrl-C asks its batch to stop the way
 // the application's stop button does: the runs in progress complete their
 // files, no further run starts. With `termination`, a termination request
-// (SIGTERM, what mpirun and batch schedulers send) does the same.
+// (SIGTERM, what mpirun and batch schedulers send) does the same, and so does
+// SIGUSR1, which mpirun passes on to every rank without ending them a second
+// later as it does after Ctrl-C.
 void installStopSignals(CliHost* host, bool termination = false);
 void removeStopSignals();
 

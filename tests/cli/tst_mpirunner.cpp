@@ -95,6 +95,7 @@ private slots:
     void outputFailureOnAnotherRank_data();
     void outputFailureOnAnotherRank();
     void lostRankLeavesNoSummary();
+    void interruptStopsLikeTheRunner_data();
     void interruptStopsLikeTheRunner();
     void progressAndReportOnTheFirstRankOnly();
     void workingFolderOption();
@@ -227,18 +228,26 @@ void MpiRunner::lostRankLeavesNoSummary()
     QVERIFY(!QFile::exists(folder.path("output_general_stats.txt")));
 }
 
+void MpiRunner::interruptStopsLikeTheRunner_data()
+{
+    QTest::addColumn<int>("signal");
+    // mpirun answers Ctrl-C with SIGTERM to every rank and SIGKILL a second
+    // later: time enough for the ranks to close their runs and for the
+    // summary of the runs done. SIGUSR1 it passes on and lets the ranks end.
+    QTest::newRow("Ctrl-C") << int(SIGINT);
+    QTest::newRow("SIGUSR1") << int(SIGUSR1);
+}
+
 void MpiRunner::interruptStopsLikeTheRunner()
 {
+    QFETCH(int, signal);
     RunnerFolder folder;
     QProcess p;
     p.setWorkingDirectory(folder.dir.path());
-    // mpirun answers Ctrl-C with SIGTERM to every rank and SIGKILL a second
-    // later: time enough for the ranks to close their runs and for the
-    // summary of the runs done.
     p.start(QStringLiteral(FLU_MPIEXEC), launch(3, {"--quiet", "--runs", "30", "--days", "400"}));
     QVERIFY(p.waitForStarted());
     QVERIFY(waitFor([&] { return QFile::exists(folder.path("Run_no4_output_general_stats.txt")); }));
-    QCOMPARE(::kill(pid_t(p.processId()), SIGINT), 0);
+    QCOMPARE(::kill(pid_t(p.processId()), signal), 0);
     QVERIFY(p.waitForFinished(120000));
     const QString out = QString::fromLocal8Bit(p.readAllStandardOutput());
     QVERIFY2(out.contains(QRegularExpression("Stopped after \\d+ of 30 run\\(s\\)")), qPrintable(out));
