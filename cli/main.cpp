@@ -4,11 +4,13 @@
 #include "CliHost.h"
 
 #include "dynamics/Batch.h"
+#include "dynamics/BatchFolderLock.h"
 #include "dynamics/Simulation.h"
 #include "model/InputTables.h"
 #include "model/SimConstants.h"
 
 #ifdef FLU_HAVE_SERIES_FILES
+#include "NewSeriesFile.h"
 #include "results/SeriesFile.h"
 #include <QDateTime>
 #include <QDir>
@@ -20,6 +22,7 @@
 #include <QElapsedTimer>
 #include <QTextStream>
 
+#include <cfloat>
 #include <clocale>
 #include <cmath>
 #include <csignal>
@@ -28,7 +31,7 @@
 
 namespace {
 
-enum ExitCode { Success = 0, OutputFailure = 1, UsageError = 2, InputError = 3 };
+enum ExitCode { Success = 0, OutputFailure = 1, UsageError = 2, InputError = 3, FolderBusy = 4 };
 
 CliHost* runningHost = nullptr;
 
@@ -164,7 +167,9 @@ int main(int argc, char** argv)
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "Runs Flu EPIVEX batches without a window, in the current folder: reads constants.txt "
-        "and the tables there and writes the same statistics files as the application."));
+        "and the tables there and writes the same statistics files as the application.\n"
+        "Exit codes: 0 success, 1 an output file could not be written, 2 a usage error, "
+        "3 an input file is missing or malformed, 4 another batch is running in this folder."));
     parser.addHelpOption();
     parser.addVersionOption();
     const QCommandLineOption check(QStringLiteral("check"),
@@ -216,7 +221,9 @@ int main(int argc, char** argv)
     const QCommandLineOption quiet(QStringLiteral("quiet"), QStringLiteral("No progress on standard error."));
     const QCommandLineOption saveSeries(
         QStringLiteral("save-series"),
-        QStringLiteral("Also save the averaged virus 1, virus 2 and total series into this folder."),
+        QStringLiteral("Also save the averaged virus 1, virus 2 and total series into this folder. "
+                       "An existing file is never replaced: the new one gets a suffix, \" (2)\", "
+                       "\" (3)\" and so on."),
         QStringLiteral("dir"));
     parser.addOptions({check, seed, runs, days, r1, r2, workplace, errand, severity, vaccinate,
                        antivirals, absenteeism, profile, vInf, vTra, vSev, aInf, aTra, aSev,
@@ -272,8 +279,8 @@ int main(int argc, char** argv)
         *o.field = static_cast<int>(v);
     }
     const RealOption realOptions[] = {
-        {"r1", &k.reproductionNumberP, 0, 1e300, true, 1},
-        {"r2", &k.reproductionNumberS, 0, 1e300, true, 1},
+        {"r1", &k.reproductionNumberP, 0, FLT_MAX, true, 1},
+        {"r2", &k.reproductionNumberS, 0, FLT_MAX, true, 1},
         {"workplace", &k.workplaceModifier, 0, 100, false, 100},
         {"errand", &k.errandModifier, 0, 100, false, 100},
         {"severity", &k.severity, 0, 1, false, 1},
@@ -329,6 +336,16 @@ int main(int argc, char** argv)
         return Success;
     }
 
+    // One batch per folder: another one here would mix its files with ours.
+    BatchFolderLock folderLock(QDir::currentPath());
+    if (folderLock.tryLock() == BatchFolderLock::Result::Busy) {
+        err() << "flu-epivex-cli: the folder " << QDir::toNativeSeparators(folderLock.folder())
+              << " is in use by another batch (" << folderLock.holder()
+              << "); wait for it to end or run this batch in another folder\n";
+        err().flush();
+        return FolderBusy;
+    }
+
     CliHost::Progress progress = CliHost::Progress::None;
     if (!parser.isSet(quiet))
         progress = isatty(STDERR_FILENO) ? CliHost::Progress::Terminal : CliHost::Progress::Lines;
@@ -359,11 +376,11 @@ int main(int argc, char** argv)
                 {ResultKind::Virus2, &host.virus2Series},
                 {ResultKind::Total, &host.totalSeries}};
             for (const auto& kind : kinds) {
-                const QString path = dir.filePath(
-                    suggestedSeriesName(kind.first, k.sheddingProfile, now) + QStringLiteral(".data"));
                 QString error;
-                if (!writeSeriesFile(path, *kind.second, &error))
-                    host.outputErrors << QStringLiteral("Cannot save %1: %2").arg(path, error);
+                const QString path = saveNewSeriesFile(
+                    dir, suggestedSeriesName(kind.first, k.sheddingProfile, now), *kind.second, &error);
+                if (path.isEmpty())
+                    host.outputErrors << QStringLiteral("Cannot save %1").arg(error);
                 else
                     out() << "Saved " << path << "\n";
             }
