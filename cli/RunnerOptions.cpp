@@ -1,5 +1,7 @@
 #include "RunnerOptions.h"
 
+#include "FluVersion.h"
+
 #include "model/SimConstants.h"
 
 #include <QTextStream>
@@ -138,7 +140,7 @@ int RunnerOptions::parse(const QStringList& arguments)
     }
     if (m_parser.isSet(QStringLiteral("version"))) {
         if (!m_silent) {
-            runnerOut() << m_program << " 1.0\n";
+            runnerOut() << m_program << " " FLU_VERSION "\n";
             runnerOut().flush();
         }
         return Success;
