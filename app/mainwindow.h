@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dynamics/BatchFolderLock.h"
 #include "dynamics/SimWorker.h"
 #include "dynamics/SimulationHost.h"
 #include "results/ResultsSource.h"
@@ -11,6 +12,7 @@
 #include <QVector>
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -187,4 +189,7 @@ private:
 
     // Output files the batch could not write; filled on the GUI thread.
     QStringList m_outputErrors;
+
+    // The working folder, held from a batch's start until it has ended.
+    std::unique_ptr<BatchFolderLock> m_folderLock;
 };

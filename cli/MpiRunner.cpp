@@ -276,6 +276,13 @@ int runBatchOnRanks(const RunnerOptions& options, const SimConstants& k, const R
     const bool gather = options.isSet(QStringLiteral("gather-files"));
     const bool quiet = options.quiet();
 
+    // One batch per working folder: the first rank holds it for all ranks,
+    // whose files go into it too.
+    BatchFolderLock folderLock(QDir::currentPath());
+    const int locked = firstRankOutcome(me.first() ? lockFolderForBatch(options.program(), folderLock) : Continue);
+    if (locked != Continue)
+        return locked;
+
     // With --gather-files the other ranks run in a private folder and send
     // what their runs wrote there; the first rank writes into the working folder.
     QTemporaryDir privateFolder;

@@ -13,7 +13,7 @@ QTextStream& runnerOut();
 QTextStream& runnerErr();
 
 // The exit codes the batch runners share.
-enum RunnerExit { Success = 0, OutputFailure = 1, UsageError = 2, InputError = 3 };
+enum RunnerExit { Success = 0, OutputFailure = 1, UsageError = 2, InputError = 3, FolderBusy = 4 };
 
 // What a step of the runner's start-up decided: go on, or end the program
 // with this exit code (the reason has been printed).

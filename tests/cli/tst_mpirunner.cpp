@@ -5,6 +5,7 @@
 #include "RunnerFixture.h"
 
 #include <QElapsedTimer>
+#include <QLockFile>
 
 #include <csignal>
 #include <functional>
@@ -162,13 +163,17 @@ void MpiRunner::startupErrorsAreReportedOnce_data()
     QTest::addColumn<QString>("removed");
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("message");
+    // Another batch holds the folder.
+    QTest::addColumn<bool>("busy");
     QTest::newRow("missing table") << QStringList() << "households.txt" << 3
-                                   << "flu-epivex-mpi: households.txt: cannot open the file";
+                                   << "flu-epivex-mpi: households.txt: cannot open the file" << false;
     QTest::newRow("missing workplace file") << QStringList{"--check"} << "workplaces_MI_region3_scaled_Jan14.txt"
-                                            << 3 << "workplaces_MI_region3_scaled_Jan14.txt: cannot open";
+                                            << 3 << "workplaces_MI_region3_scaled_Jan14.txt: cannot open" << false;
     QTest::newRow("option out of range") << QStringList{"--runs", "0"} << QString() << 2
-                                         << "flu-epivex-mpi: --runs takes a whole number from 1 to 10000";
-    QTest::newRow("unknown option") << QStringList{"--bogus"} << QString() << 2 << "Unknown option 'bogus'";
+                                         << "flu-epivex-mpi: --runs takes a whole number from 1 to 10000" << false;
+    QTest::newRow("unknown option") << QStringList{"--bogus"} << QString() << 2 << "Unknown option 'bogus'"
+                                    << false;
+    QTest::newRow("folder in use") << QStringList() << QString() << 4 << "is in use by another batch" << true;
 }
 
 void MpiRunner::startupErrorsAreReportedOnce()
@@ -177,9 +182,13 @@ void MpiRunner::startupErrorsAreReportedOnce()
     QFETCH(QString, removed);
     QFETCH(int, exitCode);
     QFETCH(QString, message);
+    QFETCH(bool, busy);
     RunnerFolder folder;
     if (!removed.isEmpty())
         QVERIFY(QFile::remove(folder.path(removed)));
+    QLockFile otherBatch(folder.path(".flu-epivex-batch.lock"));
+    if (busy)
+        QVERIFY(otherBatch.tryLock(0));
     const auto r = runMpi(folder.dir.path(), launch(3, args + QStringList{"--quiet"}));
     // Every rank ends with the code, so mpirun does too.
     QCOMPARE(r.exitCode, exitCode);
