@@ -17,6 +17,7 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QCoreApplication>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QTextStream>
 
@@ -28,7 +29,7 @@
 
 namespace {
 
-enum ExitCode { Success = 0, OutputFailure = 1, UsageError = 2, InputError = 3 };
+enum ExitCode { Success = 0, OutputFailure = 1, UsageError = 2, InputError = 3, Interrupted = 130 };
 
 CliHost* runningHost = nullptr;
 
@@ -338,13 +339,25 @@ int main(int argc, char** argv)
 
     QElapsedTimer clock;
     clock.start();
-    std::vector<std::unique_ptr<Simulation>> finished;
-    const int executed = executeBatch(&host, jobCount, finished);
-    if (executed > 0)
-        averageRuns(finished, executed, k.runCount, k.days, &host);
+    const BatchRecord batch = executeBatch(&host, jobCount);
+    summarizeBatch(batch, k.days, &host);
+    const int executed = batch.completedCount();
+    // Only a stop leaves runs undone; a Ctrl-C after the last run changes nothing.
+    const bool stopped = executed < k.runCount;
     host.finishProgress();
     runningHost = nullptr;
     const double seconds = clock.elapsed() / 1000.0;
+    // A run cut short by Ctrl-C stopped at an arbitrary hour: its files would
+    // read like a finished run's with fewer days. It can be run again exactly
+    // from its seed, so they are removed rather than left behind.
+    QStringList removedRuns;
+    for (const RunRecord& run : batch.runs) {
+        if (run.completed)
+            continue;
+        for (const QString& file : run.incompleteFiles)
+            QFile::remove(file);
+        removedRuns << QString::number(run.runNumber);
+    }
 
     bool outputFailed = !host.outputErrors.isEmpty();
 #ifdef FLU_HAVE_SERIES_FILES
@@ -372,8 +385,15 @@ int main(int argc, char** argv)
     }
 #endif
 
-    if (host.stop.load())
-        out() << "Stopped after " << executed << " of " << k.runCount << " run(s).\n";
+    if (stopped) {
+        out() << "Stopped after " << executed << " of " << k.runCount
+              << " run(s) completed; the summary averages those alone.\n";
+        if (!removedRuns.isEmpty())
+            out() << "Cut short, files removed: run(s) " << removedRuns.join(QStringLiteral(", "))
+                  << " (seed + run number repeats a run exactly).\n";
+        if (executed == 0)
+            out() << "No run completed: output_general_stats.txt was not written.\n";
+    }
     out() << "Batch of " << executed << " run(s), " << k.days << " days, seed " << k.seed << ", in "
           << QString::number(seconds, 'f', 2) << " s\n";
     if (executed > 0) {
@@ -385,5 +405,8 @@ int main(int argc, char** argv)
     for (const QString& e : host.outputErrors)
         err() << "flu-epivex-cli: error: " << e << "\n";
     err().flush();
+    // A batch stopped by Ctrl-C has not succeeded, whatever it wrote.
+    if (stopped)
+        return Interrupted;
     return outputFailed ? OutputFailure : Success;
 }
