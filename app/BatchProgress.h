@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QtGlobal>
+
+#include <mutex>
+#include <vector>
+
+// How far a batch has come, as its runs report it from the threads that run
+// them, and how long the rest will take at the pace so far. Times are
+// milliseconds on one clock chosen by the caller (the batch's elapsed time).
+class BatchProgress {
+public:
+    struct Snapshot {
+        int runCount = 0;
+        int days = 0;
+        int completed = 0;   // runs over, completed or cut short
+        int firstActive = -1; // lowest and highest run in progress, -1 if none
+        int lastActive = -1;
+        int day = 0;         // days done by the lowest run in progress
+        double fraction = 0; // share of the batch's run-days done, 0 to 1
+        double secondsLeft = -1; // negative until there is a pace to go by
+    };
+
+    // A new batch of runCount runs of `days` days, `jobs` at a time.
+    void start(int runCount, int days, int jobs);
+
+    void runStarted(int run, qint64 atMs);
+    void dayEnded(int run, int day, qint64 atMs);
+    void runEnded(int run, qint64 atMs);
+
+    Snapshot snapshot(qint64 nowMs) const;
+
+private:
+    struct Run {
+        qint64 startMs = -1;
+        qint64 endMs = -1;
+        int days = 0;
+    };
+
+    mutable std::mutex m_mutex;
+    std::vector<Run> m_runs;
+    int m_days = 0;
+    int m_jobs = 1;
+};

@@ -1,0 +1,111 @@
+// flu-bench-window: drives the main window offscreen through one batch of the
+// parameter page, as a user clicking "Run Simulation" would, and prints the
+// batch's wall time and the process's peak memory before and after it.
+//
+//   flu-bench-window [--runs N] [--at-a-time N] [--unscaled] [--days 100..150] [DATA_DIR]
+//
+// DATA_DIR (default: the current folder) is copied into a temporary working
+// folder, where the batch writes its files; the home folder is pointed there
+// too, so that the saved-results folder is made inside it.
+
+#include "mainwindow.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <cstdio>
+
+namespace {
+
+// Peak and current resident memory in MB, from the kernel's own accounting.
+double statusMegabytes(const char* field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray key = QByteArray(field) + ':';
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(key.size()).trimmed().split(' ').first().toDouble() / 1024.0;
+    return -1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    int runs = 10;
+    int atATime = 0;
+    int days = 125;
+    bool unscaled = false;
+    QString dataDir = QDir::currentPath();
+    const QStringList args = app.arguments();
+    for (int i = 1; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--runs") && i + 1 < args.size())
+            runs = args[++i].toInt();
+        else if (args[i] == QLatin1String("--at-a-time") && i + 1 < args.size())
+            atATime = args[++i].toInt();
+        else if (args[i] == QLatin1String("--days") && i + 1 < args.size())
+            days = args[++i].toInt();
+        else if (args[i] == QLatin1String("--unscaled"))
+            unscaled = true;
+        else
+            dataDir = args[i];
+    }
+
+    QTemporaryDir work;
+    const QDir data(dataDir);
+    for (const QString& name : data.entryList({QStringLiteral("*.txt")}, QDir::Files))
+        QFile::copy(data.filePath(name), work.filePath(name));
+    if (unscaled) {
+        // The 24th value of constants.txt chooses the population (1 scaled, 0 unscaled).
+        QFile constants(work.filePath(QStringLiteral("constants.txt")));
+        constants.open(QIODevice::ReadOnly);
+        QStringList values = QString::fromLatin1(constants.readAll()).split(QLatin1Char('\n'));
+        constants.close();
+        if (values.size() > 23)
+            values[23] = QStringLiteral("0");
+        constants.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        constants.write(values.join(QLatin1Char('\n')).toLatin1());
+    }
+    QDir::setCurrent(work.path());
+    qputenv("HOME", work.path().toLocal8Bit());
+
+    MainWindow window;
+    window.show();
+    window.findChild<QPushButton*>(QStringLiteral("runSim"))->click();
+    window.findChild<QSpinBox*>(QStringLiteral("numRuns"))->setValue(runs);
+    if (auto* parallel = window.findChild<QSpinBox*>(QStringLiteral("runsAtATime"))) {
+        if (atATime > 0)
+            parallel->setValue(atATime);
+        atATime = parallel->value();
+    } else {
+        atATime = 1; // a build without the setting runs one at a time
+    }
+    // The page's slider: 100 to 150 days.
+    window.findChild<QWidget*>(QStringLiteral("daysSlider"))->setProperty("value", days);
+    const double before = statusMegabytes("VmHWM");
+
+    QEventLoop loop;
+    QObject::connect(&window, &MainWindow::batchEnded, &loop, &QEventLoop::quit);
+    QElapsedTimer clock;
+    clock.start();
+    window.findChild<QPushButton*>(QStringLiteral("RunSimulation"))->click();
+    loop.exec();
+    const double seconds = clock.elapsed() / 1000.0;
+
+    std::printf("%d %s runs of %d days, %d at a time: %.2f s; peak memory %.0f MB before the "
+                "batch, %.0f MB after it (now %.0f MB)\n",
+                runs, unscaled ? "unscaled" : "scaled", days, atATime, seconds, before,
+                statusMegabytes("VmHWM"), statusMegabytes("VmRSS"));
+    return 0;
+}

@@ -1,0 +1,103 @@
+// The progress of a batch from its runs' reports: the share done, the runs in
+// progress, and the time left at the pace so far when the runs still to come
+// go to whichever thread frees up first.
+
+#include "BatchProgress.h"
+
+#include <QtTest>
+
+class BatchProgressTest : public QObject {
+    Q_OBJECT
+private slots:
+    void snapshot_data();
+    void snapshot();
+};
+
+namespace {
+// One report: kind 's' run started, 'd' day ended, 'e' run ended.
+struct Event {
+    char kind;
+    int run;
+    int day;
+    qint64 at;
+};
+} // namespace
+Q_DECLARE_METATYPE(QVector<Event>)
+
+void BatchProgressTest::snapshot_data()
+{
+    QTest::addColumn<int>("runs");
+    QTest::addColumn<int>("jobs");
+    QTest::addColumn<QVector<Event>>("events");
+    QTest::addColumn<qint64>("now");
+    QTest::addColumn<double>("fraction");
+    QTest::addColumn<int>("firstActive");
+    QTest::addColumn<int>("lastActive");
+    QTest::addColumn<int>("day");
+    QTest::addColumn<double>("secondsLeft");
+
+    QTest::newRow("nothing reported") << 4 << 1 << QVector<Event>{} << qint64(0) << 0.0 << -1 << -1 << 0
+                                      << -1.0;
+    // Building takes time but simulates no day: no pace yet.
+    QTest::newRow("first run being built") << 4 << 1 << QVector<Event>{{'s', 0, 0, 0}} << qint64(500)
+                                           << 0.0 << 0 << 0 << 0 << -1.0;
+    // 10 days in 1 s: three more runs of 10 days.
+    QTest::newRow("one of four done") << 4 << 1 << QVector<Event>{{'s', 0, 0, 0}, {'e', 0, 0, 1000}}
+                                      << qint64(1000) << 0.25 << -1 << -1 << 0 << 3.0;
+    // 100 ms a day; run 1 has 6 days to go, runs 2 and 3 ten each.
+    QTest::newRow("one at a time, in run 1")
+        << 4 << 1 << QVector<Event>{{'s', 0, 0, 0}, {'e', 0, 0, 1000}, {'s', 1, 0, 1000}, {'d', 1, 4, 1400}}
+        << qint64(1400) << 14 / 40.0 << 1 << 1 << 4 << 2.6;
+    // Two threads, 200 ms a day: both free at 1 s from now, run 2 then takes 2 s.
+    QTest::newRow("two at a time, odd count")
+        << 3 << 2
+        << QVector<Event>{{'s', 0, 0, 0}, {'s', 1, 0, 0}, {'d', 0, 5, 1000}, {'d', 1, 5, 1000}}
+        << qint64(1000) << 10 / 30.0 << 0 << 1 << 5 << 3.0;
+    // Four runs left for two threads: two rounds of 2 s after the 1 s left.
+    QTest::newRow("two at a time, even count")
+        << 6 << 2
+        << QVector<Event>{{'s', 0, 0, 0}, {'s', 1, 0, 0}, {'d', 0, 5, 1000}, {'d', 1, 5, 1000}}
+        << qint64(1000) << 10 / 60.0 << 0 << 1 << 5 << 5.0;
+    // A city activated late runs past the batch's days; it counts as done.
+    QTest::newRow("run longer than its days")
+        << 2 << 1 << QVector<Event>{{'s', 0, 0, 0}, {'d', 0, 12, 1200}} << qint64(1200) << 0.5 << 0 << 0
+        << 10 << 1.2;
+    QTest::newRow("all done") << 2 << 2
+                              << QVector<Event>{{'s', 0, 0, 0}, {'s', 1, 0, 0}, {'e', 1, 0, 900}, {'e', 0, 0, 1000}}
+                              << qint64(1000) << 1.0 << -1 << -1 << 0 << 0.0;
+}
+
+void BatchProgressTest::snapshot()
+{
+    QFETCH(int, runs);
+    QFETCH(int, jobs);
+    QFETCH(QVector<Event>, events);
+    QFETCH(qint64, now);
+    QFETCH(double, fraction);
+    QFETCH(int, firstActive);
+    QFETCH(int, lastActive);
+    QFETCH(int, day);
+    QFETCH(double, secondsLeft);
+
+    BatchProgress progress;
+    progress.start(runs, 10, jobs);
+    for (const Event& e : events) {
+        if (e.kind == 's')
+            progress.runStarted(e.run, e.at);
+        else if (e.kind == 'd')
+            progress.dayEnded(e.run, e.day, e.at);
+        else
+            progress.runEnded(e.run, e.at);
+    }
+    const BatchProgress::Snapshot s = progress.snapshot(now);
+    QCOMPARE(s.runCount, runs);
+    QCOMPARE(s.days, 10);
+    QVERIFY(qAbs(s.fraction - fraction) < 1e-9);
+    QCOMPARE(s.firstActive, firstActive);
+    QCOMPARE(s.lastActive, lastActive);
+    QCOMPARE(s.day, day);
+    QVERIFY2(qAbs(s.secondsLeft - secondsLeft) < 1e-9, qPrintable(QString::number(s.secondsLeft)));
+}
+
+QTEST_APPLESS_MAIN(BatchProgressTest)
+#include "tst_batchprogress.moc"
