@@ -6,17 +6,22 @@
 #include <vector>
 
 // How far a batch has come, as its runs report it from the threads that run
-// them, and how long the rest will take at the pace so far. Times are
-// milliseconds on one clock chosen by the caller (the batch's elapsed time).
+// them, and how long the rest will take. Times are milliseconds on one clock
+// chosen by the caller (the batch's elapsed time).
+//
+// Days of a run do not cost the same: building the population comes first,
+// and the days around the epidemic's peak take longest. Once a run has
+// completed, a run in progress is expected to need what the completed runs
+// needed from the same day on; before that, the time per day so far is all
+// there is to go by.
 class BatchProgress {
 public:
     struct Snapshot {
         int runCount = 0;
         int days = 0;
         int completed = 0;   // runs over, completed or cut short
-        int firstActive = -1; // lowest and highest run in progress, -1 if none
-        int lastActive = -1;
-        int day = 0;         // days done by the lowest run in progress
+        std::vector<int> active; // the runs in progress, in order
+        int day = 0;         // days done by the first run in progress
         double fraction = 0; // share of the batch's run-days done, 0 to 1
         double secondsLeft = -1; // negative until there is a pace to go by
     };
@@ -35,7 +40,10 @@ private:
         qint64 startMs = -1;
         qint64 endMs = -1;
         int days = 0;
+        std::vector<qint64> dayEndMs; // when each of its days ended, -1 unknown
     };
+    // From the start of a completed run to the end of its day d (0: its start).
+    static double sinceStart(const Run& run, int d, int days);
 
     mutable std::mutex m_mutex;
     std::vector<Run> m_runs;

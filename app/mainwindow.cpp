@@ -727,21 +727,26 @@ void MainWindow::showProgress()
 QString MainWindow::progressText(const BatchProgress::Snapshot& s) const
 {
     QString text;
-    if (s.firstActive < 0)
+    if (s.active.empty()) {
         text = tr("Run %1 of %2").arg(std::min(s.completed + 1, s.runCount)).arg(s.runCount);
-    else if (s.firstActive == s.lastActive)
+    } else if (s.active.size() == 1) {
         text = tr("Run %1 of %2, day %3 of %4")
-                   .arg(s.firstActive + 1)
+                   .arg(s.active.front() + 1)
                    .arg(s.runCount)
                    .arg(s.day)
                    .arg(s.days);
-    else
-        text = tr("Runs %1 to %2 of %3, day %4 of %5")
-                   .arg(s.firstActive + 1)
-                   .arg(s.lastActive + 1)
+    } else {
+        // "Runs 3 and 5 of 10", "Runs 3, 4 and 5 of 10"; the day is the first one's.
+        QStringList numbers;
+        for (int run : s.active)
+            numbers << QString::number(run + 1);
+        const QString last = numbers.takeLast();
+        text = tr("Runs %1 and %2 of %3, day %4 of %5")
+                   .arg(numbers.join(QStringLiteral(", ")), last)
                    .arg(s.runCount)
                    .arg(s.day)
                    .arg(s.days);
+    }
     if (s.secondsLeft < 0)
         return tr("%1, estimating the time left").arg(text);
     return tr("%1, about %2 left").arg(text, durationText(s.secondsLeft));
@@ -789,11 +794,11 @@ QString MainWindow::batchDescription() const
         const QString which = k.vaccinateP == 1 && k.vaccinateS == 1 ? tr("viruses 1 and 2")
                               : k.vaccinateP == 1                     ? tr("virus 1")
                                                                       : tr("virus 2");
-        interventions << tr("vaccination against %1 (infectiousness %2, transmission %3, severity %4)")
+        interventions << tr("Vaccination against %1 (infectiousness %2, transmission %3, severity %4)")
                              .arg(which, number(k.vaccineInfectiousness),
                                   number(k.vaccineTransmission), number(k.vaccineSeverity));
     } else {
-        interventions << tr("no vaccination");
+        interventions << tr("No vaccination");
     }
     if (k.useAntivirals == 1)
         interventions << tr("antivirals (infectiousness %1, transmission %2, severity %3)")

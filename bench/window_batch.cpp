@@ -2,7 +2,13 @@
 // parameter page, as a user clicking "Run Simulation" would, and prints the
 // batch's wall time and the process's peak memory before and after it.
 //
-//   flu-bench-window [--runs N] [--at-a-time N] [--unscaled] [--days 100..150] [DATA_DIR]
+//   flu-bench-window [--runs N] [--at-a-time N] [--unscaled] [--days 100..150]
+//                    [--grab DIR] [DATA_DIR]
+//
+// Where the window shows a progress bar, its time-left estimate is compared
+// with the time the batch really took, from the moment the first run ended.
+// --grab saves pictures of the window during the batch and of the plot after
+// it into DIR.
 //
 // DATA_DIR (default: the current folder) is copied into a temporary working
 // folder, where the batch writes its files; the home folder is pointed there
@@ -15,11 +21,17 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QTimer>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTextStream>
 
+#include <QStatusBar>
+
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -37,6 +49,23 @@ double statusMegabytes(const char* field)
     return -1;
 }
 
+// "about 1 min 5 s left" -> 65.
+double secondsLeft(const QString& text)
+{
+    static const QRegularExpression left(
+        QStringLiteral("about (?:(\\d+) h )?(?:(\\d+) min ?)?(?:(\\d+) s)? left"));
+    const QRegularExpressionMatch m = left.match(text);
+    if (!m.hasMatch())
+        return -1;
+    return m.captured(1).toDouble() * 3600 + m.captured(2).toDouble() * 60 + m.captured(3).toDouble();
+}
+
+struct Sample {
+    double at;
+    double fraction;
+    double left;
+};
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -44,6 +73,7 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     int runs = 10;
+    QString grabDir;
     int atATime = 0;
     int days = 125;
     bool unscaled = false;
@@ -56,6 +86,8 @@ int main(int argc, char** argv)
             atATime = args[++i].toInt();
         else if (args[i] == QLatin1String("--days") && i + 1 < args.size())
             days = args[++i].toInt();
+        else if (args[i] == QLatin1String("--grab") && i + 1 < args.size())
+            grabDir = QDir(args[++i]).absolutePath();
         else if (args[i] == QLatin1String("--unscaled"))
             unscaled = true;
         else
@@ -98,14 +130,56 @@ int main(int argc, char** argv)
     QEventLoop loop;
     QObject::connect(&window, &MainWindow::batchEnded, &loop, &QEventLoop::quit);
     QElapsedTimer clock;
+    auto* bar = window.findChild<QProgressBar*>(QStringLiteral("batchProgress"));
+    QVector<Sample> samples;
+    bool grabbed = false;
+    QTimer sampler;
+    sampler.setInterval(100);
+    QObject::connect(&sampler, &QTimer::timeout, [&] {
+        if (!bar || bar->isHidden())
+            return;
+        const double fraction = double(bar->value()) / bar->maximum();
+        samples.append({clock.elapsed() / 1000.0, fraction, secondsLeft(bar->format())});
+        if (!grabDir.isEmpty() && !grabbed && fraction > 0.3) {
+            window.grab().save(grabDir + QStringLiteral("/window-during-batch.png"));
+            window.statusBar()->grab().save(grabDir + QStringLiteral("/progress-bar.png"));
+            grabbed = true;
+        }
+    });
     clock.start();
+    sampler.start();
     window.findChild<QPushButton*>(QStringLiteral("RunSimulation"))->click();
     loop.exec();
     const double seconds = clock.elapsed() / 1000.0;
+    sampler.stop();
+    if (!grabDir.isEmpty()) {
+        QWidget* plot = window.findChild<QWidget*>(QStringLiteral("displayPlotMain"));
+        plot->grab().save(grabDir + QStringLiteral("/captioned-plot.png"));
+        window.statusBar()->grab().save(grabDir + QStringLiteral("/status-after-batch.png"));
+    }
 
     std::printf("%d %s runs of %d days, %d at a time: %.2f s; peak memory %.0f MB before the "
                 "batch, %.0f MB after it (now %.0f MB)\n",
                 runs, unscaled ? "unscaled" : "scaled", days, atATime, seconds, before,
                 statusMegabytes("VmHWM"), statusMegabytes("VmRSS"));
+    // How far off the time left was, once a run had ended.
+    double worst = 0;
+    int counted = 0;
+    int shownTenth = -1;
+    for (const Sample& s : samples) {
+        const double actual = seconds - s.at;
+        if (s.fraction < 1.0 / runs || s.left < 0 || actual < 1.0)
+            continue;
+        worst = std::max(worst, std::abs(s.left - actual) / actual);
+        ++counted;
+        if (int(s.fraction * 10) == shownTenth)
+            continue;
+        shownTenth = int(s.fraction * 10);
+        std::printf("  at %5.1f s (%3.0f %%): estimated %5.0f s left, actually %5.1f s\n", s.at,
+                    100 * s.fraction, s.left, actual);
+    }
+    if (counted > 0)
+        std::printf("time left after the first run: worst error %.0f %% of the time really left "
+                    "(%d samples of at least 1 s left)\n", 100 * worst, counted);
     return 0;
 }

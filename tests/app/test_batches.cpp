@@ -100,6 +100,7 @@ private slots:
     void sideBySideMatchesOneAtATime();
     void stopAveragesCompletedRuns_data();
     void stopAveragesCompletedRuns();
+    void progressAndOutcomeInStatusBar_data();
     void progressAndOutcomeInStatusBar();
     void captionRecordsSettings();
     void captionMarksChangedInputs_data();
@@ -121,6 +122,8 @@ void BatchesTest::init()
     const QDir fixture(QStringLiteral(FLU_SOURCE_DIR "/tests/fixtures/tiny"));
     for (const QString& name : fixture.entryList(QDir::Files))
         QVERIFY(QFile::copy(fixture.filePath(name), m_folder->filePath(name)));
+    QVERIFY(QFile::copy(QStringLiteral(FLU_SOURCE_DIR "/data/PresetStatsUnscaledBase.txt"),
+                        m_folder->filePath("PresetStatsUnscaledBase.txt")));
     m_previousDir = QDir::currentPath();
     QVERIFY(QDir::setCurrent(m_folder->path()));
     m_previousHome = qgetenv("HOME");
@@ -232,9 +235,19 @@ void BatchesTest::stopAveragesCompletedRuns()
     QCOMPARE(total, m_window->getTotalSeries());
 }
 
+void BatchesTest::progressAndOutcomeInStatusBar_data()
+{
+    QTest::addColumn<int>("atATime");
+    QTest::addColumn<QString>("runs"); // how the runs in progress read
+    QTest::newRow("one at a time") << 1 << "Run ([1-9]|[12]\\d|30)";
+    QTest::newRow("two at a time") << 2 << "Runs \\d+ and \\d+";
+}
+
 void BatchesTest::progressAndOutcomeInStatusBar()
 {
-    setUpParameterPage(30, 150, 1);
+    QFETCH(int, atATime);
+    QFETCH(QString, runs);
+    setUpParameterPage(30, 150, atATime);
     auto* bar = find<QProgressBar>("batchProgress");
     QVERIFY(bar->isHidden());
 
@@ -245,7 +258,7 @@ void BatchesTest::progressAndOutcomeInStatusBar()
     QCOMPARE(bar->format(), QStringLiteral("Run 1 of 30, estimating the time left"));
     // Run and day as they go, then a time left once there is a pace.
     const QRegularExpression during(
-        QStringLiteral("^Run ([1-9]|[12]\\d|30) of 30, day \\d+ of 150, about (\\d+ s|\\d+ min \\d+ s) left$"));
+        QStringLiteral("^%1 of 30, day \\d+ of 150, about (\\d+ s|\\d+ min \\d+ s) left$").arg(runs));
     QTRY_VERIFY_WITH_TIMEOUT(during.match(bar->format()).hasMatch(), BatchTimeoutMs);
     QVERIFY(bar->value() > 0);
     QVERIFY(ended.wait(BatchTimeoutMs));
@@ -278,7 +291,7 @@ void BatchesTest::captionRecordsSettings()
     for (const char* part :
          {"Average of 3 runs of 120 days, seeds 1000 to 1002", "R1 2, R2 1.1", "H3N2 shedding profile",
           "Workplace contact 60 %, errand contact 100 %", "severity 0.5",
-          "vaccination against virus 2 (infectiousness 0.5, transmission 0.6, severity 0.17)",
+          "Vaccination against virus 2 (infectiousness 0.5, transmission 0.6, severity 0.17)",
           "no antivirals", "absenteeism with hospitalization"})
         QVERIFY2(text.contains(QLatin1String(part)), qPrintable(part + QStringLiteral(" in ") + text));
 
@@ -288,7 +301,7 @@ void BatchesTest::captionRecordsSettings()
     QVERIFY(tutorial);
     QVERIFY2(tutorial->text().startsWith("1 run of 125 days, seed 46780615; R1 1.8, R2 1.3"),
              qPrintable(tutorial->text()));
-    QVERIFY(tutorial->text().contains("no vaccination; no antivirals; no absenteeism"));
+    QVERIFY(tutorial->text().contains("No vaccination; no antivirals; no absenteeism"));
     // The parameter page's plot keeps its own caption.
     QCOMPARE(caption->text(), text);
 }
