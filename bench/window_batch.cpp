@@ -168,7 +168,8 @@ int main(int argc, char** argv)
     int shownTenth = -1;
     for (const Sample& s : samples) {
         const double actual = seconds - s.at;
-        if (s.fraction < 1.0 / runs || s.left < 0 || actual < 1.0)
+        // Near the end the display's whole seconds swamp the error.
+        if (s.fraction < 1.0 / runs || s.left < 0 || actual < 0.1 * seconds)
             continue;
         worst = std::max(worst, std::abs(s.left - actual) / actual);
         ++counted;
@@ -180,6 +181,6 @@ int main(int argc, char** argv)
     }
     if (counted > 0)
         std::printf("time left after the first run: worst error %.0f %% of the time really left "
-                    "(%d samples of at least 1 s left)\n", 100 * worst, counted);
+                    "(%d samples, up to the last tenth of the batch)\n", 100 * worst, counted);
     return 0;
 }

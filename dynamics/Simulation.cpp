@@ -121,14 +121,6 @@ bool Simulation::anyCityActive() const
     return false;
 }
 
-void Simulation::releasePopulation()
-{
-    cities.clear();
-    cities.shrink_to_fit();
-    m_visitors.clear();
-    m_visitors.shrink_to_fit();
-}
-
 Person* Simulation::newVisitor(int age, City* city)
 {
     const std::size_t number = m_visitors.size();

@@ -55,9 +55,6 @@ public:
 
     void writeReproductionFile(int generations);
 
-    // Frees the cities and visitors of a finished run; the series stay.
-    void releasePopulation();
-
     // Output files: created through here so that a failure is reported once,
     // with its reason, and the run goes on without the file.
     std::FILE* createOutput(const QString& name);
