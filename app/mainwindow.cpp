@@ -3,6 +3,7 @@
 
 #include "Messages.h"
 #include "RunDefaults.h"
+#include "RunsAtATime.h"
 
 #include "dynamics/Simulation.h"
 #include "model/InputTables.h"
@@ -88,10 +89,11 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new Ui::MainWi
     ui->savePlots->setEnabled(false);
 
     // Runs side by side give the same files as one at a time; one per core
-    // is as fast as it gets.
+    // is as fast as it gets, if memory allows.
     const int cores = std::max(1, QThread::idealThreadCount());
     ui->runsAtATime->setMaximum(cores);
-    ui->runsAtATime->setValue(cores);
+    ui->runsAtATime->setValue(
+        m_inputsReady ? defaultRunsAtATime(cores, availableMemoryBytes(), expectedPeople()) : cores);
 
     // The progress of a batch: run, day and time left, beside the status line.
     m_progressBar = new QProgressBar(this);

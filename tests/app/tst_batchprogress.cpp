@@ -1,8 +1,10 @@
 // The progress of a batch from its runs' reports: the share done, the runs in
 // progress, and the time left at the pace so far when the runs still to come
-// go to whichever thread frees up first.
+// go to whichever thread frees up first. Also how many runs go side by side
+// by default.
 
 #include "BatchProgress.h"
+#include "RunsAtATime.h"
 
 #include <QtTest>
 
@@ -11,6 +13,8 @@ class BatchProgressTest : public QObject {
 private slots:
     void snapshot_data();
     void snapshot();
+    void runsAtATime_data();
+    void runsAtATime();
 };
 
 namespace {
@@ -104,6 +108,32 @@ void BatchProgressTest::snapshot()
     QCOMPARE(QVector<int>(s.active.begin(), s.active.end()), active);
     QCOMPARE(s.day, day);
     QVERIFY2(qAbs(s.secondsLeft - secondsLeft) < 1e-9, qPrintable(QString::number(s.secondsLeft)));
+}
+
+void BatchProgressTest::runsAtATime_data()
+{
+    QTest::addColumn<int>("cores");
+    QTest::addColumn<double>("available"); // bytes, negative unknown
+    QTest::addColumn<double>("people");
+    QTest::addColumn<int>("expected");
+    const double GB = 1e9;
+    QTest::newRow("scaled, two cores") << 2 << 20 * GB << 1e5 << 2;
+    QTest::newRow("unscaled, two cores, 20 GB") << 2 << 20 * GB << 1e7 << 2;
+    // Eight unscaled runs would need about 16 GB.
+    QTest::newRow("unscaled, eight cores, 16 GB") << 8 << 16 * GB << 1e7 << 6;
+    QTest::newRow("unscaled, sixteen cores, 24 GB") << 16 << 24 * GB << 1e7 << 9;
+    QTest::newRow("not even one fits") << 4 << 1 * GB << 1e7 << 1;
+    QTest::newRow("memory unknown") << 4 << -1.0 << 1e7 << 4;
+    QTest::newRow("no core count") << 0 << 20 * GB << 1e5 << 1;
+}
+
+void BatchProgressTest::runsAtATime()
+{
+    QFETCH(int, cores);
+    QFETCH(double, available);
+    QFETCH(double, people);
+    QFETCH(int, expected);
+    QCOMPARE(defaultRunsAtATime(cores, available, people), expected);
 }
 
 QTEST_APPLESS_MAIN(BatchProgressTest)
