@@ -61,7 +61,7 @@ BatchProgress::Snapshot BatchProgress::snapshot(qint64 nowMs) const
     s.runCount = static_cast<int>(m_runs.size());
     s.days = m_days;
 
-    // The pace so far: time spent by the runs (building included) per day.
+    // The time the runs have taken so far, building included.
     qint64 busyMs = 0;
     long long daysDone = 0;
     std::vector<const Run*> active;
@@ -87,32 +87,38 @@ BatchProgress::Snapshot BatchProgress::snapshot(qint64 nowMs) const
     }
     const long long allDays = static_cast<long long>(s.runCount) * m_days;
     s.fraction = allDays > 0 ? double(daysDone) / double(allDays) : 1.0;
-    if (daysDone == 0)
-        return s;
 
-    // What a run still needs, from the runs that completed (averaged over
-    // them) or else from the pace so far.
-    const double msPerDay = double(busyMs) / double(daysDone);
-    const auto fromDay = [&](int d) {
+    // How much of its work each run has done: a completed run all of it; a
+    // run in progress the share the completed runs had done by the same day
+    // (averaged over them), or its share of the days while none has completed.
+    const auto doneShare = [&](const Run& run) {
         if (finished.empty())
-            return (m_days - d) * msPerDay;
-        double total = 0;
-        for (const Run* run : finished)
-            total += sinceStart(*run, m_days, m_days) - sinceStart(*run, d, m_days);
-        return total / double(finished.size());
+            return double(run.days) / m_days;
+        double share = 0;
+        for (const Run* f : finished) {
+            const double whole = sinceStart(*f, m_days, m_days);
+            share += whole > 0 ? sinceStart(*f, run.days, m_days) / whole : 1.0;
+        }
+        return share / double(finished.size());
     };
+    // The cost of a whole run on one thread: all the time the runs have taken
+    // so far over the work they have done. Runs still in progress count with
+    // the time they have taken, so that the quickest runs, which complete
+    // first, do not set the pace alone.
+    double work = double(finished.size());
+    for (const Run* run : active)
+        work += doneShare(*run);
+    if (work <= 0)
+        return s;
+    const double wholeRun = double(busyMs) / work;
+
     std::priority_queue<double, std::vector<double>, std::greater<double>> threads;
-    for (const Run* run : active) {
-        // Time already spent on the day in progress counts against it.
-        const qint64 lastMark = run->days > 0 ? run->dayEndMs[run->days - 1] : run->startMs;
-        const qint64 since = lastMark >= 0 ? nowMs - lastMark : 0;
-        threads.push(std::max(0.0, fromDay(run->days) - double(since)));
-    }
+    for (const Run* run : active)
+        threads.push(wholeRun * (1.0 - doneShare(*run)));
     while (static_cast<int>(threads.size()) < m_jobs)
         threads.push(0);
     // The runs still to come go, in order, to whichever of the threads frees
     // up first; the batch ends with the last of them.
-    const double wholeRun = fromDay(0);
     for (int i = 0; i < waiting; ++i) {
         const double freed = threads.top();
         threads.pop();

@@ -11,9 +11,11 @@
 //
 // Days of a run do not cost the same: building the population comes first,
 // and the days around the epidemic's peak take longest. Once a run has
-// completed, a run in progress is expected to need what the completed runs
-// needed from the same day on; before that, the time per day so far is all
-// there is to go by.
+// completed, a run in progress at day d is taken to have done the share of
+// its work that the completed runs had done by day d; before that, its share
+// of the days. The time all runs have taken over the work they have done is
+// the cost of a run, and the runs still to come go to the threads as they
+// free up.
 class BatchProgress {
 public:
     struct Snapshot {

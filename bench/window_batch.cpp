@@ -6,7 +6,8 @@
 //                    [--grab DIR] [DATA_DIR]
 //
 // Where the window shows a progress bar, its time-left estimate is compared
-// with the time the batch really took, from the moment the first run ended.
+// with the time the batch really took, from the moment the first run ended
+// until the last tenth of the batch.
 // --grab saves pictures of the window during the batch and of the plot after
 // it into DIR.
 //
@@ -60,10 +61,24 @@ double secondsLeft(const QString& text)
     return m.captured(1).toDouble() * 3600 + m.captured(2).toDouble() * 60 + m.captured(3).toDouble();
 }
 
+// Whether a run has ended: runs start in order, one as another ends, so a run
+// numbered above the number at a time shows that one has.
+bool aRunHasEnded(const QString& text, int atATime)
+{
+    const int of = text.indexOf(QStringLiteral(" of "));
+    static const QRegularExpression number(QStringLiteral("\\d+"));
+    auto it = number.globalMatch(text.left(of));
+    while (it.hasNext())
+        if (it.next().captured().toInt() > atATime)
+            return true;
+    return false;
+}
+
 struct Sample {
     double at;
     double fraction;
     double left;
+    bool afterFirstRun;
 };
 
 } // namespace
@@ -139,7 +154,8 @@ int main(int argc, char** argv)
         if (!bar || bar->isHidden())
             return;
         const double fraction = double(bar->value()) / bar->maximum();
-        samples.append({clock.elapsed() / 1000.0, fraction, secondsLeft(bar->format())});
+        samples.append({clock.elapsed() / 1000.0, fraction, secondsLeft(bar->format()),
+                        aRunHasEnded(bar->format(), atATime)});
         if (!grabDir.isEmpty() && !grabbed && fraction > 0.3) {
             window.grab().save(grabDir + QStringLiteral("/window-during-batch.png"));
             window.statusBar()->grab().save(grabDir + QStringLiteral("/progress-bar.png"));
@@ -169,7 +185,7 @@ int main(int argc, char** argv)
     for (const Sample& s : samples) {
         const double actual = seconds - s.at;
         // Near the end the display's whole seconds swamp the error.
-        if (s.fraction < 1.0 / runs || s.left < 0 || actual < 0.1 * seconds)
+        if (!s.afterFirstRun || s.left < 0 || actual < 0.1 * seconds)
             continue;
         worst = std::max(worst, std::abs(s.left - actual) / actual);
         ++counted;

@@ -73,8 +73,15 @@ void BatchProgressTest::snapshot_data()
     unevenDays += QVector<Event>{{'e', 0, 0, 3000}, {'s', 1, 0, 3000}, {'d', 1, 5, 3500}};
     QTest::newRow("days of uneven cost") << 2 << 1 << unevenDays << qint64(3500) << 0.75 << QVector<int>{1} << 5
                                          << 2.5;
-    // 200 ms into run 1's sixth day, 200 ms less to go.
-    QTest::newRow("within a day") << 2 << 1 << unevenDays << qint64(3700) << 0.75 << QVector<int>{1} << 5 << 2.3;
+    // 200 ms into run 1's sixth day with no day more done: the runs are taken
+    // to be that much slower (3.7 s for 7/6 of a run).
+    QTest::newRow("within a day") << 2 << 1 << unevenDays << qint64(3700) << 0.75 << QVector<int>{1} << 5
+                                  << 3.7 * 5 / 7;
+    // Run 0 completed in 1 s, run 1 beside it has taken as long for half its
+    // days: a run costs 2 s / 1.5, and run 1 needs a third of that.
+    QTest::newRow("a slow run beside a quick one")
+        << 2 << 2 << QVector<Event>{{'s', 0, 0, 0}, {'s', 1, 0, 0}, {'e', 0, 0, 1000}, {'d', 1, 5, 1000}}
+        << qint64(1000) << 0.75 << QVector<int>{1} << 5 << 2.0 / 1.5 * 0.5;
     QTest::newRow("all done") << 2 << 2
                               << QVector<Event>{{'s', 0, 0, 0}, {'s', 1, 0, 0}, {'e', 1, 0, 900}, {'e', 0, 0, 1000}}
                               << qint64(1000) << 1.0 << QVector<int>{} << 0 << 0.0;
