@@ -261,7 +261,8 @@ void BatchesTest::progressAndOutcomeInStatusBar()
         QStringLiteral("^%1 of 30, day \\d+ of 150, about (\\d+ s|\\d+ min \\d+ s) left$").arg(runs));
     QTRY_VERIFY_WITH_TIMEOUT(during.match(bar->format()).hasMatch(), BatchTimeoutMs);
     QVERIFY(bar->value() > 0);
-    QVERIFY(ended.wait(BatchTimeoutMs));
+    // The batch may have ended while the bar was being watched.
+    QVERIFY(!ended.isEmpty() || ended.wait(BatchTimeoutMs));
 
     QVERIFY(bar->isHidden());
     const QString message = m_window->statusBar()->currentMessage();
