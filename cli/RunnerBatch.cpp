@@ -8,6 +8,7 @@
 #include "model/SimConstants.h"
 
 #ifdef FLU_HAVE_SERIES_FILES
+#include "NewSeriesFile.h"
 #include "results/SeriesFile.h"
 #include <QDateTime>
 #endif
@@ -73,11 +74,11 @@ void saveSeries(const QString& folder, const SimConstants& k, CliHost& host)
         {ResultKind::Virus2, &host.virus2Series},
         {ResultKind::Total, &host.totalSeries}};
     for (const auto& kind : kinds) {
-        const QString path =
-            dir.filePath(suggestedSeriesName(kind.first, k.sheddingProfile, now) + QStringLiteral(".data"));
         QString error;
-        if (!writeSeriesFile(path, *kind.second, &error))
-            host.outputErrors << QStringLiteral("Cannot save %1: %2").arg(path, error);
+        const QString path =
+            saveNewSeriesFile(dir, suggestedSeriesName(kind.first, k.sheddingProfile, now), *kind.second, &error);
+        if (path.isEmpty())
+            host.outputErrors << QStringLiteral("Cannot save %1").arg(error);
         else
             out() << "Saved " << path << "\n";
     }
@@ -224,8 +225,25 @@ int finishBatch(const RunnerOptions& options, const SimConstants& k, CliHost& ho
     return host.outputErrors.isEmpty() ? Success : OutputFailure;
 }
 
+int lockFolderForBatch(const QString& program, BatchFolderLock& lock, bool silent)
+{
+    if (lock.tryLock() != BatchFolderLock::Result::Busy)
+        return Continue;
+    if (!silent) {
+        err() << program << ": the folder " << QDir::toNativeSeparators(lock.folder())
+              << " is in use by another batch (" << lock.holder()
+              << "); wait for it to end or run this batch in another folder\n";
+        err().flush();
+    }
+    return FolderBusy;
+}
+
 int runBatchHere(const RunnerOptions& options, const SimConstants& k)
 {
+    BatchFolderLock folderLock(QDir::currentPath());
+    if (const int code = lockFolderForBatch(options.program(), folderLock); code != Continue)
+        return code;
+
     CliHost host(k.runCount, k.days, progressFor(options));
     installStopSignals(&host);
 

@@ -2,6 +2,8 @@
 
 #include "CliHost.h"
 
+#include "dynamics/BatchFolderLock.h"
+
 #include <QList>
 #include <QString>
 
@@ -46,5 +48,10 @@ QList<int> removeIncompleteRuns(const BatchRecord& batch);
 int finishBatch(const RunnerOptions& options, const SimConstants& k, CliHost& host, int completed,
                 double seconds, const QList<int>& removedRuns = QList<int>());
 
-// A whole batch on this machine, on --jobs threads.
+// One batch per working folder: takes `lock` for the batch about to start.
+// Returns Continue, or FolderBusy when another batch holds the folder (the
+// folder and the holder printed unless `silent`).
+int lockFolderForBatch(const QString& program, BatchFolderLock& lock, bool silent = false);
+
+// A whole batch on this machine, on --jobs threads, holding its folder.
 int runBatchHere(const RunnerOptions& options, const SimConstants& k);
