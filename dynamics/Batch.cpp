@@ -9,6 +9,9 @@
 
 #include <atomic>
 #include <cerrno>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -41,6 +44,12 @@ RunRecord executeRun(int r, SimulationHost* host, bool writesLocationLog)
     if (!record.completed)
         record.incompleteFiles = sim->createdFiles();
     sim.reset();
+#ifdef __GLIBC__
+    // The population's memory is free now; give it back, or the allocator's
+    // growing threshold for fresh mappings lets the next populations spread
+    // over a heap that only grows.
+    malloc_trim(0);
+#endif
     if (host)
         host->runEnded(r, record.completed);
     return record;

@@ -54,13 +54,16 @@ void Interrupt::ctrlC()
     const int runCount = stopped.captured(2).toInt();
     QVERIFY(completed < runCount);
 
-    // The runs cut short are named, and nothing of theirs is left.
+    // The runs cut short are named (none when the Ctrl-C came between two
+    // runs), and nothing of theirs is left.
     const QRegularExpressionMatch removed =
         QRegularExpression(QStringLiteral("files removed: run\\(s\\) ([0-9, ]+)")).match(out);
-    QVERIFY2(removed.hasMatch(), qPrintable(out));
     QList<int> cut;
-    for (const QString& n : removed.captured(1).split(QStringLiteral(", ")))
-        cut << n.trimmed().toInt();
+    if (removed.hasMatch())
+        for (const QString& n : removed.captured(1).split(QStringLiteral(", ")))
+            cut << n.trimmed().toInt();
+    if (!someComplete)
+        QCOMPARE(cut, QList<int>{0});
     for (int r : cut) {
         const QStringList left = QDir(folder.dir.path())
                                      .entryList({QStringLiteral("Run_no%1_*").arg(r),
