@@ -4,6 +4,7 @@
 #include "FluVersion.h"
 #include "Messages.h"
 #include "RunDefaults.h"
+#include "RunsAtATime.h"
 
 #include "dynamics/Simulation.h"
 #include "model/InputTables.h"
@@ -17,9 +18,11 @@
 #include <QMessageBox>
 #include <QPalette>
 #include <QPen>
+#include <QProgressBar>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QStatusBar>
 #include <QWheelEvent>
 #include <QThread>
 #include <QTimer>
@@ -92,6 +95,47 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new Ui::MainWi
 
     locationModifierRun = false;
     ui->savePlots->setEnabled(false);
+
+    // Runs side by side give the same files as one at a time; one per core
+    // is as fast as it gets, if memory allows.
+    const int cores = std::max(1, QThread::idealThreadCount());
+    ui->runsAtATime->setMaximum(cores);
+    ui->runsAtATime->setValue(
+        m_inputsReady ? defaultRunsAtATime(cores, availableMemoryBytes(), expectedPeople()) : cores);
+
+    // The progress of a batch: run, day and time left, beside the status line.
+    m_progressBar = new QProgressBar(this);
+    m_progressBar->setObjectName(QStringLiteral("batchProgress"));
+    m_progressBar->setRange(0, 1000);
+    m_progressBar->setMinimumWidth(420);
+    m_progressBar->setTextVisible(true);
+    m_progressBar->hide();
+    statusBar()->addPermanentWidget(m_progressBar, 1);
+    m_progressTimer = new QTimer(this);
+    m_progressTimer->setInterval(250);
+    connect(m_progressTimer, &QTimer::timeout, this, &MainWindow::showProgress);
+
+    // A plot records the inputs of its page; changing them afterwards marks it
+    // as out of date (the inputs stay usable while a batch runs).
+    for (QSpinBox* box : {ui->seedValue, ui->numRuns, ui->workplaceEntry, ui->errandEntry,
+                          ui->workplaceMod, ui->errandMod})
+        connect(box, QOverload<int>::of(&QSpinBox::valueChanged), this,
+                &MainWindow::updatePlotCaptions);
+    for (QDoubleSpinBox* box : {ui->severityBaseValue, ui->infectiousnessValue, ui->transmissionValue,
+                                ui->severityValue, ui->AVinfectiousnessValue,
+                                ui->AVtransmissionValue, ui->AVseverityValue})
+        connect(box, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this,
+                &MainWindow::updatePlotCaptions);
+    for (QComboBox* box :
+         {ui->panRNchoice, ui->seasonalRNchoice, ui->RNdropdownPandemic, ui->RNdropdownSeasonal})
+        connect(box, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+                &MainWindow::updatePlotCaptions);
+    connect(ui->daysSlider, &QSlider::valueChanged, this, &MainWindow::updatePlotCaptions);
+    const QList<QAbstractButton*> switches{ui->h1n1, ui->h3n2, ui->none, ui->abs, ui->AbdsHosp,
+                                           ui->pandemicVaccination, ui->seasonalVaccination,
+                                           ui->AntiViralUse};
+    for (QAbstractButton* button : switches)
+        connect(button, &QAbstractButton::toggled, this, &MainWindow::updatePlotCaptions);
 
     setUpDesktopHabits();
 
@@ -578,6 +622,8 @@ void MainWindow::startBatch(RunPage page)
         locationModifierRun = true;
 
     copyPageSettings(page);
+    m_batchSettings = batchDescription();
+    m_batchInputs = pageInputs(page);
 
     // Index d holds day d; day 0 stays 0.
     const int days = SimConstants::instance()->days;
@@ -635,17 +681,24 @@ void MainWindow::launchRuns()
     ui->showPlots->setEnabled(false);
     m_outputErrors.clear();
 
-    // The previous batch's worker is gone (endSimulation waited for its
-    // thread), so its runs can be released. Every run is built before the
-    // first starts; the window is unresponsive meanwhile.
+    // Nothing is built here: the worker builds each run when it starts and
+    // releases it when it ends, so the window answers from the click on and
+    // a batch holds only the populations of the runs in progress.
     SimConstants* constants = SimConstants::instance();
     constants->simulations.clear();
-    for (int i = 0; i < constants->runCount; ++i)
-        constants->simulations.push_back(std::make_unique<Simulation>(i, this));
+    const int jobs = ui->runsAtATime->value();
+
+    m_progress.start(constants->runCount, constants->days, jobs);
+    m_batchClock.start();
+    statusBar()->clearMessage();
+    m_progressBar->setValue(0);
+    m_progressBar->show();
+    showProgress();
+    m_progressTimer->start();
 
     stopRequested = 0;
 
-    m_worker = new SimWorker(this);
+    m_worker = new SimWorker(this, jobs);
     auto* thread = new QThread;
     m_thread = thread;
     m_worker->moveToThread(thread);
@@ -698,6 +751,33 @@ void MainWindow::endSimulation(SimWorker* worker)
     const bool completed = stopRequested == 0;
     activePlot->setVisible(completed);
     ui->savePlots->setEnabled(completed);
+
+    // The series average the runs that completed; a run cut short by the stop
+    // is in none of them.
+    const int runCount = SimConstants::instance()->runCount;
+    const int runsCompleted = worker ? worker->runsCompleted() : 0;
+    m_progressTimer->stop();
+    m_progressBar->hide();
+    const double seconds = m_batchClock.elapsed() / 1000.0;
+    QString outcome;
+    if (completed)
+        outcome = runCount == 1 ? tr("Finished 1 run in %1 s").arg(seconds, 0, 'f', 1)
+                                : tr("Finished %1 runs in %2 s").arg(runCount).arg(seconds, 0, 'f', 1);
+    else
+        outcome = runCount == 1 ? tr("Stopped after %1 of 1 run").arg(runsCompleted)
+                                : tr("Stopped after %1 of %2 runs").arg(runsCompleted).arg(runCount);
+    statusBar()->showMessage(outcome);
+
+    PlotCaption& caption = m_captions[static_cast<int>(m_activePage)];
+    caption.inputs = m_batchInputs;
+    caption.text = m_batchSettings;
+    if (!completed)
+        caption.text.prepend(runsCompleted == 0
+                                 ? tr("Stopped before any run completed: nothing to average.\n")
+                             : runsCompleted == 1
+                                 ? tr("Stopped: the one run that completed.\n")
+                                 : tr("Stopped: the average of the %1 runs that completed.\n")
+                                       .arg(runsCompleted));
 
     redrawActivePlot();
 
@@ -762,7 +842,184 @@ void MainWindow::redrawActivePlot()
     target->xAxis->setLabel(tr("Day"));
     target->yAxis->setLabel(tr("Daily Number of Newly Infected"));
     target->rescaleAxes();
+    updatePlotCaption(m_activePage);
     target->replot();
+}
+
+// ---------------------------------------------------------------------------
+// Progress and plot captions
+
+void MainWindow::showProgress()
+{
+    const BatchProgress::Snapshot s = m_progress.snapshot(m_batchClock.elapsed());
+    m_progressBar->setValue(qRound(s.fraction * m_progressBar->maximum()));
+    m_progressBar->setFormat(progressText(s));
+}
+
+QString MainWindow::progressText(const BatchProgress::Snapshot& s) const
+{
+    QString text;
+    if (s.active.empty()) {
+        text = tr("Run %1 of %2").arg(std::min(s.completed + 1, s.runCount)).arg(s.runCount);
+    } else if (s.active.size() == 1) {
+        text = tr("Run %1 of %2, day %3 of %4")
+                   .arg(s.active.front() + 1)
+                   .arg(s.runCount)
+                   .arg(s.day)
+                   .arg(s.days);
+    } else {
+        // "Runs 3 and 5 of 10", "Runs 3, 4 and 5 of 10"; the day is the first one's.
+        QStringList numbers;
+        for (int run : s.active)
+            numbers << QString::number(run + 1);
+        const QString last = numbers.takeLast();
+        text = tr("Runs %1 and %2 of %3, day %4 of %5")
+                   .arg(numbers.join(QStringLiteral(", ")), last)
+                   .arg(s.runCount)
+                   .arg(s.day)
+                   .arg(s.days);
+    }
+    if (s.secondsLeft < 0)
+        return tr("%1, estimating the time left").arg(text);
+    return tr("%1, about %2 left").arg(text, durationText(s.secondsLeft));
+}
+
+QString MainWindow::durationText(double seconds) const
+{
+    const qint64 whole = qRound64(seconds);
+    if (whole < 60)
+        return tr("%1 s").arg(whole);
+    if (whole < 3600)
+        return tr("%1 min %2 s").arg(whole / 60).arg(whole % 60);
+    return tr("%1 h %2 min").arg(whole / 3600).arg(whole % 3600 / 60);
+}
+
+// The settings a batch reads, from the record as the batch starts with it.
+QString MainWindow::batchDescription() const
+{
+    const SimConstants& k = *SimConstants::instance();
+    const auto number = [](float value) { return QString::number(double(value), 'g', 6); };
+    const auto percent = [](float value) { return QString::number(qRound(double(value) * 100)); };
+
+    QString runs;
+    if (k.runCount == 1) {
+        runs = tr("1 run of %1 days, seed %2").arg(k.days).arg(k.seed);
+    } else {
+        // Run r uses seed + r.
+        const int last = static_cast<int>(static_cast<unsigned>(k.seed) +
+                                          static_cast<unsigned>(k.runCount - 1));
+        runs = tr("Average of %1 runs of %2 days, seeds %3 to %4")
+                   .arg(k.runCount)
+                   .arg(k.days)
+                   .arg(k.seed)
+                   .arg(last);
+    }
+    const QString line1 = tr("%1; R1 %2, R2 %3; %4 shedding profile")
+                              .arg(runs, number(k.reproductionNumberP), number(k.reproductionNumberS),
+                                   k.sheddingProfile == 1 ? tr("H3N2") : tr("H1N1"));
+    const QString line2 = tr("Workplace contact %1 %, errand contact %2 % of home contact; severity %3")
+                              .arg(percent(k.workplaceModifier), percent(k.errandModifier),
+                                   number(k.severity));
+
+    QStringList interventions;
+    if (k.vaccinateP == 1 || k.vaccinateS == 1) {
+        const QString which = k.vaccinateP == 1 && k.vaccinateS == 1 ? tr("viruses 1 and 2")
+                              : k.vaccinateP == 1                     ? tr("virus 1")
+                                                                      : tr("virus 2");
+        interventions << tr("Vaccination against %1 (infectiousness %2, transmission %3, severity %4)")
+                             .arg(which, number(k.vaccineInfectiousness),
+                                  number(k.vaccineTransmission), number(k.vaccineSeverity));
+    } else {
+        interventions << tr("No vaccination");
+    }
+    if (k.useAntivirals == 1)
+        interventions << tr("antivirals (infectiousness %1, transmission %2, severity %3)")
+                             .arg(number(k.antiviralInfectiousness), number(k.antiviralTransmission),
+                                  number(k.antiviralSeverity));
+    else
+        interventions << tr("no antivirals");
+    interventions << (k.absenteeismMode == 2   ? tr("absenteeism with hospitalization")
+                      : k.absenteeismMode == 1 ? tr("absenteeism")
+                                               : tr("no absenteeism"));
+    return line1 + QLatin1Char('\n') + line2 + QLatin1Char('\n') +
+           interventions.join(QStringLiteral("; "));
+}
+
+// The inputs a page's batch takes from the window, as one comparable text.
+// Every page's batch keeps the shedding profile chosen on the parameter page.
+QString MainWindow::pageInputs(RunPage page) const
+{
+    QStringList values{ui->h3n2->isChecked() ? QStringLiteral("H3N2") : QStringLiteral("H1N1")};
+    switch (page) {
+    case RunPage::ReproductionNumber:
+        values << ui->RNdropdownPandemic->currentText() << ui->RNdropdownSeasonal->currentText();
+        break;
+    case RunPage::LocationModifiers:
+        values << QString::number(ui->workplaceMod->value()) << QString::number(ui->errandMod->value());
+        break;
+    case RunPage::Parameters:
+        values << QString::number(ui->seedValue->value()) << QString::number(ui->numRuns->value())
+               << QString::number(ui->daysSlider->value()) << ui->panRNchoice->currentText()
+               << ui->seasonalRNchoice->currentText() << QString::number(ui->workplaceEntry->value())
+               << QString::number(ui->errandEntry->value());
+        for (const QDoubleSpinBox* box :
+             {ui->severityBaseValue, ui->infectiousnessValue, ui->transmissionValue, ui->severityValue,
+              ui->AVinfectiousnessValue, ui->AVtransmissionValue, ui->AVseverityValue})
+            values << box->text();
+        const QList<const QAbstractButton*> switches{ui->pandemicVaccination, ui->seasonalVaccination,
+                                                     ui->AntiViralUse, ui->none, ui->abs, ui->AbdsHosp};
+        for (const QAbstractButton* box : switches)
+            values << (box->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+        break;
+    }
+    return values.join(QLatin1Char(' '));
+}
+
+// The caption sits above the plot's axes, part of the plot; a second line in
+// red says when the page's inputs no longer match it.
+void MainWindow::updatePlotCaption(RunPage page)
+{
+    PlotCaption& caption = m_captions[static_cast<int>(page)];
+    if (caption.text.isEmpty())
+        return;
+    QCustomPlot* target = plot(page);
+    QCPLayoutGrid* layout = target->plotLayout();
+    bool changed = false;
+    if (!caption.settings) {
+        layout->insertRow(0);
+        caption.settings = new QCPTextElement(target, QString(), font().pointSizeF());
+        caption.settings->setObjectName(QStringLiteral("plotCaption"));
+        layout->addElement(0, 0, caption.settings);
+        changed = true;
+    }
+    if (caption.settings->text() != caption.text) {
+        caption.settings->setText(caption.text);
+        changed = true;
+    }
+    const bool outOfDate = pageInputs(page) != caption.inputs;
+    if (outOfDate && !caption.outOfDate) {
+        layout->insertRow(1);
+        caption.outOfDate = new QCPTextElement(
+            target, tr("The settings have changed since this plot was made: run again to see them."),
+            font().pointSizeF());
+        caption.outOfDate->setObjectName(QStringLiteral("plotOutOfDate"));
+        caption.outOfDate->setTextColor(QColor(170, 0, 0));
+        layout->addElement(1, 0, caption.outOfDate);
+        changed = true;
+    } else if (!outOfDate && caption.outOfDate) {
+        layout->remove(caption.outOfDate); // deletes it
+        layout->simplify();
+        caption.outOfDate = nullptr;
+        changed = true;
+    }
+    if (changed)
+        target->replot();
+}
+
+void MainWindow::updatePlotCaptions()
+{
+    for (RunPage page : {RunPage::ReproductionNumber, RunPage::Parameters, RunPage::LocationModifiers})
+        updatePlotCaption(page);
 }
 
 void MainWindow::reportOutputErrorsOfBatch()
@@ -855,6 +1112,22 @@ void MainWindow::reportOutputError(const QString& message)
     // Queued before the worker's done(), so it arrives before endSimulation.
     QMetaObject::invokeMethod(
         this, [this, message] { m_outputErrors.append(message); }, Qt::QueuedConnection);
+}
+
+void MainWindow::runStarted(int run)
+{
+    m_progress.runStarted(run, m_batchClock.elapsed());
+}
+
+void MainWindow::dayEnded(int run, int day)
+{
+    m_progress.dayEnded(run, day, m_batchClock.elapsed());
+}
+
+void MainWindow::runEnded(int run, bool completed)
+{
+    Q_UNUSED(completed);
+    m_progress.runEnded(run, m_batchClock.elapsed());
 }
 
 QVector<double> MainWindow::getVirus1Series() const

@@ -1,16 +1,20 @@
 #pragma once
 
+#include "BatchProgress.h"
+
 #include "dynamics/BatchFolderLock.h"
 #include "dynamics/SimWorker.h"
 #include "dynamics/SimulationHost.h"
 #include "results/ResultsSource.h"
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QVector>
 
+#include <array>
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -18,10 +22,13 @@
 #include <vector>
 
 class QCloseEvent;
+class QCPTextElement;
 class QCustomPlot;
 class QLabel;
+class QProgressBar;
 class QPushButton;
 class QThread;
+class QTimer;
 class SimConstants;
 
 namespace Ui {
@@ -30,9 +37,11 @@ class MainWindow;
 
 // The application window: a stack of eleven pages (menus, tutorial pages, the
 // Michigan results, the references and the parameter page). Three pages start
-// batches of runs; a batch is built here, on the GUI thread, executed by a
-// SimWorker on a thread of its own, and its averaged daily series come back
-// through the SimulationHost setters to be plotted on the page that started it.
+// batches of runs; a batch is executed by a SimWorker on a thread of its own,
+// which builds each run when it starts (several side by side) and releases it
+// when it ends; the averaged daily series of the completed runs come back
+// through the SimulationHost setters to be plotted, with a caption of the
+// settings that made them, on the page that started it.
 class MainWindow : public QMainWindow, public SimulationHost, public ResultsSource {
     Q_OBJECT
 
@@ -52,6 +61,9 @@ public:
     void setNewInfectedVirus1(int index, double value) override;
     void setNewInfectedVirus2(int index, double value) override;
     void reportOutputError(const QString& message) override;
+    void runStarted(int run) override;
+    void dayEnded(int run, int day) override;
+    void runEnded(int run, bool completed) override;
 
     // ResultsSource: for the save and load dialogs.
     QVector<double> getVirus1Series() const override;
@@ -141,6 +153,18 @@ private:
     void redrawActivePlot();
     void stopAndWaitForWorker();
 
+    // Progress in the status bar while a batch runs, and its outcome after.
+    void showProgress();
+    QString progressText(const BatchProgress::Snapshot& s) const;
+    QString durationText(double seconds) const;
+
+    // Plot captions: what made each page's plot, and whether the page's
+    // inputs have moved on since.
+    QString batchDescription() const;
+    QString pageInputs(RunPage page) const;
+    void updatePlotCaption(RunPage page);
+    void updatePlotCaptions();
+
     QPushButton* runButton(RunPage page) const;
     QLabel* statusLabel(RunPage page) const;
     QCustomPlot* plot(RunPage page) const;
@@ -189,6 +213,24 @@ private:
 
     // Output files the batch could not write; filled on the GUI thread.
     QStringList m_outputErrors;
+
+    // Progress of the batch running now, fed from the worker's threads.
+    BatchProgress m_progress;
+    QElapsedTimer m_batchClock;
+    QProgressBar* m_progressBar = nullptr;
+    QTimer* m_progressTimer = nullptr;
+
+    // What the batch running now was started with: its settings as text and
+    // the inputs of its page, for the caption of the plot it will make.
+    QString m_batchSettings;
+    QString m_batchInputs;
+    struct PlotCaption {
+        QCPTextElement* settings = nullptr;
+        QCPTextElement* outOfDate = nullptr;
+        QString text;   // what made the plot
+        QString inputs; // the page's inputs when it was made
+    };
+    std::array<PlotCaption, 3> m_captions;
 
     // The working folder, held from a batch's start until it has ended.
     std::unique_ptr<BatchFolderLock> m_folderLock;

@@ -20,6 +20,7 @@
 
 #include <mpi.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -311,9 +312,20 @@ int runBatchOnRanks(const RunnerOptions& options, const SimConstants& k, const R
     for (int r = me.rank; r < runCount; r += me.size)
         mine.push_back(r);
     FinishedRuns finished;
+    // A run cut short by a stop is not a result: its files go, on the rank
+    // that wrote them (before any are gathered), and it is not sent on.
+    QList<int> removedHere;
+    std::mutex removedMutex;
     std::thread workers([&] {
-        executeRuns(&host, options.jobs(), mine, true, [&finished](std::unique_ptr<Simulation> sim) {
-            finished.add(sim->runNumber, sim->series());
+        executeRuns(&host, options.jobs(), mine, true, [&](RunRecord&& record) {
+            if (record.completed) {
+                finished.add(record.runNumber, record.series);
+                return;
+            }
+            for (const QString& name : record.incompleteFiles)
+                QFile::remove(name);
+            std::lock_guard<std::mutex> lock(removedMutex);
+            removedHere << record.runNumber;
         });
         finished.finish();
     });
@@ -435,25 +447,27 @@ int runBatchOnRanks(const RunnerOptions& options, const SimConstants& k, const R
         }
         workers.join();
 
-        // The runs averaged are the leading ones that exist, as on one machine.
-        int executed = 0;
-        while (executed < runCount && have[executed])
-            ++executed;
+        // Only completed runs reach this rank, so the summary averages those
+        // alone, as on one machine after a stop.
+        int completed = 0;
         {
             // The summary is written only now, with every rank's runs in:
             // a batch that loses a rank ends without one.
             std::vector<const DaySeries*> averaged;
-            for (int r = 0; r < executed; ++r)
-                averaged.push_back(&series[r]);
-            if (executed > 0)
-                averageRuns(averaged, runCount, k.days, &host);
+            for (int r = 0; r < runCount; ++r)
+                if (have[r])
+                    averaged.push_back(&series[r]);
+            completed = static_cast<int>(averaged.size());
+            if (completed > 0)
+                averageRuns(averaged, k.days, &host);
         }
         if (anyStopped)
             host.stop.store(1);
         host.finishProgress();
         removeStopSignals();
         host.outputErrors << remoteErrors;
-        code = finishBatch(options, k, host, executed, clock.elapsed() / 1000.0);
+        std::sort(removedHere.begin(), removedHere.end());
+        code = finishBatch(options, k, host, completed, clock.elapsed() / 1000.0, removedHere);
     }
     broadcastInt(code);
     return code;

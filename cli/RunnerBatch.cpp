@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTextStream>
 
 #include <csignal>
@@ -195,20 +196,46 @@ void removeStopSignals()
     runningHost = nullptr;
 }
 
-int finishBatch(const RunnerOptions& options, const SimConstants& k, CliHost& host, int executed,
-                double seconds)
+QList<int> removeIncompleteRuns(const BatchRecord& batch)
+{
+    QList<int> removed;
+    for (const RunRecord& run : batch.runs) {
+        if (run.completed)
+            continue;
+        for (const QString& file : run.incompleteFiles)
+            QFile::remove(file);
+        removed << run.runNumber;
+    }
+    return removed;
+}
+
+int finishBatch(const RunnerOptions& options, const SimConstants& k, CliHost& host, int completed,
+                double seconds, const QList<int>& removedRuns)
 {
 #ifdef FLU_HAVE_SERIES_FILES
-    if (!options.seriesFolder().isEmpty() && executed > 0)
+    if (!options.seriesFolder().isEmpty() && completed > 0)
         saveSeries(options.seriesFolder(), k, host);
 #else
     Q_UNUSED(options);
 #endif
-    if (host.stop.load())
-        out() << "Stopped after " << executed << " of " << k.runCount << " run(s).\n";
-    out() << "Batch of " << executed << " run(s), " << k.days << " days, seed " << k.seed << ", in "
+    // Only a stop leaves runs undone; a Ctrl-C after the last run changes nothing.
+    const bool stopped = completed < k.runCount;
+    if (stopped) {
+        out() << "Stopped after " << completed << " of " << k.runCount
+              << " run(s) completed; the summary averages those alone.\n";
+        if (!removedRuns.isEmpty()) {
+            QStringList numbers;
+            for (int r : removedRuns)
+                numbers << QString::number(r);
+            out() << "Cut short, files removed: run(s) " << numbers.join(QStringLiteral(", "))
+                  << " (seed + run number repeats a run exactly).\n";
+        }
+        if (completed == 0)
+            out() << "No run completed: output_general_stats.txt was not written.\n";
+    }
+    out() << "Batch of " << completed << " run(s), " << k.days << " days, seed " << k.seed << ", in "
           << QString::number(seconds, 'f', 2) << " s\n";
-    if (executed > 0) {
+    if (completed > 0) {
         printSeriesSummary("virus 1", host.virus1Series);
         printSeriesSummary("virus 2", host.virus2Series);
         printSeriesSummary("either virus", host.totalSeries);
@@ -217,6 +244,9 @@ int finishBatch(const RunnerOptions& options, const SimConstants& k, CliHost& ho
     for (const QString& e : host.outputErrors)
         err() << options.program() << ": error: " << e << "\n";
     err().flush();
+    // A batch stopped by Ctrl-C has not succeeded, whatever it wrote.
+    if (stopped)
+        return Interrupted;
     return host.outputErrors.isEmpty() ? Success : OutputFailure;
 }
 
@@ -244,12 +274,11 @@ int runBatchHere(const RunnerOptions& options, const SimConstants& k)
 
     QElapsedTimer clock;
     clock.start();
-    std::vector<std::unique_ptr<Simulation>> finished;
-    const int executed = executeBatch(&host, options.jobs(), finished);
-    if (executed > 0)
-        averageRuns(finished, executed, k.runCount, k.days, &host);
+    const BatchRecord batch = executeBatch(&host, options.jobs());
+    summarizeBatch(batch, k.days, &host);
     host.finishProgress();
     removeStopSignals();
     const double seconds = clock.elapsed() / 1000.0;
-    return finishBatch(options, k, host, executed, seconds);
+    const QList<int> removed = removeIncompleteRuns(batch);
+    return finishBatch(options, k, host, batch.completedCount(), seconds, removed);
 }

@@ -4,7 +4,10 @@
 
 #include "dynamics/BatchFolderLock.h"
 
+#include <QList>
 #include <QString>
+
+struct BatchRecord;
 
 class RunnerOptions;
 class SimConstants;
@@ -38,10 +41,16 @@ CliHost::Progress progressFor(const RunnerOptions& options);
 void installStopSignals(CliHost* host, bool termination = false);
 void removeStopSignals();
 
-// After the averaging: saves the averaged series when asked, prints the batch
-// report and the output errors, and returns the exit code.
-int finishBatch(const RunnerOptions& options, const SimConstants& k, CliHost& host, int executed,
-                double seconds);
+// Removes the files of the runs of `batch` that a stop cut short: they end at
+// an arbitrary hour and would read like whole runs with fewer days, while a
+// run repeats exactly from its seed. Returns their run numbers.
+QList<int> removeIncompleteRuns(const BatchRecord& batch);
+
+// After the averaging of the `completed` runs: saves the averaged series when
+// asked, prints the batch report (with the runs cut short and removed) and the
+// output errors, and returns the exit code, Interrupted when runs are missing.
+int finishBatch(const RunnerOptions& options, const SimConstants& k, CliHost& host, int completed,
+                double seconds, const QList<int>& removedRuns = QList<int>());
 
 // One batch per working folder: takes `lock` for the batch about to start.
 // Returns Continue, or FolderBusy when another batch holds the folder (the

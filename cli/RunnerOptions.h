@@ -13,7 +13,16 @@ QTextStream& runnerOut();
 QTextStream& runnerErr();
 
 // The exit codes the batch runners share.
-enum RunnerExit { Success = 0, OutputFailure = 1, UsageError = 2, InputError = 3, FolderBusy = 4 };
+// A batch stopped by Ctrl-C (or a termination request) has not succeeded:
+// 130, the shell's code for an interrupt.
+enum RunnerExit {
+    Success = 0,
+    OutputFailure = 1,
+    UsageError = 2,
+    InputError = 3,
+    FolderBusy = 4,
+    Interrupted = 130
+};
 
 // What a step of the runner's start-up decided: go on, or end the program
 // with this exit code (the reason has been printed).

@@ -5,13 +5,17 @@
 
 #include "../model/SimConstants.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 #include <atomic>
 #include <cerrno>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -25,20 +29,53 @@ int newOnDay(const std::vector<int>& series, int j)
     return j == 0 ? series[0] : series[j] - series[j - 1];
 }
 
-} // namespace
-
-bool averageRuns(const std::vector<std::unique_ptr<Simulation>>& runs, int executed, int runCount,
-                 int days, SimulationHost* host)
+// Builds run r, executes it and keeps its series; the population goes with
+// the Simulation at the end of this function.
+RunRecord executeRun(int r, SimulationHost* host, bool writesLocationLog)
 {
-    std::vector<const DaySeries*> series;
-    const int n = std::min<int>(executed, static_cast<int>(runs.size()));
-    for (int r = 0; r < n; ++r)
-        series.push_back(&runs[r]->series());
-    return averageRuns(series, runCount, days, host);
+    if (host)
+        host->runStarted(r);
+    auto sim = std::make_unique<Simulation>(r, host);
+    sim->setWritesLocationLog(writesLocationLog);
+    sim->run();
+    RunRecord record;
+    record.runNumber = r;
+    record.completed = sim->completed();
+    record.series = sim->takeSeries();
+    if (!record.completed)
+        record.incompleteFiles = sim->createdFiles();
+    sim.reset();
+#ifdef __GLIBC__
+    // The population's memory is free now; give it back, or the allocator's
+    // growing threshold for fresh mappings lets the next populations spread
+    // over a heap that only grows.
+    malloc_trim(0);
+#endif
+    if (host)
+        host->runEnded(r, record.completed);
+    return record;
 }
 
-bool averageRuns(const std::vector<const DaySeries*>& runs, int runCount, int days,
-                 SimulationHost* host)
+} // namespace
+
+int BatchRecord::completedCount() const
+{
+    int n = 0;
+    for (const RunRecord& run : runs)
+        n += run.completed ? 1 : 0;
+    return n;
+}
+
+std::vector<const DaySeries*> BatchRecord::completedSeries() const
+{
+    std::vector<const DaySeries*> series;
+    for (const RunRecord& run : runs)
+        if (run.completed)
+            series.push_back(&run.series);
+    return series;
+}
+
+bool averageRuns(const std::vector<const DaySeries*>& runs, int days, SimulationHost* host)
 {
     const char* name = "output_general_stats.txt";
     std::FILE* out = std::fopen(name, "w");
@@ -49,28 +86,31 @@ bool averageRuns(const std::vector<const DaySeries*>& runs, int runCount, int da
     if (out)
         std::fputs("Day\t\tInfected_total\t\tInfected_p\t\tInfected_s\n", out);
 
+    const long long count = std::max<long long>(1, static_cast<long long>(runs.size()));
     for (int j = 0; j < days; ++j) {
         const int a = j + 1;
         if (host)
             host->setDay(a, a);
-        int total = 0;
-        int virus1 = 0;
-        int virus2 = 0;
+        // Sums of many runs of a large population pass the range of an int;
+        // their quotient, a day's mean, does not.
+        long long total = 0;
+        long long virus1 = 0;
+        long long virus2 = 0;
         for (const DaySeries* run : runs) {
             total += newOnDay(run->infectedTotal, j);
             virus1 += newOnDay(run->infectedP, j);
             virus2 += newOnDay(run->infectedS, j);
         }
-        total /= runCount;
-        virus1 /= runCount;
-        virus2 /= runCount;
+        const int meanTotal = static_cast<int>(total / count);
+        const int meanVirus1 = static_cast<int>(virus1 / count);
+        const int meanVirus2 = static_cast<int>(virus2 / count);
         if (host) {
-            host->setNewInfectedVirus1(a, virus1);
-            host->setNewInfectedVirus2(a, virus2);
-            host->setNewInfectedTotal(a, total);
+            host->setNewInfectedVirus1(a, meanVirus1);
+            host->setNewInfectedVirus2(a, meanVirus2);
+            host->setNewInfectedTotal(a, meanTotal);
         }
         if (out)
-            std::fprintf(out, "%d\t\t%d\t\t\t%d\t\t\t%d\n", a, total, virus1, virus2);
+            std::fprintf(out, "%d\t\t%d\t\t\t%d\t\t\t%d\n", a, meanTotal, meanVirus1, meanVirus2);
     }
     if (!out)
         return false;
@@ -84,34 +124,48 @@ bool averageRuns(const std::vector<const DaySeries*>& runs, int runCount, int da
     return true;
 }
 
-int executeBatch(SimulationHost* host, int jobs, std::vector<std::unique_ptr<Simulation>>& runs)
+bool summarizeBatch(const BatchRecord& batch, int days, SimulationHost* host)
 {
+    const std::vector<const DaySeries*> completed = batch.completedSeries();
+    if (completed.empty())
+        return true;
+    return averageRuns(completed, days, host);
+}
+
+BatchRecord executeBatch(SimulationHost* host, int jobs)
+{
+    BatchRecord batch;
     const int runCount = SimConstants::instance()->runCount;
-    runs.clear();
-    runs.resize(runCount);
-    std::vector<int> numbers(runCount);
+    batch.runCount = runCount;
+
+    // One slot per run, each written by the thread that ran it.
+    std::vector<RunRecord> records(static_cast<std::size_t>(std::max(runCount, 0)));
+    std::vector<char> started(records.size(), 0);
+    std::vector<int> numbers(records.size());
     for (int r = 0; r < runCount; ++r)
         numbers[r] = r;
-    executeRuns(host, jobs, numbers, jobs > 1,
-                [&runs](std::unique_ptr<Simulation> sim) { runs[sim->runNumber] = std::move(sim); });
-    // The runs executed are the leading ones that exist.
-    int executed = 0;
-    while (executed < runCount && runs[executed])
-        ++executed;
-    runs.resize(executed);
-    return executed;
+    executeRuns(host, jobs, numbers, jobs > 1, [&](RunRecord&& record) {
+        const int r = record.runNumber;
+        started[r] = 1;
+        records[r] = std::move(record);
+    });
+    for (std::size_t r = 0; r < records.size(); ++r)
+        if (started[r])
+            batch.runs.push_back(std::move(records[r]));
+    return batch;
 }
 
 void executeRuns(SimulationHost* host, int jobs, const std::vector<int>& runNumbers,
-                 bool lastRunLogsLocations,
-                 const std::function<void(std::unique_ptr<Simulation>)>& finished)
+                 bool lastRunLogsLocations, const std::function<void(RunRecord&&)>& finished)
 {
     const int count = static_cast<int>(runNumbers.size());
     const int lastRun = SimConstants::instance()->runCount - 1;
     jobs = std::max(1, std::min(jobs, count));
 
     // Runs are handed out in order; a stop lets no further run start, as in a
-    // sequential batch, and the runs started before it still finish their files.
+    // one-at-a-time batch. Runs side by side would all write the one
+    // "locationCheck.txt": only the run whose log a one-at-a-time batch leaves
+    // behind (the last) writes it then.
     std::atomic<int> next{0};
     auto worker = [&]() {
         for (;;) {
@@ -121,12 +175,7 @@ void executeRuns(SimulationHost* host, int jobs, const std::vector<int>& runNumb
             if (i >= count)
                 return;
             const int r = runNumbers[i];
-            auto sim = std::make_unique<Simulation>(r, host);
-            if (lastRunLogsLocations)
-                sim->setWritesLocationLog(r == lastRun);
-            sim->run();
-            sim->releasePopulation();
-            finished(std::move(sim));
+            finished(executeRun(r, host, !lastRunLogsLocations || r == lastRun));
         }
     };
     if (jobs == 1) {

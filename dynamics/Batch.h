@@ -1,38 +1,62 @@
 #pragma once
 
+#include "DaySeries.h"
+
+#include <QStringList>
+
 #include <functional>
-#include <memory>
 #include <vector>
 
-class Simulation;
 class SimulationHost;
-struct DaySeries;
 
-// Averages the first `executed` runs' daily numbers of newly infected people
-// over `runCount` (integer division: the configured number of runs, also when
-// a stop left fewer), hands days 1..days to the host's setters and writes
-// "output_general_stats.txt". A run stopped early contributes nothing for the
-// days it did not reach. Returns false when the summary file could not be
-// written (the host has been told why); the setters are called either way.
-bool averageRuns(const std::vector<const DaySeries*>& runs, int runCount, int days,
-                 SimulationHost* host);
-// The same over the first `executed` runs of a batch.
-bool averageRuns(const std::vector<std::unique_ptr<Simulation>>& runs, int executed, int runCount,
-                 int days, SimulationHost* host);
+// What a batch keeps of a run once the run is over: the population is gone,
+// the three daily series stay for the batch's average.
+struct RunRecord {
+    int runNumber = 0;
+    // False when a stop cut the run short: its series end early and it does
+    // not enter the average.
+    bool completed = false;
+    DaySeries series;
+    // For a run cut short, the files it created (its completed files are
+    // ordinary results and are not listed).
+    QStringList incompleteFiles;
+};
 
-// Builds and executes runs 0..runCount-1 of a batch on `jobs` threads, each run
-// building its population when it starts and releasing it when done, then
-// averages them as a sequential batch would. Output files are the same bytes
-// as a sequential batch's. Returns the number of runs executed (fewer after a
-// stop). `runs` receives the finished runs in run order.
-int executeBatch(SimulationHost* host, int jobs, std::vector<std::unique_ptr<Simulation>>& runs);
+struct BatchRecord {
+    int runCount = 0;
+    // The runs started, in run order.
+    std::vector<RunRecord> runs;
+
+    int completedCount() const;
+    std::vector<const DaySeries*> completedSeries() const;
+};
+
+// Averages the runs' daily numbers of newly infected people over the runs
+// given (integer division), hands days 1..days to the host's setters and
+// writes "output_general_stats.txt". A run whose series is shorter than `days`
+// contributes nothing for the days it did not reach. Returns false when the
+// summary file could not be written (the host has been told why); the setters
+// are called either way.
+bool averageRuns(const std::vector<const DaySeries*>& runs, int days, SimulationHost* host);
+
+// The batch summary of the completed runs only: a run cut short by a stop is
+// not part of any average, and when no run completed nothing is written and
+// no setter is called. Returns false only when the file could not be written.
+bool summarizeBatch(const BatchRecord& batch, int days, SimulationHost* host);
+
+// Executes runs 0..runCount-1 of SimConstants on `jobs` threads. Each run
+// builds its population when it starts and releases it when it ends, so a
+// batch holds at most `jobs` populations whatever its length. Output files are
+// the same bytes as a one-at-a-time batch's. A stop lets no further run start;
+// the runs in progress finish their files and are recorded as cut short.
+BatchRecord executeBatch(SimulationHost* host, int jobs);
 
 // Builds and executes the runs `runNumbers` of a batch, in the order given, on
-// `jobs` threads; a stop lets no further run start. Each finished run, its
-// population released, goes to `finished` on the thread that ran it. When
+// `jobs` threads; a stop lets no further run start. Each finished run's
+// record (its population released) goes to `finished` on the thread that ran it. When
 // several runs may write "locationCheck.txt" at once (threads, or other
 // processes running other runs of the batch), `lastRunLogsLocations` lets only
 // the batch's last run write it: the log a sequential batch leaves behind.
 void executeRuns(SimulationHost* host, int jobs, const std::vector<int>& runNumbers,
                  bool lastRunLogsLocations,
-                 const std::function<void(std::unique_ptr<Simulation>)>& finished);
+                 const std::function<void(RunRecord&&)>& finished);

@@ -1,26 +1,24 @@
 #include "SimWorker.h"
 
 #include "Batch.h"
-#include "Simulation.h"
 #include "SimulationHost.h"
 
 #include "../model/SimConstants.h"
 
-SimWorker::SimWorker(SimulationHost* mainWindow) : QObject(nullptr), mainWindow(mainWindow)
+SimWorker::SimWorker(SimulationHost* mainWindow, int jobs)
+    : QObject(nullptr), mainWindow(mainWindow), m_jobs(jobs)
 {
     qRegisterMetaType<SimWorker*>("SimWorker*");
 }
 
 void SimWorker::runSimulation()
 {
-    SimConstants& k = *SimConstants::instance();
-    const int available = static_cast<int>(k.simulations.size());
-    int n = 0;
-    while (n < k.runCount && n < available && !mainWindow->isStopRequested()) {
-        k.simulations[n]->run();
-        ++n;
-    }
-    if (n > 0)
-        averageRuns(k.simulations, n, k.runCount, k.days, mainWindow);
+    // The window holds back its writes to the record while a batch exists, so
+    // the day count read here is the one every run is built with.
+    const int days = SimConstants::instance()->days;
+    const BatchRecord batch = executeBatch(mainWindow, m_jobs);
+    m_runsStarted = static_cast<int>(batch.runs.size());
+    m_runsCompleted = batch.completedCount();
+    summarizeBatch(batch, days, mainWindow);
     emit done(this);
 }

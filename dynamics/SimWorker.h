@@ -4,22 +4,33 @@
 
 class SimulationHost;
 
-// Executes the batch held in SimConstants::simulations away from the GUI
-// thread: runs each Simulation in order while no stop is requested, averages
-// the runs' daily numbers of newly infected people into the host's series,
-// writes "output_general_stats.txt" and emits done(this) as its last action.
+// Executes a batch away from the GUI thread: builds and runs the runs of
+// SimConstants (on `jobs` threads, each run's population built when it starts
+// and released when it ends) while no stop is requested, averages the
+// completed runs' daily numbers of newly infected people into the host's
+// series, writes "output_general_stats.txt" and emits done(this) as its last
+// action.
 class SimWorker : public QObject {
     Q_OBJECT
 public:
-    explicit SimWorker(SimulationHost* mainWindow);
+    explicit SimWorker(SimulationHost* mainWindow, int jobs = 1);
 
     SimulationHost* mainWindow;
+
+    // After done(): the runs that started, and those of them that completed.
+    int runsStarted() const { return m_runsStarted; }
+    int runsCompleted() const { return m_runsCompleted; }
 
 signals:
     void done(SimWorker* worker);
 
 public slots:
     void runSimulation();
+
+private:
+    int m_jobs;
+    int m_runsStarted = 0;
+    int m_runsCompleted = 0;
 };
 
 Q_DECLARE_METATYPE(SimWorker*)

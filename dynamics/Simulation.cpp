@@ -7,8 +7,39 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+
+namespace {
+
+std::atomic<int> livingRuns{0};
+std::atomic<int> peakRuns{0};
+
+void countBuiltRun()
+{
+    const int now = ++livingRuns;
+    int peak = peakRuns.load();
+    while (now > peak && !peakRuns.compare_exchange_weak(peak, now)) {
+    }
+}
+
+} // namespace
+
+int Simulation::living()
+{
+    return livingRuns.load();
+}
+
+int Simulation::peakLiving()
+{
+    return peakRuns.load();
+}
+
+void Simulation::resetPeakLiving()
+{
+    peakRuns.store(livingRuns.load());
+}
 
 Simulation::Simulation(int runNumber, SimulationHost* host)
     : runNumber(runNumber),
@@ -16,6 +47,7 @@ Simulation::Simulation(int runNumber, SimulationHost* host)
                                    static_cast<unsigned>(runNumber))),
       mainWindow(host), m_days(SimConstants::instance()->days)
 {
+    countBuiltRun();
     build();
 }
 
@@ -23,6 +55,7 @@ Simulation::Simulation(int runNumber, SimulationHost* host, const RandomTable& t
     : runNumber(runNumber), randomTable(table), mainWindow(host),
       m_days(SimConstants::instance()->days)
 {
+    countBuiltRun();
     build();
 }
 
@@ -31,6 +64,7 @@ Simulation::~Simulation()
     for (std::FILE* f : {m_runFile, m_locationLog})
         if (f)
             std::fclose(f);
+    --livingRuns;
 }
 
 // Cities are built in order from the one random stream: city 1 continues where
@@ -87,14 +121,6 @@ bool Simulation::anyCityActive() const
     return false;
 }
 
-void Simulation::releasePopulation()
-{
-    cities.clear();
-    cities.shrink_to_fit();
-    m_visitors.clear();
-    m_visitors.shrink_to_fit();
-}
-
 Person* Simulation::newVisitor(int age, City* city)
 {
     const std::size_t number = m_visitors.size();
@@ -131,6 +157,8 @@ void Simulation::run()
         if (hour == 24)
             endDay(day);
     }
+    // A stop that came before the last city's last day leaves it active.
+    m_completed = !anyCityActive();
     finish(lastDay);
 }
 
@@ -161,6 +189,8 @@ void Simulation::endDay(int day)
     }
     recoveredTodayP = 0;
     recoveredTodayS = 0;
+    if (mainWindow)
+        mainWindow->dayEnded(runNumber, day);
 }
 
 void Simulation::finish(int lastDay)
@@ -183,6 +213,8 @@ std::FILE* Simulation::createOutput(const QString& name)
         m_outputErrors << message;
         if (mainWindow)
             mainWindow->reportOutputError(message);
+    } else {
+        m_createdFiles << name;
     }
     return f;
 }

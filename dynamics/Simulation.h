@@ -1,5 +1,7 @@
 #pragma once
 
+#include "DaySeries.h"
+
 #include "../model/City.h"
 #include "../model/RandomTable.h"
 
@@ -20,14 +22,6 @@ inline bool isWeekend(int day)
     return d == 6 || d == 0;
 }
 
-// The three cumulative series of a run, entry d - 1 belonging to day d.
-struct DaySeries {
-    std::vector<int> infectedP;
-    std::vector<int> infectedS;
-    std::vector<int> infectedTotal;
-    int length() const { return static_cast<int>(infectedTotal.size()); }
-};
-
 // One run of the outbreak: its random table, its cities, and the three
 // cumulative day series that the batch averages.
 class Simulation {
@@ -46,6 +40,9 @@ public:
     void run();
     bool anyCityActive() const;
     bool stopRequested() const;
+    // After run(): true when every city finished its days, false when a stop
+    // cut the run short (its series then end early).
+    bool completed() const { return m_completed; }
 
     int seriesInfectedP(int i) const { return m_series.infectedP[i]; }
     int seriesInfectedS(int i) const { return m_series.infectedS[i]; }
@@ -53,11 +50,10 @@ public:
     // Days completed (the length of each series).
     int seriesLength() const { return m_series.length(); }
     const DaySeries& series() const { return m_series; }
+    // Hands the series over to whoever outlives the run.
+    DaySeries takeSeries() { return std::move(m_series); }
 
     void writeReproductionFile(int generations);
-
-    // Frees the cities and visitors of a finished run; the series stay.
-    void releasePopulation();
 
     // Output files: created through here so that a failure is reported once,
     // with its reason, and the run goes on without the file.
@@ -66,6 +62,14 @@ public:
     std::FILE* locationLog();
     void releaseLocationLog();
     const QStringList& outputErrors() const { return m_outputErrors; }
+    // The files this run created, in the order it created them.
+    const QStringList& createdFiles() const { return m_createdFiles; }
+
+    // Runs in memory now, and the most at any one time since the last reset:
+    // a batch's memory is that of the runs it holds at once.
+    static int living();
+    static int peakLiving();
+    static void resetPeakLiving();
 
     // Whether the table can give three distinct errand hours on weekdays or
     // weekend days (it cannot when, for instance, every entry is 1.0).
@@ -117,4 +121,6 @@ private:
     bool m_errandHoursPossible[2] = {true, true};
     std::array<std::int8_t, RandomTable::Size + 1> m_errandHour[2]{};
     QStringList m_outputErrors;
+    QStringList m_createdFiles;
+    bool m_completed = false;
 };

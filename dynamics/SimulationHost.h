@@ -24,4 +24,12 @@ public:
     // An output file could not be created or written. The run goes on; the
     // message names the file and the reason.
     virtual void reportOutputError(const QString& message) = 0;
+
+    // Progress of a batch, called from the thread that executes the run: the
+    // run is about to be built; it has ended day `day` (from 1); it is over,
+    // `completed` false when a stop cut it short. A host that shows no
+    // progress need not override them.
+    virtual void runStarted(int run) { Q_UNUSED(run); }
+    virtual void dayEnded(int run, int day) { Q_UNUSED(run); Q_UNUSED(day); }
+    virtual void runEnded(int run, bool completed) { Q_UNUSED(run); Q_UNUSED(completed); }
 };

@@ -505,8 +505,12 @@ void MainWindowTest::parameterRunCopiesInputs()
     QCOMPARE(constants().antiviralInfectiousness, float(antiviral[0]));
     QCOMPARE(constants().antiviralTransmission, float(antiviral[1]));
     QCOMPARE(constants().antiviralSeverity, float(antiviral[2]));
-    QCOMPARE(int(constants().simulations.size()), runs);
+    // Nothing is built on the GUI thread: the worker builds each run as it starts.
+    QVERIFY(constants().simulations.empty());
     QVERIFY(ended.wait(BatchTimeoutMs));
+    // Exactly `runs` runs were executed, each from seed + its number.
+    QVERIFY(QFile::exists(QStringLiteral("Run_no%1output_R.txt").arg(runs - 1)));
+    QVERIFY(!QFile::exists(QStringLiteral("Run_no%1output_R.txt").arg(runs)));
 }
 
 void MainWindowTest::tutorialRunsStartFromDefaults_data()

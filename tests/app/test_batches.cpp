@@ -1,0 +1,376 @@
+// Batches of the main window on the tiny fixture world: runs side by side give
+// the files of runs one at a time and one end per batch, populations live only
+// while their runs do, a stop plots and writes the average of the completed
+// runs, the status bar shows progress and the outcome, and every plot carries
+// the settings that made it.
+
+#include "Messages.h"
+#include "mainwindow.h"
+
+#include "dynamics/Simulation.h"
+#include "model/SimConstants.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QDoubleSpinBox>
+#include <QFile>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <qcustomplot.h>
+
+#include <memory>
+
+namespace {
+constexpr int BatchTimeoutMs = 60000;
+
+// Every statistics file of a batch in the working folder, by name.
+QMap<QString, QByteArray> batchFiles()
+{
+    QMap<QString, QByteArray> files;
+    const QDir dir = QDir::current();
+    for (const QString& name :
+         dir.entryList({"Run_*", "locationCheck.txt", "output_general_stats.txt"}, QDir::Files)) {
+        QFile f(dir.filePath(name));
+        if (f.open(QIODevice::ReadOnly))
+            files.insert(name, f.readAll());
+        f.close();
+        f.remove();
+    }
+    return files;
+}
+} // namespace
+
+class BatchesTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> m_folder;
+    QString m_previousDir;
+    QByteArray m_previousHome;
+    std::unique_ptr<MainWindow> m_window;
+
+    template <class T> T* find(const char* name)
+    {
+        T* widget = m_window->findChild<T*>(QString::fromLatin1(name));
+        if (!widget)
+            qFatal("no widget %s", name);
+        return widget;
+    }
+    QPushButton* button(const char* name) { return find<QPushButton>(name); }
+
+    // The parameter page set for a batch of `runs` runs of `days` days.
+    void setUpParameterPage(int runs, int days, int atATime)
+    {
+        button("runSim")->click();
+        find<QSpinBox>("numRuns")->setValue(runs);
+        find<QSlider>("daysSlider")->setValue(days);
+        find<QSpinBox>("runsAtATime")->setValue(atATime);
+        QCOMPARE(find<QSpinBox>("runsAtATime")->value(), atATime);
+    }
+    bool runToEnd(const char* runButton, bool* completed = nullptr)
+    {
+        QSignalSpy ended(m_window.get(), &MainWindow::batchEnded);
+        button(runButton)->click();
+        if (!ended.wait(BatchTimeoutMs))
+            return false;
+        if (completed)
+            *completed = ended.first().first().toBool();
+        return true;
+    }
+    QCPTextElement* captionElement(QCustomPlot* plot, const char* name)
+    {
+        return plot->findChild<QCPTextElement*>(QString::fromLatin1(name));
+    }
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void sideBySideMatchesOneAtATime();
+    void stopAveragesCompletedRuns_data();
+    void stopAveragesCompletedRuns();
+    void progressAndOutcomeInStatusBar_data();
+    void progressAndOutcomeInStatusBar();
+    void captionRecordsSettings();
+    void captionMarksChangedInputs_data();
+    void captionMarksChangedInputs();
+};
+
+void BatchesTest::initTestCase()
+{
+    QApplication::setQuitOnLastWindowClosed(false);
+    Messages::setHandler([](QWidget*, const QString& title, const QString& text) {
+        qWarning("message: %s: %s", qPrintable(title), qPrintable(text));
+    });
+}
+
+void BatchesTest::init()
+{
+    m_folder = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_folder->isValid());
+    const QDir fixture(QStringLiteral(FLU_SOURCE_DIR "/tests/fixtures/tiny"));
+    for (const QString& name : fixture.entryList(QDir::Files))
+        QVERIFY(QFile::copy(fixture.filePath(name), m_folder->filePath(name)));
+    QVERIFY(QFile::copy(QStringLiteral(FLU_SOURCE_DIR "/data/PresetStatsUnscaledBase.txt"),
+                        m_folder->filePath("PresetStatsUnscaledBase.txt")));
+    m_previousDir = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(m_folder->path()));
+    m_previousHome = qgetenv("HOME");
+    qputenv("HOME", m_folder->path().toLocal8Bit());
+    m_window = std::make_unique<MainWindow>();
+    QVERIFY(m_window->inputsReady());
+}
+
+void BatchesTest::cleanup()
+{
+    m_window.reset();
+    QCOMPARE(Simulation::living(), 0);
+    QDir::setCurrent(m_previousDir);
+    qputenv("HOME", m_previousHome);
+    m_folder.reset();
+}
+
+// Two at a time: the same bytes in every file, one done() and one end per
+// batch, never more than two populations in memory and none afterwards.
+void BatchesTest::sideBySideMatchesOneAtATime()
+{
+    QSignalSpy started(m_window.get(), &MainWindow::batchStarted);
+    int doneSignals = 0;
+    connect(m_window.get(), &MainWindow::batchStarted, this, [&](SimWorker* worker) {
+        connect(worker, &SimWorker::done, this, [&] { ++doneSignals; }, Qt::DirectConnection);
+    });
+
+    QMap<QString, QByteArray> files[2];
+    QVector<double> series[2];
+    for (int atATime : {1, 2}) {
+        setUpParameterPage(5, 100, atATime);
+        Simulation::resetPeakLiving();
+        doneSignals = 0;
+        QSignalSpy ended(m_window.get(), &MainWindow::batchEnded);
+        button("RunSimulation")->click();
+        // Nothing is built on the GUI thread.
+        QVERIFY(SimConstants::instance()->simulations.empty());
+        QVERIFY(ended.wait(BatchTimeoutMs));
+        // Let anything queued arrive: still exactly one end.
+        QTest::qWait(50);
+        QCOMPARE(ended.count(), 1);
+        QCOMPARE(ended.first().first().toBool(), true);
+        QCOMPARE(doneSignals, 1);
+        QVERIFY(Simulation::peakLiving() >= 1);
+        QVERIFY(Simulation::peakLiving() <= atATime);
+        QCOMPARE(Simulation::living(), 0);
+        files[atATime - 1] = batchFiles();
+        series[atATime - 1] = m_window->getTotalSeries();
+    }
+    QCOMPARE(started.count(), 2);
+    QVERIFY(files[0].contains("output_general_stats.txt"));
+    QVERIFY(files[0].contains("Run_no4output_R.txt"));
+    QCOMPARE(files[1].keys(), files[0].keys());
+    for (const QString& name : files[0].keys())
+        QVERIFY2(files[1].value(name) == files[0].value(name), qPrintable(name));
+    QCOMPARE(series[1], series[0]);
+}
+
+void BatchesTest::stopAveragesCompletedRuns_data()
+{
+    QTest::addColumn<bool>("afterFirstRun");
+    QTest::newRow("stopped after some runs completed") << true;
+    QTest::newRow("stopped before any run completed") << false;
+}
+
+// After a stop the summary file and the plotted series are the average of the
+// completed runs alone: the same as a batch of just those runs.
+void BatchesTest::stopAveragesCompletedRuns()
+{
+    QFETCH(bool, afterFirstRun);
+    setUpParameterPage(8, 150, 1);
+    QSignalSpy ended(m_window.get(), &MainWindow::batchEnded);
+    button("RunSimulation")->click();
+    if (afterFirstRun)
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists("Run_no0output_R.txt"), BatchTimeoutMs);
+    button("RunSimulation")->click(); // stop
+    QVERIFY(ended.wait(BatchTimeoutMs));
+    QCOMPARE(ended.first().first().toBool(), false);
+
+    const QString message = m_window->statusBar()->currentMessage();
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("^Stopped after (\\d+) of 8 runs$")).match(message);
+    QVERIFY2(m.hasMatch(), qPrintable(message));
+    const int completed = m.captured(1).toInt();
+    QCustomPlot* plot = find<QCustomPlot>("displayPlotMain");
+    QVERIFY(plot->isHidden());
+    QCPTextElement* caption = captionElement(plot, "plotCaption");
+    QVERIFY(caption && caption->text().startsWith("Stopped"));
+
+    const QMap<QString, QByteArray> stopped = batchFiles();
+    const QVector<double> virus1 = m_window->getVirus1Series();
+    const QVector<double> total = m_window->getTotalSeries();
+    if (!afterFirstRun) {
+        QCOMPARE(completed, 0);
+        QVERIFY(!stopped.contains("output_general_stats.txt"));
+        QCOMPARE(total, QVector<double>(151, 0.0));
+        return;
+    }
+    QVERIFY(completed >= 1 && completed < 8);
+    QVERIFY(stopped.contains("output_general_stats.txt"));
+
+    find<QSpinBox>("numRuns")->setValue(completed);
+    bool whole = false;
+    QVERIFY(runToEnd("RunSimulation", &whole));
+    QVERIFY(whole);
+    const QMap<QString, QByteArray> reference = batchFiles();
+    QCOMPARE(stopped.value("output_general_stats.txt"), reference.value("output_general_stats.txt"));
+    QCOMPARE(virus1, m_window->getVirus1Series());
+    QCOMPARE(total, m_window->getTotalSeries());
+}
+
+void BatchesTest::progressAndOutcomeInStatusBar_data()
+{
+    QTest::addColumn<int>("atATime");
+    QTest::addColumn<QString>("runs"); // how the runs in progress read
+    QTest::newRow("one at a time") << 1 << "Run ([1-9]|[12]\\d|30)";
+    QTest::newRow("two at a time") << 2 << "Runs \\d+ and \\d+";
+}
+
+void BatchesTest::progressAndOutcomeInStatusBar()
+{
+    QFETCH(int, atATime);
+    QFETCH(QString, runs);
+    setUpParameterPage(30, 150, atATime);
+    auto* bar = find<QProgressBar>("batchProgress");
+    QVERIFY(bar->isHidden());
+
+    QSignalSpy ended(m_window.get(), &MainWindow::batchEnded);
+    button("RunSimulation")->click();
+    QVERIFY(!bar->isHidden());
+    QVERIFY(m_window->statusBar()->currentMessage().isEmpty());
+    QCOMPARE(bar->format(), QStringLiteral("Run 1 of 30, estimating the time left"));
+    // Run and day as they go, then a time left once there is a pace.
+    const QRegularExpression during(
+        QStringLiteral("^%1 of 30, day \\d+ of 150, about (\\d+ s|\\d+ min \\d+ s) left$").arg(runs));
+    QTRY_VERIFY_WITH_TIMEOUT(during.match(bar->format()).hasMatch(), BatchTimeoutMs);
+    QVERIFY(bar->value() > 0);
+    // The batch may have ended while the bar was being watched.
+    QVERIFY(!ended.isEmpty() || ended.wait(BatchTimeoutMs));
+
+    QVERIFY(bar->isHidden());
+    const QString message = m_window->statusBar()->currentMessage();
+    QVERIFY2(QRegularExpression(QStringLiteral("^Finished 30 runs in \\d+\\.\\d s$")).match(message).hasMatch(),
+             qPrintable(message));
+    // The page's own texts are as they always were.
+    QCOMPARE(find<QLabel>("runStatus_2")->text(), QStringLiteral("Status:Not running"));
+    QCOMPARE(find<QLabel>("estimationLabel")->text(),
+             QStringLiteral("Estimated time to complete runs: 60 minutes"));
+}
+
+void BatchesTest::captionRecordsSettings()
+{
+    setUpParameterPage(3, 120, 2);
+    find<QSpinBox>("seedValue")->setValue(1000);
+    find<QComboBox>("panRNchoice")->setCurrentIndex(9);    // "2"
+    find<QComboBox>("seasonalRNchoice")->setCurrentIndex(0); // "1.1"
+    find<QSpinBox>("workplaceEntry")->setValue(60);
+    find<QCheckBox>("seasonalVaccination")->click();
+    find<QRadioButton>("AbdsHosp")->click();
+    find<QRadioButton>("h3n2")->click();
+    QVERIFY(runToEnd("RunSimulation"));
+
+    QCPTextElement* caption = captionElement(find<QCustomPlot>("displayPlotMain"), "plotCaption");
+    QVERIFY(caption);
+    const QString text = caption->text();
+    for (const char* part :
+         {"Average of 3 runs of 120 days, seeds 1000 to 1002", "R1 2, R2 1.1", "H3N2 shedding profile",
+          "Workplace contact 60 %, errand contact 100 %", "severity 0.5",
+          "Vaccination against virus 2 (infectiousness 0.5, transmission 0.6, severity 0.17)",
+          "no antivirals", "absenteeism with hospitalization"})
+        QVERIFY2(text.contains(QLatin1String(part)), qPrintable(part + QStringLiteral(" in ") + text));
+
+    // The Reproduction Number page records its own run, with the tutorial settings.
+    QVERIFY(runToEnd("startSim"));
+    QCPTextElement* tutorial = captionElement(find<QCustomPlot>("plotDisplay"), "plotCaption");
+    QVERIFY(tutorial);
+    QVERIFY2(tutorial->text().startsWith("1 run of 125 days, seed 46780615; R1 1.8, R2 1.3"),
+             qPrintable(tutorial->text()));
+    QVERIFY(tutorial->text().contains("No vaccination; no antivirals; no absenteeism"));
+    // The parameter page's plot keeps its own caption.
+    QCOMPARE(caption->text(), text);
+}
+
+void BatchesTest::captionMarksChangedInputs_data()
+{
+    QTest::addColumn<QString>("runButton");
+    QTest::addColumn<QString>("plotName");
+    QTest::addColumn<QString>("input");
+    QTest::newRow("seed") << "RunSimulation" << "displayPlotMain" << "seedValue";
+    QTest::newRow("number of runs") << "RunSimulation" << "displayPlotMain" << "numRuns";
+    QTest::newRow("days") << "RunSimulation" << "displayPlotMain" << "daysSlider";
+    QTest::newRow("virus 1 R") << "RunSimulation" << "displayPlotMain" << "panRNchoice";
+    QTest::newRow("severity") << "RunSimulation" << "displayPlotMain" << "severityBaseValue";
+    QTest::newRow("antivirals") << "RunSimulation" << "displayPlotMain" << "AntiViralUse";
+    QTest::newRow("shedding profile") << "RunSimulation" << "displayPlotMain" << "h3n2";
+    QTest::newRow("tutorial R") << "startSim" << "plotDisplay" << "RNdropdownSeasonal";
+    QTest::newRow("tutorial, shedding profile") << "startSim" << "plotDisplay" << "h3n2";
+    QTest::newRow("modifiers") << "startLocSim" << "LocModPlot" << "errandMod";
+}
+
+// Changing an input the plot was made with marks the plot as out of date (also
+// while a batch runs); setting it back clears the mark.
+void BatchesTest::captionMarksChangedInputs()
+{
+    QFETCH(QString, runButton);
+    QFETCH(QString, plotName);
+    QFETCH(QString, input);
+    button("runSim")->click();
+    find<QSpinBox>("runsAtATime")->setValue(1);
+    QVERIFY(runToEnd(runButton.toLatin1().constData()));
+    QCustomPlot* plot = find<QCustomPlot>(plotName.toLatin1().constData());
+    QVERIFY(captionElement(plot, "plotCaption"));
+    QVERIFY(!captionElement(plot, "plotOutOfDate"));
+
+    QWidget* widget = find<QWidget>(input.toLatin1().constData());
+    std::function<void()> restore;
+    if (auto* box = qobject_cast<QSpinBox*>(widget)) {
+        const int v = box->value();
+        box->setValue(v == box->maximum() ? v - 1 : v + 1);
+        restore = [box, v] { box->setValue(v); };
+    } else if (auto* box = qobject_cast<QDoubleSpinBox*>(widget)) {
+        const double v = box->value();
+        box->setValue(v - 0.1);
+        restore = [box, v] { box->setValue(v); };
+    } else if (auto* slider = qobject_cast<QSlider*>(widget)) {
+        const int v = slider->value();
+        slider->setValue(v + 1);
+        restore = [slider, v] { slider->setValue(v); };
+    } else if (auto* combo = qobject_cast<QComboBox*>(widget)) {
+        const int v = combo->currentIndex();
+        combo->setCurrentIndex((v + 1) % combo->count());
+        restore = [combo, v] { combo->setCurrentIndex(v); };
+    } else if (auto* radio = qobject_cast<QRadioButton*>(widget)) {
+        radio->click();
+        restore = [this] { find<QRadioButton>("h1n1")->click(); };
+    } else if (auto* check = qobject_cast<QCheckBox*>(widget)) {
+        check->click();
+        restore = [check] { check->click(); };
+    }
+    QVERIFY(restore);
+    QCPTextElement* mark = captionElement(plot, "plotOutOfDate");
+    QVERIFY(mark);
+    QVERIFY(mark->text().contains("changed since this plot was made"));
+    QCOMPARE(plot->graphCount(), 2);
+    restore();
+    QVERIFY(!captionElement(plot, "plotOutOfDate"));
+}
+
+QTEST_MAIN(BatchesTest)
+#include "test_batches.moc"
