@@ -1,6 +1,7 @@
 #include "mainwindow.h"
 #include "ui_mainwindow.h"
 
+#include "FluVersion.h"
 #include "Messages.h"
 #include "RunDefaults.h"
 
@@ -12,9 +13,16 @@
 #include <QColor>
 #include <QDir>
 #include <QFile>
+#include <QKeySequence>
+#include <QMessageBox>
+#include <QPalette>
 #include <QPen>
 #include <QProgressBar>
 #include <QStatusBar>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QWheelEvent>
 #include <QThread>
 #include <QTimer>
 #include <qcustomplot.h>
@@ -126,6 +134,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new Ui::MainWi
                                            ui->AntiViralUse};
     for (QAbstractButton* button : switches)
         connect(button, &QAbstractButton::toggled, this, &MainWindow::updatePlotCaptions);
+    setUpDesktopHabits();
 
     savedDataPath = QDir::homePath() + QStringLiteral("/fluSavedData");
     if (!QDir().mkpath(savedDataPath))
@@ -206,7 +215,8 @@ void MainWindow::loadInputs()
     const QString text =
         tr("Flu EPIVEX could not read its input files in the folder %1:\n\n%2\n\n"
            "The tutorial pages can be used, but simulations cannot be run until the file "
-           "is corrected and the program is started again.")
+           "is corrected and the program is started again, or another working folder is "
+           "opened with \"Open Working Folder\" on the main menu.")
             .arg(QDir::toNativeSeparators(QDir::currentPath()), status.message);
     QTimer::singleShot(0, this,
                        [this, text] { Messages::warning(this, tr("Unable to read input files"), text); });
@@ -239,6 +249,111 @@ void MainWindow::loadPresetBaseline()
     if (baselineSeries.size() < BaselineDays + 1)
         qWarning("%s holds %d of %d days", BaselineFile, int(baselineSeries.size() - 1),
                  BaselineDays);
+}
+
+// ---------------------------------------------------------------------------
+// Desktop habits and the main menu's extra entries
+
+void MainWindow::setUpDesktopHabits()
+{
+    connect(ui->stackedWidget, &QStackedWidget::currentChanged, this, &MainWindow::scrollPageToTop);
+
+    for (const QKeySequence& keys : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::ALT | Qt::Key_Left),
+                                     QKeySequence(Qt::Key_Back)}) {
+        auto* shortcut = new QShortcut(keys, this);
+        connect(shortcut, &QShortcut::activated, this, &MainWindow::goBack);
+    }
+
+    // The plots have no interactions of their own; a wheel turned over one
+    // belongs to the page around it.
+    for (QCustomPlot* resultPlot : {ui->plotDisplay, ui->displayPlotMain, ui->LocModPlot})
+        resultPlot->installEventFilter(this);
+
+    // A disabled effectiveness panel keeps its values legible: the default
+    // disabled text is a light grey that all but vanishes on the cyan boxes.
+    // The boxes carry style sheets of their own, so they do not inherit the
+    // panels' palette and are given it one by one.
+    const QColor readableGrey(0x50, 0x50, 0x50);
+    for (QWidget* panel : {ui->vacc, ui->AV}) {
+        QList<QWidget*> widgets = panel->findChildren<QWidget*>();
+        widgets.prepend(panel);
+        for (QWidget* widget : widgets) {
+            QPalette palette = widget->palette();
+            for (QPalette::ColorRole role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
+                palette.setColor(QPalette::Disabled, role, readableGrey);
+            widget->setPalette(palette);
+        }
+    }
+
+    ui->workingFolderLabel->setText(
+        tr("Working folder: %1").arg(QDir::toNativeSeparators(QDir::currentPath())));
+    connect(ui->workingFolderButton, &QPushButton::clicked, this, &MainWindow::openWorkingFolder);
+    connect(ui->aboutButton, &QPushButton::clicked, this, &MainWindow::showAbout);
+}
+
+void MainWindow::scrollPageToTop(int index)
+{
+    // A page keeps its scroll position while hidden; coming back to it
+    // part-scrolled would hide its title.
+    if (auto* area = ui->stackedWidget->widget(index)->findChild<QScrollArea*>()) {
+        area->verticalScrollBar()->setValue(0);
+        area->horizontalScrollBar()->setValue(0);
+    }
+}
+
+void MainWindow::goBack()
+{
+    // Every page but the main menu has one button back, "To Main Menu" or
+    // "To Main Tutorial".
+    QWidget* page = ui->stackedWidget->currentWidget();
+    for (QPushButton* button : page->findChildren<QPushButton*>()) {
+        if (button->objectName().startsWith(QLatin1String("toMain")) && button->isEnabled()) {
+            button->click();
+            return;
+        }
+    }
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Wheel) {
+        for (QObject* o = watched->parent(); o; o = o->parent()) {
+            if (auto* area = qobject_cast<QScrollArea*>(o)) {
+                QCoreApplication::sendEvent(area->verticalScrollBar(), event);
+                return true;
+            }
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::openWorkingFolder()
+{
+    // The window is built anew on the other folder, which would end the batch.
+    if (m_batchActive) {
+        Messages::warning(this, tr("Open Working Folder"),
+                          tr("A simulation is running. Stop it before opening another working "
+                             "folder."));
+        return;
+    }
+    emit openWorkingFolderRequested();
+}
+
+void MainWindow::showAbout()
+{
+    QMessageBox::about(
+        this, tr("About Flu EPIVEX"),
+        tr("<h3>Flu EPIVEX %1</h3>"
+           "<p>Simulates an influenza outbreak hour by hour in a synthetic population, with two "
+           "viruses spreading at once, optional vaccination, antivirals, absenteeism and "
+           "contact modifiers, and tutorial pages that explain every parameter.</p>"
+           "<p>Working folder: %2<br>Saved plots: %3</p>"
+           "<p>The command-line runner flu-epivex-cli runs the same batches without a "
+           "window.</p><p>Built with Qt %4.</p>")
+            .arg(QStringLiteral(FLU_VERSION),
+                 QDir::toNativeSeparators(QDir::currentPath()).toHtmlEscaped(),
+                 QDir::toNativeSeparators(savedDataPath).toHtmlEscaped(),
+                 QLatin1String(QT_VERSION_STR)));
 }
 
 // ---------------------------------------------------------------------------

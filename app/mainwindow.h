@@ -85,6 +85,9 @@ signals:
     // is false when the user stopped it. A start remembered while the batch was
     // stopping is carried out right after this signal.
     void batchEnded(bool completed);
+    // "Open Working Folder…" on the main menu, while no batch runs: whoever
+    // owns the window asks for the folder and builds the window anew there.
+    void openWorkingFolderRequested();
 
 public slots:
     void on_tutorialButton_clicked();
@@ -121,12 +124,21 @@ private slots:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // The three pages that run batches.
     enum class RunPage { ReproductionNumber, Parameters, LocationModifiers };
 
     void fillReproductionNumberChoices();
+    // Desktop conventions: pages open at their top, Esc and Alt+Left act as the
+    // page's back button, the wheel over a plot scrolls the page, disabled
+    // inputs stay readable; and the main menu's working-folder and About entries.
+    void setUpDesktopHabits();
+    void scrollPageToTop(int index);
+    void goBack();
+    void openWorkingFolder();
+    void showAbout();
     void loadInputs();
     void loadPresetBaseline();
 

@@ -3,6 +3,8 @@
 #   epivex.sh run    install what is missing, build, prepare the working folder, start the application
 #   epivex.sh test   install what is missing, build, run every test through ctest
 #   epivex.sh build  install what is missing and build only
+#   epivex.sh package  install what is missing, build, and make the Debian package
+#                    build/flu-epivex_<version>_<arch>.deb (install it with apt install ./FILE)
 #   epivex.sh sanitize  build the core, the runner and their tests with Address-
 #                    and UndefinedBehaviorSanitizer (in build-asan/) and run those tests
 # Works from any current directory. Set FLU_WORKDIR to choose the working folder
@@ -15,10 +17,15 @@ workdir="${FLU_WORKDIR:-$src/run}"
 mode="${1:-run}"
 
 packages=(build-essential cmake qtbase5-dev qtbase5-dev-tools libqcustomplot-dev)
+# Making the Debian package: dpkg-shlibdeps (dpkg-dev) reads the programs'
+# libraries, and CPack finds the programs with `file`.
+package_packages=(dpkg-dev file)
+# The tests also check the package as Debian does and read its manual pages.
+test_packages=("${package_packages[@]}" lintian desktop-file-utils appstream man-db)
 
 install_missing() {
     local missing=()
-    for p in "${packages[@]}"; do
+    for p in "${packages[@]}" "$@"; do
         if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
             missing+=("$p")
         fi
@@ -58,7 +65,7 @@ case "$mode" in
         exec "$build/app/flu-epivex" "${@:2}"
         ;;
     test)
-        install_missing
+        install_missing "${test_packages[@]}"
         build_all
         cd "$build"
         QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$(nproc)" "${@:2}"
@@ -66,6 +73,13 @@ case "$mode" in
     build)
         install_missing
         build_all
+        ;;
+    package)
+        install_missing "${package_packages[@]}"
+        build_all
+        cpack --config "$build/CPackConfig.cmake" -B "$build"
+        rm -rf "$build/_CPack_Packages"
+        ls -1 "$build"/flu-epivex_*.deb
         ;;
     sanitize)
         install_missing
@@ -79,7 +93,7 @@ case "$mode" in
             QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$(nproc)" "${@:2}"
         ;;
     *)
-        echo "usage: $0 run|test|build|sanitize" >&2
+        echo "usage: $0 run|test|build|package|sanitize" >&2
         exit 2
         ;;
 esac

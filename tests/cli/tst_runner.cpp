@@ -18,6 +18,8 @@ private slots:
     void progressGoesToStandardError();
     void savesTheAveragedSeries();
     void shippedBaselineIsAnUnmodifiedRun();
+    void workdirStandsForTheCurrentFolder_data();
+    void workdirStandsForTheCurrentFolder();
 };
 
 void Runner::usageErrors_data()
@@ -165,6 +167,52 @@ void Runner::shippedBaselineIsAnUnmodifiedRun()
     QByteArray rows = folder.read("output_general_stats.txt");
     rows = rows.mid(rows.indexOf('\n') + 1); // without the header
     QCOMPARE(rows, folder.read("PresetStatsUnscaledBase.txt"));
+}
+
+// --workdir DIR runs as if started in DIR: inputs, output files and a relative
+// --save-series folder are all there. Without inputs the runner names both
+// ways to give them.
+void Runner::workdirStandsForTheCurrentFolder_data()
+{
+    QTest::addColumn<QString>("workdir"); // relative to the empty folder the runner starts in
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("message"); // on standard error
+    QTest::newRow("batch in the named folder")
+        << "data" << QStringList{"--quiet", "--days", "2", "--save-series", "saved"} << 0 << "";
+    QTest::newRow("check in the named folder") << "data" << QStringList{"--check"} << 0 << "";
+    QTest::newRow("no such folder") << "nowhere" << QStringList{"--check"} << 2
+                                    << "--workdir: there is no folder \"nowhere\"";
+    QTest::newRow("named folder without inputs") << "." << QStringList{"--check"} << 3
+                                                 << "or name such a folder with --workdir DIR";
+    QTest::newRow("started without inputs") << "" << QStringList{"--quiet"} << 3
+                                            << "Run flu-epivex-cli in a folder that holds constants.txt";
+}
+
+void Runner::workdirStandsForTheCurrentFolder()
+{
+    QFETCH(QString, workdir);
+    QFETCH(QStringList, args);
+    QFETCH(int, exitCode);
+    QFETCH(QString, message);
+    const QTemporaryDir nothing;
+    const RunnerFolder start(nothing.path());
+    const RunnerFolder data;
+    QVERIFY(QFile::link(data.dir.path(), start.path("data")));
+    if (!workdir.isEmpty())
+        args = QStringList{"--workdir", workdir} + args;
+    const auto r = start.run(args);
+    QCOMPARE(r.exitCode, exitCode);
+    QVERIFY2(r.err.contains(message), qPrintable(r.err));
+    if (exitCode == 3)
+        QVERIFY2(r.err.contains("constants.txt: cannot open the file"), qPrintable(r.err));
+    // Whatever ran wrote into the named folder only.
+    QVERIFY(!QFile::exists(start.path("output_general_stats.txt")));
+    QVERIFY(!QFile::exists(start.path("saved")));
+    if (args.contains("--days")) {
+        QVERIFY(QFile::exists(data.path("output_general_stats.txt")));
+        QCOMPARE(QDir(data.path("saved")).entryList({"*.data"}).size(), 3);
+    }
 }
 
 QTEST_GUILESS_MAIN(Runner)

@@ -1,0 +1,249 @@
+#include "RunnerBatch.h"
+
+#include "RunnerOptions.h"
+
+#include "dynamics/Batch.h"
+#include "dynamics/Simulation.h"
+#include "model/InputTables.h"
+#include "model/SimConstants.h"
+
+#ifdef FLU_HAVE_SERIES_FILES
+#include "results/SeriesFile.h"
+#include <QDateTime>
+#endif
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTextStream>
+
+#include <csignal>
+#include <unistd.h>
+
+namespace {
+
+CliHost* runningHost = nullptr;
+
+extern "C" void onInterrupt(int)
+{
+    if (runningHost)
+        runningHost->stop.store(1);
+}
+
+QTextStream& out()
+{
+    return runnerOut();
+}
+
+QTextStream& err()
+{
+    return runnerErr();
+}
+
+void printSeriesSummary(const char* label, const QVector<double>& series)
+{
+    double total = 0;
+    int peakDay = 0;
+    double peak = -1;
+    for (int d = 1; d < series.size(); ++d) {
+        total += series[d];
+        if (series[d] > peak) {
+            peak = series[d];
+            peakDay = d;
+        }
+    }
+    out() << QStringLiteral("  %1: %2 people infected, peak on day %3 with %4 new infections\n")
+                 .arg(QLatin1String(label))
+                 .arg(qRound64(total))
+                 .arg(peakDay)
+                 .arg(qRound64(peak));
+}
+
+#ifdef FLU_HAVE_SERIES_FILES
+void saveSeries(const QString& folder, const SimConstants& k, CliHost& host)
+{
+    const QDir dir(folder);
+    if (!dir.exists() && !QDir().mkpath(dir.path())) {
+        host.outputErrors << QStringLiteral("Cannot create the folder %1").arg(dir.path());
+        return;
+    }
+    const QDateTime now = QDateTime::currentDateTime();
+    const std::pair<ResultKind, const QVector<double>*> kinds[] = {
+        {ResultKind::Virus1, &host.virus1Series},
+        {ResultKind::Virus2, &host.virus2Series},
+        {ResultKind::Total, &host.totalSeries}};
+    for (const auto& kind : kinds) {
+        const QString path =
+            dir.filePath(suggestedSeriesName(kind.first, k.sheddingProfile, now) + QStringLiteral(".data"));
+        QString error;
+        if (!writeSeriesFile(path, *kind.second, &error))
+            host.outputErrors << QStringLiteral("Cannot save %1: %2").arg(path, error);
+        else
+            out() << "Saved " << path << "\n";
+    }
+}
+#endif
+
+} // namespace
+
+int loadRunnerInputs(const QString& program, const QString& directory, bool silent)
+{
+    SimConstants& k = *SimConstants::instance();
+    LoadStatus loaded = k.loadConstants(directory);
+    if (loaded)
+        loaded = loadInputTables(directory);
+    if (loaded)
+        return Continue;
+    if (!silent) {
+        err() << program << ": " << loaded.message << "\n";
+        err().flush();
+    }
+    return InputError;
+}
+
+void printSummaryOfInputs(const SimConstants& k)
+{
+    const InputTables& t = inputTables();
+    const bool scaled = k.scaledPopulation != 0;
+    out() << "Inputs loaded from " << QDir::currentPath() << "\n";
+    out() << "  cities: " << k.cityCount << ", " << (scaled ? "scaled" : "unscaled")
+          << " population\n";
+    out() << "  region  households  visitor draws/day  travel rate  attraction  workplace file\n";
+    for (int i = 0; i < k.cityCount; ++i) {
+        const RegionRow& r = t.regionTable[i];
+        out() << QStringLiteral("  %1  %2  %3  %4  %5  %6\n")
+                     .arg(i + 1, 6)
+                     .arg(scaled ? r.householdsScaled : r.householdsUnscaled, 10)
+                     .arg(scaled ? r.visitorsScaled : r.visitorsUnscaled, 17)
+                     .arg(double(r.travelRate), 11, 'g', 4)
+                     .arg(double(r.attraction), 10, 'g', 4)
+                     .arg(k.workplaceFile(i));
+    }
+    double perHousehold = 0;
+    for (int row = 1; row < HouseholdRows; ++row)
+        perHousehold += (t.householdTable[row].adults + t.householdTable[row].children) *
+                        double(t.householdTable[row].cumulative - t.householdTable[row - 1].cumulative);
+    long long households = 0;
+    for (int i = 0; i < k.cityCount; ++i)
+        households += scaled ? t.regionTable[i].householdsScaled : t.regionTable[i].householdsUnscaled;
+    out() << "  expected population: about " << qRound64(households * perHousehold) << " people ("
+          << QString::number(perHousehold, 'f', 3) << " per household)\n";
+    out() << "  seed " << k.seed << ", " << k.days << " days, " << k.runCount << " run(s)\n";
+    out() << "  reproduction numbers: virus 1 " << k.reproductionNumberP << ", virus 2 "
+          << k.reproductionNumberS << "\n";
+    out() << "  initial infected: virus 1 " << k.initialInfectedP << ", virus 2 "
+          << k.initialInfectedS << "\n";
+    out() << "  asymptomatic infectiousness " << k.asymptomaticInfectiousness
+          << "; modifiers home " << k.homeModifier << ", workplace " << k.workplaceModifier
+          << ", errand " << k.errandModifier << "\n";
+    out() << "  co-/re-infection factors: virus 1 " << k.coinfectionFactorP << " / "
+          << k.reinfectionFactorP << ", virus 2 " << k.coinfectionFactorS << " / "
+          << k.reinfectionFactorS << "\n";
+    out() << "  absenteeism mode " << k.absenteeismMode << ", vaccination " << k.vaccinateP
+          << "/" << k.vaccinateS << ", antivirals " << k.useAntivirals << ", severity "
+          << k.severity << ", shedding profile " << (k.sheddingProfile == 1 ? "H3N2" : "H1N1")
+          << "\n";
+    out() << "  visitors " << (k.visitorsEnabled ? "on" : "off") << ", travel "
+          << (k.travelEnabled ? "on" : "off") << ", construction threads "
+          << (k.threadCount == 0 ? QStringLiteral("automatic") : QString::number(k.threadCount))
+          << "\n";
+    out().flush();
+}
+
+CliHost::Progress progressFor(const RunnerOptions& options)
+{
+    if (options.quiet())
+        return CliHost::Progress::None;
+    return isatty(STDERR_FILENO) ? CliHost::Progress::Terminal : CliHost::Progress::Lines;
+}
+
+void installStopSignals(CliHost* host, bool termination)
+{
+    runningHost = host;
+    std::signal(SIGINT, onInterrupt);
+    if (termination)
+        std::signal(SIGTERM, onInterrupt);
+}
+
+void removeStopSignals()
+{
+    runningHost = nullptr;
+}
+
+namespace {
+
+int reportBatch(const RunnerOptions& options, const SimConstants& k, CliHost& host, int executed,
+                double seconds, const QStringList& removedRuns)
+{
+#ifdef FLU_HAVE_SERIES_FILES
+    if (!options.seriesFolder().isEmpty() && executed > 0)
+        saveSeries(options.seriesFolder(), k, host);
+#else
+    Q_UNUSED(options);
+#endif
+    // Only a stop leaves runs undone; a Ctrl-C after the last run changes nothing.
+    const bool stopped = executed < k.runCount;
+    if (stopped) {
+        out() << "Stopped after " << executed << " of " << k.runCount
+              << " run(s) completed; the summary averages those alone.\n";
+        if (!removedRuns.isEmpty())
+            out() << "Cut short, files removed: run(s) " << removedRuns.join(QStringLiteral(", "))
+                  << " (seed + run number repeats a run exactly).\n";
+        if (executed == 0)
+            out() << "No run completed: output_general_stats.txt was not written.\n";
+    }
+    out() << "Batch of " << executed << " run(s), " << k.days << " days, seed " << k.seed << ", in "
+          << QString::number(seconds, 'f', 2) << " s\n";
+    if (executed > 0) {
+        printSeriesSummary("virus 1", host.virus1Series);
+        printSeriesSummary("virus 2", host.virus2Series);
+        printSeriesSummary("either virus", host.totalSeries);
+    }
+    out().flush();
+    for (const QString& e : host.outputErrors)
+        err() << options.program() << ": error: " << e << "\n";
+    err().flush();
+    if (stopped)
+        return Interrupted;
+    return host.outputErrors.isEmpty() ? Success : OutputFailure;
+}
+
+} // namespace
+
+int finishBatch(const RunnerOptions& options, const SimConstants& k, CliHost& host, int executed,
+                double seconds)
+{
+    return reportBatch(options, k, host, executed, seconds, QStringList());
+}
+
+int finishBatch(const RunnerOptions& options, const SimConstants& k, CliHost& host,
+                const BatchRecord& batch, double seconds)
+{
+    // A run cut short by Ctrl-C stopped at an arbitrary hour: its files would
+    // read like a finished run's with fewer days. It can be run again exactly
+    // from its seed, so they are removed rather than left behind.
+    QStringList removedRuns;
+    for (const RunRecord& run : batch.runs) {
+        if (run.completed)
+            continue;
+        for (const QString& file : run.incompleteFiles)
+            QFile::remove(file);
+        removedRuns << QString::number(run.runNumber);
+    }
+    return reportBatch(options, k, host, batch.completedCount(), seconds, removedRuns);
+}
+
+int runBatchHere(const RunnerOptions& options, const SimConstants& k)
+{
+    CliHost host(k.runCount, k.days, progressFor(options));
+    installStopSignals(&host);
+
+    QElapsedTimer clock;
+    clock.start();
+    const BatchRecord batch = executeBatch(&host, options.jobs());
+    summarizeBatch(batch, k.days, &host);
+    host.finishProgress();
+    removeStopSignals();
+    const double seconds = clock.elapsed() / 1000.0;
+    return finishBatch(options, k, host, batch, seconds);
+}

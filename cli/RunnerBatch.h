@@ -1,0 +1,48 @@
+#pragma once
+
+#include "CliHost.h"
+
+#include <QString>
+
+struct BatchRecord;
+class RunnerOptions;
+class SimConstants;
+
+// The steps of a runner's batch that do not depend on where its runs execute:
+// loading the inputs, the --check summary, the progress choice, the stop on
+// Ctrl-C, and what follows the averaging (saved series, the closing report,
+// the exit code).
+
+// Reads "constants.txt" and the start-up tables from `directory` (the working
+// folder when empty). Prints the first problem, prefixed with the program's
+// name, unless `silent`, and returns InputError; Continue when all loaded.
+int loadRunnerInputs(const QString& program, const QString& directory = QString(),
+                     bool silent = false);
+
+// What --check prints.
+void printSummaryOfInputs(const SimConstants& k);
+
+// Progress on standard error as the options ask: none with --quiet, one
+// line at a time when standard error is not a terminal.
+CliHost::Progress progressFor(const RunnerOptions& options);
+
+// While a host is installed, a first Ctrl-C asks its batch to stop the way
+// the application's stop button does: the runs in progress complete their
+// files, no further run starts. With `termination`, a termination request
+// (SIGTERM, what mpirun and batch schedulers send) does the same.
+void installStopSignals(CliHost* host, bool termination = false);
+void removeStopSignals();
+
+// After the averaging: saves the averaged series when asked, prints the batch
+// report and the output errors, and returns the exit code. `executed` is the
+// number of completed runs; fewer than the batch's runs means it was stopped.
+int finishBatch(const RunnerOptions& options, const SimConstants& k, CliHost& host, int executed,
+                double seconds);
+
+// The same for a batch whose runs' series are at hand: a run cut short has
+// its files removed.
+int finishBatch(const RunnerOptions& options, const SimConstants& k, CliHost& host,
+                const BatchRecord& batch, double seconds);
+
+// A whole batch on this machine, on --jobs threads.
+int runBatchHere(const RunnerOptions& options, const SimConstants& k);
