@@ -7,10 +7,17 @@
 #include "model/InputTables.h"
 #include "model/SimConstants.h"
 
+#include "FluVersion.h"
+
+#include "dynamics/BatchReport.h"
+
 #ifdef FLU_HAVE_SERIES_FILES
 #include "results/SeriesFile.h"
+#include "results/SeriesSidecar.h"
 #include <QDateTime>
 #endif
+
+#include <QSaveFile>
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -60,8 +67,28 @@ void printSeriesSummary(const char* label, const QVector<double>& series)
 }
 
 #ifdef FLU_HAVE_SERIES_FILES
-void saveSeries(const QString& folder, const SimConstants& k, CliHost& host)
+// What made the series, for the sidecar beside each saved file.
+SeriesSidecar sidecarOf(const SimConstants& k, const BatchRecord* batch)
 {
+    SeriesSidecar sidecar;
+    for (const BatchSetting& s : settingsOf(k))
+        sidecar.settings.append({s.name, s.value});
+    sidecar.seed = k.seed;
+    sidecar.runs = k.runCount;
+    if (batch) {
+        sidecar.completedRuns = batch->completedCount();
+        for (const RunRecord& run : batch->runs)
+            if (run.completed)
+                sidecar.population.append(run.population);
+    }
+    sidecar.programVersion = QStringLiteral(FLU_VERSION);
+    sidecar.inputChecksum = inputChecksum(k);
+    return sidecar;
+}
+
+void saveSeries(const QString& folder, const SimConstants& k, CliHost& host, const BatchRecord* batch)
+{
+    SeriesSidecar sidecar = sidecarOf(k, batch);
     const QDir dir(folder);
     if (!dir.exists() && !QDir().mkpath(dir.path())) {
         host.outputErrors << QStringLiteral("Cannot create the folder %1").arg(dir.path());
@@ -76,10 +103,16 @@ void saveSeries(const QString& folder, const SimConstants& k, CliHost& host)
         const QString path =
             dir.filePath(suggestedSeriesName(kind.first, k.sheddingProfile, now) + QStringLiteral(".data"));
         QString error;
-        if (!writeSeriesFile(path, *kind.second, &error))
+        if (!writeSeriesFile(path, *kind.second, &error)) {
             host.outputErrors << QStringLiteral("Cannot save %1: %2").arg(path, error);
-        else
-            out() << "Saved " << path << "\n";
+            continue;
+        }
+        out() << "Saved " << path << "\n";
+        sidecar.series = kind.first == ResultKind::Virus1   ? QStringLiteral("virus 1")
+                         : kind.first == ResultKind::Virus2 ? QStringLiteral("virus 2")
+                                                            : QStringLiteral("either virus");
+        if (!writeSidecar(path, sidecar, &error))
+            host.outputErrors << QStringLiteral("Cannot save %1: %2").arg(sidecarPath(path), error);
     }
 }
 #endif
@@ -172,12 +205,52 @@ void removeStopSignals()
 
 namespace {
 
+void writeCsvFile(const QString& path, const BatchCurves& curves, const SimConstants& k, CliHost& host)
+{
+    QSaveFile file(path);
+    BatchSettings settings = settingsOf(k);
+    settings.prepend({QStringLiteral("program"), QStringLiteral("Flu EPIVEX " FLU_VERSION)});
+    settings.append({QStringLiteral("input_checksum"), inputChecksum(k)});
+    if (!file.open(QIODevice::WriteOnly) || !writeCsv(file, curves, settings) || !file.commit())
+        host.outputErrors << QStringLiteral("Cannot write %1: %2").arg(path, file.errorString());
+    else
+        out() << "Wrote " << path << "\n";
+}
+
+// The batch's figures and tables, when asked for.
+void reportCurves(const RunnerOptions& options, const SimConstants& k, CliHost& host,
+                  const BatchRecord& batch, const CsvTable* earlier)
+{
+    const BatchCurves curves = curvesOf(batch, k.days);
+    if (options.isSet(QStringLiteral("summary")) && !curves.runs.empty()) {
+        for (const QString& line : figuresTable(figuresOf(curves)))
+            out() << line << "\n";
+    }
+    if (options.isSet(QStringLiteral("csv")) && !curves.runs.empty())
+        writeCsvFile(options.value(QStringLiteral("csv")), curves, k, host);
+    if (earlier) {
+        const PairedComparison c =
+            comparePaired(earlier->settings, curvesOfTable(*earlier), settingsOf(k), curves);
+        if (!c.error.isEmpty()) {
+            out() << "No comparison: " << c.error << "\n";
+        } else {
+            out() << "Compared with " << options.value(QStringLiteral("compare-to"))
+                  << ", run by run (infected with either virus there minus here):\n";
+            for (std::size_t i = 0; i < c.runNumbers.size(); ++i)
+                out() << "  run " << c.runNumbers[i] << ": " << qRound64(c.averted[i]) << "\n";
+            out() << comparisonLine(c) << "\n";
+        }
+    }
+    out().flush();
+}
+
 int reportBatch(const RunnerOptions& options, const SimConstants& k, CliHost& host, int executed,
-                double seconds, const QStringList& removedRuns)
+                double seconds, const QStringList& removedRuns, const BatchRecord* batch,
+                const CsvTable* earlier)
 {
 #ifdef FLU_HAVE_SERIES_FILES
     if (!options.seriesFolder().isEmpty() && executed > 0)
-        saveSeries(options.seriesFolder(), k, host);
+        saveSeries(options.seriesFolder(), k, host, batch);
 #else
     Q_UNUSED(options);
 #endif
@@ -200,6 +273,8 @@ int reportBatch(const RunnerOptions& options, const SimConstants& k, CliHost& ho
         printSeriesSummary("either virus", host.totalSeries);
     }
     out().flush();
+    if (batch)
+        reportCurves(options, k, host, *batch, earlier);
     for (const QString& e : host.outputErrors)
         err() << options.program() << ": error: " << e << "\n";
     err().flush();
@@ -213,11 +288,11 @@ int reportBatch(const RunnerOptions& options, const SimConstants& k, CliHost& ho
 int finishBatch(const RunnerOptions& options, const SimConstants& k, CliHost& host, int executed,
                 double seconds)
 {
-    return reportBatch(options, k, host, executed, seconds, QStringList());
+    return reportBatch(options, k, host, executed, seconds, QStringList(), nullptr, nullptr);
 }
 
 int finishBatch(const RunnerOptions& options, const SimConstants& k, CliHost& host,
-                const BatchRecord& batch, double seconds)
+                const BatchRecord& batch, double seconds, const CsvTable* earlier)
 {
     // A run cut short by Ctrl-C stopped at an arbitrary hour: its files would
     // read like a finished run's with fewer days. It can be run again exactly
@@ -230,11 +305,40 @@ int finishBatch(const RunnerOptions& options, const SimConstants& k, CliHost& ho
             QFile::remove(file);
         removedRuns << QString::number(run.runNumber);
     }
-    return reportBatch(options, k, host, batch.completedCount(), seconds, removedRuns);
+    return reportBatch(options, k, host, batch.completedCount(), seconds, removedRuns, &batch, earlier);
+}
+
+int readEarlierBatch(const RunnerOptions& options, const SimConstants& k, CsvTable& table)
+{
+    const QString path = options.value(QStringLiteral("compare-to"));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        err() << options.program() << ": cannot read " << path << ": " << file.errorString() << "\n";
+        err().flush();
+        return InputError;
+    }
+    table = readCsv(file);
+    QString problem = table.error;
+    // Found now, not after the batch: pairing needs the same seed, runs and days.
+    if (problem.isEmpty())
+        problem = pairingProblem(table.settings, settingsOf(k));
+    if (!problem.isEmpty()) {
+        err() << options.program() << ": cannot compare with " << path << ": " << problem << "\n";
+        err().flush();
+        return InputError;
+    }
+    return Continue;
 }
 
 int runBatchHere(const RunnerOptions& options, const SimConstants& k)
 {
+    CsvTable earlier;
+    if (options.isSet(QStringLiteral("compare-to"))) {
+        const int read = readEarlierBatch(options, k, earlier);
+        if (read != Continue)
+            return read;
+    }
+
     CliHost host(k.runCount, k.days, progressFor(options));
     installStopSignals(&host);
 
@@ -245,5 +349,6 @@ int runBatchHere(const RunnerOptions& options, const SimConstants& k)
     host.finishProgress();
     removeStopSignals();
     const double seconds = clock.elapsed() / 1000.0;
-    return finishBatch(options, k, host, batch, seconds);
+    return finishBatch(options, k, host, batch, seconds,
+                       options.isSet(QStringLiteral("compare-to")) ? &earlier : nullptr);
 }

@@ -5,6 +5,7 @@
 #include <QString>
 
 struct BatchRecord;
+struct CsvTable;
 class RunnerOptions;
 class SimConstants;
 
@@ -40,9 +41,14 @@ int finishBatch(const RunnerOptions& options, const SimConstants& k, CliHost& ho
                 double seconds);
 
 // The same for a batch whose runs' series are at hand: a run cut short has
-// its files removed.
+// its files removed; --summary, --csv and the comparison with `earlier` (the
+// table given with --compare-to, or null) follow the short report.
 int finishBatch(const RunnerOptions& options, const SimConstants& k, CliHost& host,
-                const BatchRecord& batch, double seconds);
+                const BatchRecord& batch, double seconds, const CsvTable* earlier = nullptr);
+
+// Reads the table given with --compare-to and checks that it pairs with the
+// batch about to run. Prints the problem and returns InputError; Continue.
+int readEarlierBatch(const RunnerOptions& options, const SimConstants& k, CsvTable& table);
 
 // A whole batch on this machine, on --jobs threads.
 int runBatchHere(const RunnerOptions& options, const SimConstants& k);

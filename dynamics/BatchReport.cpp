@@ -243,7 +243,7 @@ QStringList figuresTable(const BatchFigures& f)
     lines << QStringLiteral("Runs: %1; population %2").arg(f.runs).arg(spreadText(f.population, 0));
     lines << QStringLiteral("%1  %2  %3  %4")
                  .arg(QStringLiteral("Curve"), -12)
-                 .arg(QStringLiteral("Infected % mean (lowest to highest)"), -34)
+                 .arg(QStringLiteral("Infected % mean (lowest to highest)"), -36)
                  .arg(QStringLiteral("Peak day"), -24)
                  .arg(QStringLiteral("Peak new infections"));
     const auto row = [&](const QString& name, const CurveFigures& c) {
@@ -251,7 +251,7 @@ QStringList figuresTable(const BatchFigures& f)
                              c.shareInfected.highest * 100};
         lines << QStringLiteral("%1  %2  %3  %4")
                      .arg(name, -12)
-                     .arg(spreadText(percent, 2), -34)
+                     .arg(spreadText(percent, 2), -36)
                      .arg(spreadText(c.peakDay, 1), -24)
                      .arg(spreadText(c.peakHeight, 1));
     };
@@ -377,23 +377,29 @@ BatchCurves curvesOfTable(const CsvTable& table)
     return curves;
 }
 
+QString pairingProblem(const BatchSettings& a, const BatchSettings& b)
+{
+    // Run r uses seed + r: only the same base seed and run count give each run
+    // of one batch a partner with the same random table in the other.
+    for (const QString& name : {QStringLiteral("seed"), QStringLiteral("runs"), QStringLiteral("days")}) {
+        const QString x = settingValue(a, name);
+        const QString y = settingValue(b, name);
+        if (x != y)
+            return QStringLiteral("the batches differ in %1 (%2 and %3); only batches with the "
+                                  "same seed, runs and days pair run by run")
+                .arg(name, x.isEmpty() ? QStringLiteral("none") : x,
+                     y.isEmpty() ? QStringLiteral("none") : y);
+    }
+    return QString();
+}
+
 PairedComparison comparePaired(const BatchSettings& earlierSettings, const BatchCurves& earlier,
                                const BatchSettings& currentSettings, const BatchCurves& current)
 {
     PairedComparison c;
-    // Run r uses seed + r: only the same base seed and run count give each run
-    // of one batch a partner with the same random table in the other.
-    for (const QString& name : {QStringLiteral("seed"), QStringLiteral("runs"), QStringLiteral("days")}) {
-        const QString a = settingValue(earlierSettings, name);
-        const QString b = settingValue(currentSettings, name);
-        if (a != b) {
-            c.error = QStringLiteral("the batches differ in %1 (%2 and %3); only batches with the "
-                                     "same seed, runs and days pair run by run")
-                          .arg(name, a.isEmpty() ? QStringLiteral("none") : a,
-                               b.isEmpty() ? QStringLiteral("none") : b);
-            return c;
-        }
-    }
+    c.error = pairingProblem(earlierSettings, currentSettings);
+    if (!c.error.isEmpty())
+        return c;
     for (const RunCurve& run : current.runs) {
         const auto partner = std::find_if(earlier.runs.begin(), earlier.runs.end(),
                                           [&](const RunCurve& e) { return e.runNumber == run.runNumber; });

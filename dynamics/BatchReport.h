@@ -115,6 +115,9 @@ struct PairedComparison {
     QString error; // why the two batches cannot be paired; empty when they can
 };
 
+// Why batches with these settings cannot be paired, or an empty string.
+QString pairingProblem(const BatchSettings& a, const BatchSettings& b);
+
 // Pairs `current` with `earlier` by run number. Both need the same "seed",
 // "runs" and "days" settings; only runs completed in both are paired.
 PairedComparison comparePaired(const BatchSettings& earlierSettings, const BatchCurves& earlier,
