@@ -597,6 +597,19 @@ void MainWindow::toggleRun(RunPage page)
 
 void MainWindow::startBatch(RunPage page)
 {
+    // One batch per working folder: a runner's batch here would mix its
+    // files with this one's.
+    m_folderLock = std::make_unique<BatchFolderLock>(QDir::currentPath());
+    if (m_folderLock->tryLock() == BatchFolderLock::Result::Busy) {
+        const QString text = tr("The folder %1 is in use by another batch (%2). Wait for it to "
+                                "end, or start Flu EPIVEX in another folder.")
+                                 .arg(QDir::toNativeSeparators(m_folderLock->folder()),
+                                      m_folderLock->holder());
+        m_folderLock.reset();
+        statusLabel(page)->setText(tr("Status: not started, the folder is in use by another batch"));
+        QTimer::singleShot(0, this, [this, text] { Messages::warning(this, tr("Folder in use"), text); });
+        return;
+    }
     m_batchActive = true;
     m_activePage = page;
     activePlot = plot(page);
@@ -788,6 +801,7 @@ void MainWindow::endSimulation(SimWorker* worker)
     delete m_worker;
     m_worker = nullptr;
     m_batchActive = false;
+    m_folderLock.reset();
 
     applyHeldPageSettings();
     reportOutputErrorsOfBatch();

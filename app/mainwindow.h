@@ -2,6 +2,7 @@
 
 #include "BatchProgress.h"
 
+#include "dynamics/BatchFolderLock.h"
 #include "dynamics/SimWorker.h"
 #include "dynamics/SimulationHost.h"
 #include "results/ResultsSource.h"
@@ -15,6 +16,7 @@
 
 #include <array>
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -229,4 +231,6 @@ private:
         QString inputs; // the page's inputs when it was made
     };
     std::array<PlotCaption, 3> m_captions;
+    // The working folder, held from a batch's start until it has ended.
+    std::unique_ptr<BatchFolderLock> m_folderLock;
 };

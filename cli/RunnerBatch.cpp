@@ -12,6 +12,7 @@
 #include "dynamics/BatchReport.h"
 
 #ifdef FLU_HAVE_SERIES_FILES
+#include "NewSeriesFile.h"
 #include "results/SeriesFile.h"
 #include "results/SeriesSidecar.h"
 #include <QDateTime>
@@ -100,11 +101,11 @@ void saveSeries(const QString& folder, const SimConstants& k, CliHost& host, con
         {ResultKind::Virus2, &host.virus2Series},
         {ResultKind::Total, &host.totalSeries}};
     for (const auto& kind : kinds) {
-        const QString path =
-            dir.filePath(suggestedSeriesName(kind.first, k.sheddingProfile, now) + QStringLiteral(".data"));
         QString error;
-        if (!writeSeriesFile(path, *kind.second, &error)) {
-            host.outputErrors << QStringLiteral("Cannot save %1: %2").arg(path, error);
+        const QString path =
+            saveNewSeriesFile(dir, suggestedSeriesName(kind.first, k.sheddingProfile, now), *kind.second, &error);
+        if (path.isEmpty()) {
+            host.outputErrors << QStringLiteral("Cannot save %1").arg(error);
             continue;
         }
         out() << "Saved " << path << "\n";
@@ -330,6 +331,19 @@ int readEarlierBatch(const RunnerOptions& options, const SimConstants& k, CsvTab
     return Continue;
 }
 
+int lockFolderForBatch(const QString& program, BatchFolderLock& lock, bool silent)
+{
+    if (lock.tryLock() != BatchFolderLock::Result::Busy)
+        return Continue;
+    if (!silent) {
+        err() << program << ": the folder " << QDir::toNativeSeparators(lock.folder())
+              << " is in use by another batch (" << lock.holder()
+              << "); wait for it to end or run this batch in another folder\n";
+        err().flush();
+    }
+    return FolderBusy;
+}
+
 int runBatchHere(const RunnerOptions& options, const SimConstants& k)
 {
     CsvTable earlier;
@@ -338,6 +352,9 @@ int runBatchHere(const RunnerOptions& options, const SimConstants& k)
         if (read != Continue)
             return read;
     }
+    BatchFolderLock folderLock(QDir::currentPath());
+    if (const int code = lockFolderForBatch(options.program(), folderLock); code != Continue)
+        return code;
 
     CliHost host(k.runCount, k.days, progressFor(options));
     installStopSignals(&host);

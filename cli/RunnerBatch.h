@@ -2,6 +2,8 @@
 
 #include "CliHost.h"
 
+#include "dynamics/BatchFolderLock.h"
+
 #include <QString>
 
 struct BatchRecord;
@@ -50,5 +52,10 @@ int finishBatch(const RunnerOptions& options, const SimConstants& k, CliHost& ho
 // batch about to run. Prints the problem and returns InputError; Continue.
 int readEarlierBatch(const RunnerOptions& options, const SimConstants& k, CsvTable& table);
 
-// A whole batch on this machine, on --jobs threads.
+// One batch per working folder: takes `lock` for the batch about to start.
+// Returns Continue, or FolderBusy when another batch holds the folder (the
+// folder and the holder printed unless `silent`).
+int lockFolderForBatch(const QString& program, BatchFolderLock& lock, bool silent = false);
+
+// A whole batch on this machine, on --jobs threads, holding its folder.
 int runBatchHere(const RunnerOptions& options, const SimConstants& k);

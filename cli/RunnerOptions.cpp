@@ -6,6 +6,7 @@
 
 #include <QTextStream>
 
+#include <cfloat>
 #include <cmath>
 
 QTextStream& runnerOut()
@@ -102,7 +103,9 @@ RunnerOptions::RunnerOptions(const QString& program, const QString& description)
     const QCommandLineOption quiet(QStringLiteral("quiet"), QStringLiteral("No progress on standard error."));
     const QCommandLineOption saveSeries(
         QStringLiteral("save-series"),
-        QStringLiteral("Also save the averaged virus 1, virus 2 and total series into this folder."),
+        QStringLiteral("Also save the averaged virus 1, virus 2 and total series into this folder. "
+                       "An existing file is never replaced: the new one gets a suffix, \" (2)\", "
+                       "\" (3)\" and so on."),
         QStringLiteral("dir"));
     const QCommandLineOption summary(
         QStringLiteral("summary"),
@@ -187,8 +190,8 @@ int RunnerOptions::applyTo(SimConstants& k)
         *o.field = static_cast<int>(v);
     }
     const RealOption realOptions[] = {
-        {"r1", &k.reproductionNumberP, 0, 1e300, true, 1},
-        {"r2", &k.reproductionNumberS, 0, 1e300, true, 1},
+        {"r1", &k.reproductionNumberP, 0, FLT_MAX, true, 1},
+        {"r2", &k.reproductionNumberS, 0, FLT_MAX, true, 1},
         {"workplace", &k.workplaceModifier, 0, 100, false, 100},
         {"errand", &k.errandModifier, 0, 100, false, 100},
         {"severity", &k.severity, 0, 1, false, 1},

@@ -18,6 +18,8 @@ enum RunnerExit {
     OutputFailure = 1,
     UsageError = 2,
     InputError = 3,
+    // Another batch holds the working folder.
+    FolderBusy = 4,
     // A batch stopped by Ctrl-C has not succeeded, whatever it wrote.
     Interrupted = 130
 };

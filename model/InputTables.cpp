@@ -62,12 +62,9 @@ LoadStatus readHouseholds(InputTables& t, const QString& dir)
     for (int r = 0; r < HouseholdRows && in.ok(); ++r) {
         HouseholdRow& row = t.householdTable[r];
         in.beginRow(r);
-        in.readInt(row.adults, "adults");
-        in.readInt(row.children, "children");
         // Sizes a run can hold: a city's population is a 32-bit count.
-        if (in.ok() && (row.adults < 0 || row.children < 0 || row.adults > MaxHouseholdMembers ||
-                        row.children > MaxHouseholdMembers))
-            in.fail(QStringLiteral("must be 0 to %1 adults and 0 to %1 children").arg(MaxHouseholdMembers));
+        in.readInt(row.adults, "adults", {0, MaxHouseholdMembers});
+        in.readInt(row.children, "children", {0, MaxHouseholdMembers});
         in.readFloat(row.cumulative, "cumulative");
         if (r > 0)
             checkCumulative(in, row.cumulative, t.householdTable[r - 1].cumulative, r);
@@ -132,16 +129,15 @@ LoadStatus readRegions(InputTables& t, const QString& dir)
     for (int r = 0; r < RegionRows && in.ok(); ++r) {
         RegionRow& row = t.regionTable[r];
         in.beginRow(r);
-        in.readFloat(row.travelRate, "travelRate");
-        in.readFloat(row.attraction, "attraction");
-        in.readInt(row.householdsScaled, "householdsScaled");
-        if (in.ok() && row.householdsScaled > MaxHouseholds)
-            in.fail(QStringLiteral("must be at most %1, found %2").arg(MaxHouseholds).arg(row.householdsScaled));
-        in.readInt(row.householdsUnscaled, "householdsUnscaled");
-        if (in.ok() && row.householdsUnscaled > MaxHouseholds)
-            in.fail(QStringLiteral("must be at most %1, found %2").arg(MaxHouseholds).arg(row.householdsUnscaled));
-        in.readInt(row.visitorsUnscaled, "visitorsUnscaled");
-        in.readInt(row.visitorsScaled, "visitorsScaled");
+        // Chances compared with a uniform draw: a person's daily chance of a
+        // trip, and a city's share of the trips that lead there.
+        in.readFloat(row.travelRate, "travelRate", {0, 1});
+        in.readFloat(row.attraction, "attraction", {0, 1});
+        // A negative count would empty the region without a word.
+        in.readInt(row.householdsScaled, "householdsScaled", {0, MaxHouseholds});
+        in.readInt(row.householdsUnscaled, "householdsUnscaled", {0, MaxHouseholds});
+        in.readInt(row.visitorsUnscaled, "visitorsUnscaled", {0, MaxVisitors});
+        in.readInt(row.visitorsScaled, "visitorsScaled", {0, MaxVisitors});
     }
     return in.status();
 }
@@ -154,7 +150,8 @@ LoadStatus readShedding(InputTables& t, const QString& dir, const SheddingFile& 
         in.beginRow(d);
         int day = 0;
         in.readInt(day, "day"); // read and discarded: the row number is the day
-        in.readFloat(profile[d], "value");
+        // The proportion of the whole shedding that falls on this day.
+        in.readFloat(profile[d], "value", {0, 1});
     }
     return in.status();
 }
@@ -181,8 +178,39 @@ LoadStatus loadInputTables(InputTables& tables, const QString& directory)
 
 LoadStatus loadInputTables(const QString& directory)
 {
-    const LoadStatus s = loadInputTables(inputTables(), directory);
+    LoadStatus s = loadInputTables(inputTables(), directory);
+    if (s)
+        s = checkRunSize();
     return s ? checkWorkplaceFiles(directory) : s;
+}
+
+LoadStatus checkRunSize()
+{
+    const SimConstants& k = *SimConstants::instance();
+    const InputTables& t = inputTables();
+    int largest = 0;
+    for (int r = 1; r < HouseholdRows; ++r)
+        largest = std::max(largest, t.householdTable[r].adults + t.householdTable[r].children);
+    long long people = 0;
+    for (int i = 0; i < std::min(k.cityCount, RegionRows); ++i) {
+        const RegionRow& row = t.regionTable[i];
+        const bool scaled = k.scaledPopulation != 0;
+        const int households = scaled ? row.householdsScaled : row.householdsUnscaled;
+        people += static_cast<long long>(households) * largest;
+        if (people > MaxPeoplePerRun)
+            return LoadStatus::failure(
+                QStringLiteral("regions.txt: row %1, value %2 (%3) must be smaller: %4 households of "
+                               "up to %5 people (households.txt) bring the cities in use to as many "
+                               "as %6 people, more than the %7 a run may hold")
+                    .arg(i)
+                    .arg(scaled ? 3 : 4)
+                    .arg(scaled ? QStringLiteral("householdsScaled") : QStringLiteral("householdsUnscaled"))
+                    .arg(households)
+                    .arg(largest)
+                    .arg(people)
+                    .arg(MaxPeoplePerRun));
+    }
+    return LoadStatus::success();
 }
 
 LoadStatus checkWorkplaceFiles(const QString& directory)
@@ -209,18 +237,22 @@ LoadStatus readWorkplaceFile(const QString& path, WorkplaceTypeTable& records, b
     if (!in.isOpen())
         return in.status();
     WorkplaceTypeTable read{};
+    long long total = 0;
     for (int r = 0; r < WorkplaceRecords && in.ok(); ++r) {
         WorkplaceTypeRecord& w = read[r];
         in.beginRow(r);
         in.readInt(w.code, "code");
-        in.readInt(w.count, "count");
-        if (in.ok() && w.count > MaxWorkplacesOfType)
-            in.fail(QStringLiteral("must be at most %1, found %2").arg(MaxWorkplacesOfType).arg(w.count));
-        in.readFloat(w.workShare, "workShare");
-        in.readFloat(w.weekdayErrandShare, "weekdayErrandShare");
-        in.readFloat(w.weekendErrandShare, "weekendErrandShare");
+        in.readInt(w.count, "count", {0, MaxWorkplacesOfType});
+        total += w.count;
+        if (in.ok() && total > MaxWorkplacesPerCity)
+            in.fail(QStringLiteral("brings the city's workplaces to %1, more than the %2 a city may have")
+                        .arg(total)
+                        .arg(MaxWorkplacesPerCity));
+        in.readFloat(w.workShare, "workShare", {0, 1});
+        in.readFloat(w.weekdayErrandShare, "weekdayErrandShare", {0, 1});
+        in.readFloat(w.weekendErrandShare, "weekendErrandShare", {0, 1});
         in.readFloat(w.spareShare, "spareShare");
-        in.readInt(w.contactCount, "contactCount");
+        in.readInt(w.contactCount, "contactCount", {0, MaxContactsPerPlace});
         in.readInt(w.spareCount, "spareCount");
         for (float& x : w.spareReals)
             in.readFloat(x, "spare");

@@ -52,6 +52,16 @@ constexpr int MaxHouseholdMembers = 20;
 constexpr int MaxAge = 150;
 constexpr int MaxHouseholds = 10000000;
 constexpr int MaxWorkplacesOfType = 10000000;
+// Memory a run can be given: a city of at most ten million workplaces in all,
+// a run of at most fifty million residents (five times Michigan's), at most
+// ten million visitor draws a day per city.
+constexpr int MaxWorkplacesPerCity = 10000000;
+constexpr long long MaxPeoplePerRun = 50000000;
+constexpr int MaxVisitors = 10000000;
+// Contacts a person collects at one place in an hour: far above any real
+// setting (the shipped data have 3 to 9), and the lists of the day's contacts
+// of every infected person grow with it.
+constexpr int MaxContactsPerPlace = 100;
 
 constexpr int HouseholdRows = 10;
 constexpr int ChildAgeRows = 6;
@@ -93,6 +103,9 @@ LoadStatus loadInputTables(InputTables& tables, const QString& directory = QStri
 // again when it builds its cities.
 LoadStatus loadInputTables(const QString& directory = QString());
 LoadStatus checkWorkplaceFiles(const QString& directory = QString());
+// Whether the cities in use (by the loaded constants) could hold more people
+// than a run may: every household of the largest composition of the table.
+LoadStatus checkRunSize();
 
 // One record of a city's workplace file.
 struct WorkplaceTypeRecord {

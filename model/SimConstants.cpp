@@ -5,6 +5,8 @@
 
 #include <QDir>
 
+#include <cfloat>
+
 SimConstants* SimConstants::s_instance = nullptr;
 
 SimConstants* SimConstants::create()
@@ -82,40 +84,43 @@ LoadStatus SimConstants::loadConstants(const QString& directory)
     if (!in.isOpen())
         return in.status();
 
+    // Every value in the range of its meaning, and what sizes memory or
+    // threads in a range that a run can serve; the limits shared with the
+    // runner's options and the parameter page are those of SimConstants.h.
+    const RealRange positive{0, FLT_MAX, true};
+    const RealRange nonNegative{0, FLT_MAX, false};
+    const RealRange fraction{0, 1, false};
+    const IntRange flag{0, 1};
     in.readInt(seed, "seed");
-    in.readInt(days, "days");
-    if (in.ok() && days < 1)
-        in.fail(QStringLiteral("must be at least 1, found %1").arg(days));
-    in.readFloat(reproductionNumberP, "reproductionNumberP");
-    in.readFloat(reproductionNumberS, "reproductionNumberS");
-    in.readInt(initialInfectedP, "initialInfectedP");
-    in.readInt(initialInfectedS, "initialInfectedS");
-    in.readFloat(asymptomaticInfectiousness, "asymptomaticInfectiousness");
-    in.readFloat(homeModifier, "homeModifier");
-    in.readFloat(workplaceModifier, "workplaceModifier");
-    in.readFloat(errandModifier, "errandModifier");
-    in.readFloat(coinfectionFactorP, "coinfectionFactorP");
-    in.readFloat(reinfectionFactorP, "reinfectionFactorP");
-    in.readFloat(spareFactorP, "spareFactorP");
-    in.readFloat(coinfectionFactorS, "coinfectionFactorS");
-    in.readFloat(reinfectionFactorS, "reinfectionFactorS");
+    in.readInt(days, "days", {1, MaxDays});
+    in.readFloat(reproductionNumberP, "reproductionNumberP", positive);
+    in.readFloat(reproductionNumberS, "reproductionNumberS", positive);
+    in.readInt(initialInfectedP, "initialInfectedP", {0, MaxInitialInfected});
+    in.readInt(initialInfectedS, "initialInfectedS", {0, MaxInitialInfected});
+    in.readFloat(asymptomaticInfectiousness, "asymptomaticInfectiousness", nonNegative);
+    in.readFloat(homeModifier, "homeModifier", nonNegative);
+    // Fractions of a home contact, as the runner's --workplace and --errand.
+    in.readFloat(workplaceModifier, "workplaceModifier", fraction);
+    in.readFloat(errandModifier, "errandModifier", fraction);
+    in.readFloat(coinfectionFactorP, "coinfectionFactorP", nonNegative);
+    in.readFloat(reinfectionFactorP, "reinfectionFactorP", nonNegative);
+    in.readFloat(spareFactorP, "spareFactorP"); // kept, used by nothing
+    in.readFloat(coinfectionFactorS, "coinfectionFactorS", nonNegative);
+    in.readFloat(reinfectionFactorS, "reinfectionFactorS", nonNegative);
     in.readFloat(spareFactorS, "spareFactorS");
-    in.readInt(absenteeismMode, "absenteeismMode");
-    in.readInt(vaccinateP, "vaccinateP");
-    in.readInt(vaccinateS, "vaccinateS");
-    in.readInt(useAntivirals, "useAntivirals");
-    in.readInt(threadCount, "threadCount");
-    in.readInt(cityCount, "cityCount");
-    if (in.ok() && (cityCount < 1 || cityCount > 4))
-        in.fail(QStringLiteral("must be 1 to 4, found %1").arg(cityCount));
-    in.readInt(runCount, "runCount");
-    if (in.ok() && runCount < 1)
-        in.fail(QStringLiteral("must be at least 1, found %1").arg(runCount));
-    in.readInt(scaledPopulation, "scaledPopulation");
-    in.readInt(visitorsEnabled, "visitorsEnabled");
+    in.readInt(absenteeismMode, "absenteeismMode", {0, 2});
+    // The model tests these flags for 1 exactly: a 2 would quietly mean "off".
+    in.readInt(vaccinateP, "vaccinateP", flag);
+    in.readInt(vaccinateS, "vaccinateS", flag);
+    in.readInt(useAntivirals, "useAntivirals", flag);
+    in.readInt(threadCount, "threadCount", {0, MaxThreadCount});
+    in.readInt(cityCount, "cityCount", {1, 4});
+    in.readInt(runCount, "runCount", {1, MaxRunCount});
+    in.readInt(scaledPopulation, "scaledPopulation", flag);
+    in.readInt(visitorsEnabled, "visitorsEnabled", flag);
     // With a single city there is nowhere to travel to, and the file holds 25 values.
     if (in.ok() && cityCount > 1)
-        in.readInt(travelEnabled, "travelEnabled");
+        in.readInt(travelEnabled, "travelEnabled", flag);
 
     // The session's own choices, not the file's.
     sheddingProfile = 0;

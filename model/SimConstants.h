@@ -96,5 +96,15 @@ private:
     static SimConstants* create();
 };
 
+// The largest run settings a batch accepts, from "constants.txt" and from the
+// runner's options alike. Each sizes what a batch holds or starts: series of
+// `days` entries, `runCount` runs, `threadCount` threads for the construction
+// step, two draws and a place in the infected list per initial case. Beyond
+// these a run fails for want of memory or threads rather than simulating.
+constexpr int MaxDays = 10000;
+constexpr int MaxRunCount = 10000;
+constexpr int MaxThreadCount = 256;
+constexpr int MaxInitialInfected = 10000000;
+
 // Fixed seed and settings of the tutorial runs.
 constexpr int TutorialSeed = 46780615;

@@ -2,10 +2,14 @@
 
 #include "ModelFixture.h"
 
+#include "model/NumberReader.h"
+
 #include <QtTest>
 
 #include <climits>
 #include <cmath>
+
+#include <sys/stat.h>
 
 using namespace fixture;
 
@@ -39,13 +43,42 @@ void writeValidTables(const QString& dir)
               "0.01 0.25 17 1760 200 20\n0.02 0.15 12 1200 120 12\n"
               "0.03 0.10 8 800 60 6\n0.04 0.20 20 2000 220 22\n");
     // Each profile file holds its kind in the values, so a file read into the
-    // wrong kind shows: kind k, day d has value k + d / 100.
+    // wrong kind shows: kind k, day d has value k / 10 + d / 1000.
     for (const SheddingFile& f : sheddingFiles) {
         QString text;
         for (int d = 0; d < SheddingDays; ++d)
-            text += QStringLiteral("%1 %2\n").arg(d).arg(f.kind + d / 100.0);
+            text += QStringLiteral("%1 %2\n").arg(d).arg(f.kind / 10.0 + d / 1000.0);
         writeText(dir, QString::fromLatin1(f.name), text);
     }
+}
+
+// `text` with value `column` (from 1) of row `row` (from 0) replaced.
+QString withValue(const QString& text, int row, int column, const QString& value)
+{
+    QStringList lines = text.split('\n');
+    QStringList values = lines[row].simplified().split(' ');
+    values[column - 1] = value;
+    lines[row] = values.join(' ');
+    return lines.join('\n');
+}
+
+// `text` with `extra` appended to the line of row `row`.
+QString withExtra(const QString& text, int row, const QString& extra)
+{
+    QStringList lines = text.split('\n');
+    lines[row] += extra;
+    return lines.join('\n');
+}
+
+QString readFixture(const QString& dir, const char* name)
+{
+    return readText(QDir(dir).filePath(QString::fromLatin1(name)));
+}
+
+bool writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
 }
 
 } // namespace
@@ -74,10 +107,12 @@ private slots:
     void travelFlagIsReadOnlyForSeveralCities();
     void builtInValuesOverrideNothingFromTheFile();
     void extraConstantsAreIgnored();
-    void outOfRangeConstantsAreUsedUnchanged_data();
-    void outOfRangeConstantsAreUsedUnchanged();
+    void constantsAtTheEdgesOfTheirRangesLoad_data();
+    void constantsAtTheEdgesOfTheirRangesLoad();
     void malformedConstants_data();
     void malformedConstants();
+    void constantsOutsideTheirRanges_data();
+    void constantsOutsideTheirRanges();
 
     // Start-up tables and workplace files.
     void tablesLandInTheirFields();
@@ -91,6 +126,22 @@ private slots:
     void malformedWorkplaceFiles_data();
     void malformedWorkplaceFiles();
     void startUpChecksTheWorkplaceFilesOfTheCitiesInUse();
+    void tableValuesOutsideTheirRanges_data();
+    void tableValuesOutsideTheirRanges();
+    void workplaceValuesOutsideTheirRanges_data();
+    void workplaceValuesOutsideTheirRanges();
+    void populationBeyondWhatARunCanHold_data();
+    void populationBeyondWhatARunCanHold();
+
+    // What an input file must be, and what the messages name.
+    void inputsThatAreNotPlainFiles_data();
+    void inputsThatAreNotPlainFiles();
+    void messagesNameTheRealCause_data();
+    void messagesNameTheRealCause();
+    void byteOrderMarkIsSkipped_data();
+    void byteOrderMarkIsSkipped();
+    void layoutsWithoutAnExtraValueLoad_data();
+    void layoutsWithoutAnExtraValueLoad();
 };
 
 void InputsTest::startStateOne()
@@ -332,18 +383,33 @@ void InputsTest::extraConstantsAreIgnored()
     QCOMPARE(k.visitorsEnabled, 1);
 }
 
-void InputsTest::outOfRangeConstantsAreUsedUnchanged_data()
+void InputsTest::constantsAtTheEdgesOfTheirRangesLoad_data()
 {
     QTest::addColumn<int>("position");
     QTest::addColumn<QString>("value");
     QTest::newRow("no initial cases of virus 2") << 6 << "0";
-    QTest::newRow("a negative thread count") << 21 << "-1";
+    QTest::newRow("the most initial cases") << 5 << "10000000";
+    QTest::newRow("the lowest seed") << 1 << "-2147483648";
+    QTest::newRow("one day") << 2 << "1";
+    QTest::newRow("the most days") << 2 << "10000";
+    QTest::newRow("the most runs") << 23 << "10000";
+    QTest::newRow("automatic thread count") << 21 << "0";
+    QTest::newRow("the most construction threads") << 21 << "256";
+    QTest::newRow("a tiny reproduction number") << 3 << "1e-30";
+    QTest::newRow("the largest reproduction number") << 4 << "3.4e38";
+    QTest::newRow("no workplace contact") << 9 << "0";
+    QTest::newRow("errands as close as home") << 10 << "1.0";
+    QTest::newRow("a home modifier above 1") << 8 << "2.5";
+    QTest::newRow("a negative spare factor, used by nothing") << 13 << "-4";
+    QTest::newRow("absenteeism with hospitalisation") << 17 << "2";
+    QTest::newRow("unscaled population") << 24 << "0";
+    QTest::newRow("a plus sign") << 20 << "+1";
 }
 
-// The city count has to name existing rows and files, and a batch needs at
-// least one day and one run (its series are sized by them); any other number
-// is taken as it stands.
-void InputsTest::outOfRangeConstantsAreUsedUnchanged()
+// The city count has to name existing rows and files, a batch needs at least
+// one day and one run, and every value has a range (constantsOutsideTheirRanges);
+// the values at the edges of those ranges are taken as they stand.
+void InputsTest::constantsAtTheEdgesOfTheirRangesLoad()
 {
     QFETCH(int, position);
     QFETCH(QString, value);
@@ -383,11 +449,11 @@ void InputsTest::malformedConstants_data()
     QStringList noDays = full.simplified().split(' ');
     noDays[1] = "0";
     QTest::newRow("days 0") << noDays.join(' ')
-                            << "constants.txt: value 2 (days) must be at least 1, found 0";
+                            << "constants.txt: value 2 (days) must be 1 to 10000, found 0";
     QStringList noRuns = full.simplified().split(' ');
     noRuns[22] = "0";
     QTest::newRow("runCount 0") << noRuns.join(' ')
-                                << "constants.txt: value 23 (runCount) must be at least 1, found 0";
+                                << "constants.txt: value 23 (runCount) must be 1 to 10000, found 0";
 }
 
 void InputsTest::malformedConstants()
@@ -430,7 +496,7 @@ void InputsTest::tablesLandInTheirFields()
     // weib2 6, h3n2 7.
     for (int kind = 1; kind <= SheddingKinds; ++kind)
         for (int d = 0; d < SheddingDays; ++d)
-            QCOMPARE(t.shedding(kind, d), float(kind + d / 100.0));
+            QCOMPARE(t.shedding(kind, d), float(kind / 10.0 + d / 1000.0));
     const QStringList expectedFiles = {"gamma1.txt",   "lognorm1.txt", "weib1.txt", "gamma2.txt",
                                        "lognorm2.txt", "weib2.txt",    "h3n2.txt"};
     for (const SheddingFile& f : sheddingFiles)
@@ -659,6 +725,460 @@ void InputsTest::startUpChecksTheWorkplaceFilesOfTheCitiesInUse()
     k.scaledPopulation = 0;
     s = loadInputTables(world.path());
     QVERIFY2(s.ok, qPrintable(s.message));
+}
+
+void InputsTest::constantsOutsideTheirRanges_data()
+{
+    QTest::addColumn<int>("position");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("message");
+    const auto row = [](const char* name, int position, const char* value, const char* expected) {
+        QTest::newRow(name) << position << QString::fromLatin1(value)
+                            << QString::fromLatin1(expected);
+    };
+    // What sizes memory or threads.
+    row("a thread more than the most", 21, "257", "value 21 (threadCount) must be 0 to 256, found 257");
+    row("a negative thread count", 21, "-1", "value 21 (threadCount) must be 0 to 256, found -1");
+    row("a day more than the most", 2, "10001", "value 2 (days) must be 1 to 10000, found 10001");
+    row("days past a whole number", 2, "4294967296",
+        "value 2 (days) must be 1 to 10000, found \"4294967296\", which is out of range");
+    row("a run more than the most", 23, "10001", "value 23 (runCount) must be 1 to 10000, found 10001");
+    row("negative runs", 23, "-3", "value 23 (runCount) must be 1 to 10000, found -3");
+    row("more initial cases than the most", 6, "10000001",
+        "value 6 (initialInfectedS) must be 0 to 10000000, found 10000001");
+    // Values outside their meaning.
+    row("no spread at all", 3, "0", "value 3 (reproductionNumberP) must be a number greater than 0, found 0");
+    row("a negative reproduction number", 4, "-0.5",
+        "value 4 (reproductionNumberS) must be a number greater than 0, found -0.5");
+    row("negative initial cases", 5, "-1", "value 5 (initialInfectedP) must be 0 to 10000000, found -1");
+    row("negative asymptomatic infectiousness", 7, "-0.1",
+        "value 7 (asymptomaticInfectiousness) must be a number at least 0, found -0.1");
+    row("a negative home modifier", 8, "-1", "value 8 (homeModifier) must be a number at least 0, found -1");
+    row("workplaces closer than home", 9, "1.5", "value 9 (workplaceModifier) must be 0 to 1, found 1.5");
+    row("a negative errand modifier", 10, "-0.2", "value 10 (errandModifier) must be 0 to 1, found -0.2");
+    row("a negative co-infection factor", 14, "-3",
+        "value 14 (coinfectionFactorS) must be a number at least 0, found -3");
+    row("a negative re-infection factor", 12, "-0.01",
+        "value 12 (reinfectionFactorP) must be a number at least 0, found -0.01");
+    row("an absenteeism mode past hospitalisation", 17, "3",
+        "value 17 (absenteeismMode) must be 0 to 2, found 3");
+    row("a negative absenteeism mode", 17, "-1", "value 17 (absenteeismMode) must be 0 to 2, found -1");
+    row("antivirals 5", 20, "5", "value 20 (useAntivirals) must be 0 or 1, found 5");
+    row("vaccination -1", 19, "-1", "value 19 (vaccinateS) must be 0 or 1, found -1");
+    row("scaled population 2", 24, "2", "value 24 (scaledPopulation) must be 0 or 1, found 2");
+    row("visitors 7", 25, "7", "value 25 (visitorsEnabled) must be 0 or 1, found 7");
+}
+
+// Refused with the file, the position, what was expected and what was found;
+// the values before it are loaded, the one refused is not.
+void InputsTest::constantsOutsideTheirRanges()
+{
+    QFETCH(int, position);
+    QFETCH(QString, value);
+    QFETCH(QString, message);
+    QStringList values = constantsText(1).simplified().split(' ');
+    values[position - 1] = value;
+    QTemporaryDir dir;
+    writeText(dir.path(), "constants.txt", values.join(' '));
+    const LoadStatus s = SimConstants::instance()->loadConstants(dir.path());
+    QVERIFY(!s.ok);
+    QCOMPARE(s.message, "constants.txt: " + message);
+}
+
+void InputsTest::tableValuesOutsideTheirRanges_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("message");
+    const auto row = [](const char* name, const char* file, int r, int c, const char* value,
+                        const char* expected) {
+        QTest::newRow(name) << QString::fromLatin1(file) << r << c << QString::fromLatin1(value)
+                            << QString::fromLatin1(expected);
+    };
+    row("negative adults", "households.txt", 4, 1, "-1",
+        "households.txt: row 4, value 1 (adults) must be 0 to 20, found -1");
+    // The check follows the value it is about, so the adults are named.
+    row("too many adults", "households.txt", 2, 1, "30",
+        "households.txt: row 2, value 1 (adults) must be 0 to 20, found 30");
+    row("negative children", "households.txt", 6, 2, "-2",
+        "households.txt: row 6, value 2 (children) must be 0 to 20, found -2");
+    row("a negative household count", "regions.txt", 1, 3, "-5",
+        "regions.txt: row 1, value 3 (householdsScaled) must be 0 to 10000000, found -5");
+    row("unscaled households past the most", "regions.txt", 3, 4, "10000001",
+        "regions.txt: row 3, value 4 (householdsUnscaled) must be 0 to 10000000, found 10000001");
+    row("negative visitors", "regions.txt", 0, 5, "-200",
+        "regions.txt: row 0, value 5 (visitorsUnscaled) must be 0 to 10000000, found -200");
+    row("visitors past the most", "regions.txt", 2, 6, "20000000",
+        "regions.txt: row 2, value 6 (visitorsScaled) must be 0 to 10000000, found 20000000");
+    row("a negative travel rate", "regions.txt", 2, 1, "-0.1",
+        "regions.txt: row 2, value 1 (travelRate) must be 0 to 1, found -0.1");
+    row("a travel rate above certainty", "regions.txt", 0, 1, "1.5",
+        "regions.txt: row 0, value 1 (travelRate) must be 0 to 1, found 1.5");
+    row("an attraction of 2", "regions.txt", 1, 2, "2",
+        "regions.txt: row 1, value 2 (attraction) must be 0 to 1, found 2");
+    row("negative shedding", "lognorm2.txt", 3, 2, "-0.01",
+        "lognorm2.txt: row 3, value 2 (value) must be 0 to 1, found -0.01");
+    row("a day's shedding above the whole", "h3n2.txt", 10, 2, "1.2",
+        "h3n2.txt: row 10, value 2 (value) must be 0 to 1, found 1.2");
+    row("a school type past the last", "age_child.txt", 2, 3, "14",
+        "age_child.txt: row 2, value 3 (schoolType) must be a workplace type 0 to 13, found 14");
+}
+
+void InputsTest::tableValuesOutsideTheirRanges()
+{
+    QFETCH(QString, file);
+    QFETCH(int, row);
+    QFETCH(int, column);
+    QFETCH(QString, value);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    writeValidTables(dir.path());
+    writeText(dir.path(), file, withValue(readFixture(dir.path(), qPrintable(file)), row, column, value));
+    InputTables t;
+    const LoadStatus s = loadInputTables(t, dir.path());
+    QVERIFY(!s.ok);
+    QCOMPARE(s.message, message);
+}
+
+void InputsTest::workplaceValuesOutsideTheirRanges_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("a negative workplace count")
+        << 4 << 2 << "-2" << "w.txt: row 4, value 2 (count) must be 0 to 10000000, found -2";
+    QTest::newRow("a negative contact count")
+        << 7 << 7 << "-1" << "w.txt: row 7, value 7 (contactCount) must be 0 to 100, found -1";
+    QTest::newRow("more contacts than a place gives")
+        << 2 << 7 << "101" << "w.txt: row 2, value 7 (contactCount) must be 0 to 100, found 101";
+    QTest::newRow("a negative work share")
+        << 9 << 3 << "-0.5" << "w.txt: row 9, value 3 (workShare) must be 0 to 1, found -0.5";
+    QTest::newRow("a weekend share above the whole")
+        << 11 << 5 << "1.01" << "w.txt: row 11, value 5 (weekendErrandShare) must be 0 to 1, found 1.01";
+    QTest::newRow("a weekday share past any float")
+        << 1 << 4 << "4e40"
+        << "w.txt: row 1, value 4 (weekdayErrandShare) must be 0 to 1, found \"4e40\", which is out "
+           "of range";
+    // Each type within its bound, the city past its own.
+    QTest::newRow("more workplaces than a city may have")
+        << 6 << 2 << "9999999"
+        << "w.txt: row 6, value 2 (count) brings the city's workplaces to 10000006, more than the "
+           "10000000 a city may have";
+}
+
+// Refused whole: a city built from such a file has no workplaces, never a part.
+void InputsTest::workplaceValuesOutsideTheirRanges()
+{
+    QFETCH(int, row);
+    QFETCH(int, column);
+    QFETCH(QString, value);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    QString text = workplaceFileText(tinyTypes());
+    if (QTest::currentDataTag() == QLatin1String("more workplaces than a city may have"))
+        text = withValue(text, 5, 2, "1");
+    writeText(dir.path(), "w.txt", withValue(text, row, column, value));
+    WorkplaceTypeTable records;
+    const LoadStatus s = readWorkplaceFile(QDir(dir.path()).filePath("w.txt"), records);
+    QVERIFY(!s.ok);
+    QCOMPARE(s.message, message);
+    for (const WorkplaceTypeRecord& r : records)
+        QCOMPARE(r.count, 0);
+}
+
+void InputsTest::populationBeyondWhatARunCanHold_data()
+{
+    QTest::addColumn<int>("cities");
+    QTest::addColumn<int>("scaled");
+    QTest::addColumn<QString>("regions");
+    QTest::addColumn<QString>("message"); // empty: loads
+    const QString big = QStringLiteral("0.1 0.1 10000000 1000 0 0\n");
+    QTest::newRow("one region of ten million households of up to 6")
+        << 1 << 1 << big.repeated(4)
+        << "regions.txt: row 0, value 3 (householdsScaled) must be smaller: 10000000 households of up "
+           "to 6 people (households.txt) bring the cities in use to as many as 60000000 people, "
+           "more than the 50000000 a run may hold";
+    QTest::newRow("only the unscaled counts are in use")
+        << 4 << 0 << big.repeated(4) << QString();
+    QTest::newRow("the fourth city tips it over")
+        << 4 << 1 << QStringLiteral("0.1 0.1 2500000 1 0 0\n").repeated(3) + "0.1 0.1 1000000 1 0 0\n"
+        << "regions.txt: row 3, value 3 (householdsScaled) must be smaller: 1000000 households of up "
+           "to 6 people (households.txt) bring the cities in use to as many as 51000000 people, "
+           "more than the 50000000 a run may hold";
+    QTest::newRow("a region not in use") << 3 << 1
+        << QStringLiteral("0.1 0.1 10 10 0 0\n").repeated(3) + big << QString();
+}
+
+// Households of the largest composition of the table in every city in use:
+// more people than memory can be counted on for is refused at start-up rather
+// than left to fail while a run builds its cities.
+void InputsTest::populationBeyondWhatARunCanHold()
+{
+    QFETCH(int, cities);
+    QFETCH(int, scaled);
+    QFETCH(QString, regions);
+    QFETCH(QString, message);
+    TinyWorld world;
+    QVERIFY(world.ok());
+    writeValidTables(world.path());
+    writeText(world.path(), "regions.txt", regions);
+    writeText(world.path(), "households.txt",
+              "0 0 0.0\n1 0 0.2\n2 0 0.4\n1 1 0.5\n2 1 0.6\n2 2 0.7\n1 2 0.8\n"
+              "2 4 0.9\n3 0 0.95\n3 1 1.0\n");
+    SimConstants& k = *SimConstants::instance();
+    k.cityCount = cities;
+    k.scaledPopulation = scaled;
+    const LoadStatus s = loadInputTables(world.path());
+    if (message.isEmpty()) {
+        QVERIFY2(s.ok, qPrintable(s.message));
+    } else {
+        QVERIFY(!s.ok);
+        QCOMPARE(s.message, message);
+    }
+}
+
+void InputsTest::inputsThatAreNotPlainFiles_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("message");
+    const QString notRegular = QStringLiteral(
+        ": is not a regular file (a device, pipe or socket); the inputs must be plain text files");
+    for (const char* file : {"constants.txt", "age_adult.txt", "w.txt"}) {
+        const QString f = QString::fromLatin1(file);
+        QTest::newRow(qPrintable(f + ", a named pipe")) << f << "fifo" << f + notRegular;
+        QTest::newRow(qPrintable(f + ", the endless zero device")) << f << "/dev/zero" << f + notRegular;
+        QTest::newRow(qPrintable(f + ", the empty null device")) << f << "/dev/null" << f + notRegular;
+        QTest::newRow(qPrintable(f + ", a folder")) << f << "folder" << f + ": is a folder, not a file";
+        QTest::newRow(qPrintable(f + ", a byte past the bound"))
+            << f << "oversized"
+            << f + ": is 1048577 bytes long, more than an input file may hold (1048576 bytes)";
+        QTest::newRow(qPrintable(f + ", UTF-16 text"))
+            << f << "utf16" << f + ": is saved as UTF-16 text; save it as plain text (ASCII or UTF-8)";
+        QTest::newRow(qPrintable(f + ", notes up to the bound")) << f << "at the bound" << QString();
+    }
+}
+
+// Looked at before it is opened: a pipe would block start-up until something
+// writes to it, a device such as /dev/zero would be read without end.
+void InputsTest::inputsThatAreNotPlainFiles()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, kind);
+    QFETCH(QString, message);
+    TinyWorld world;
+    QVERIFY(world.ok());
+    writeValidTables(world.path());
+    const QDir dir(world.path());
+    QString valid;
+    if (file == QLatin1String("constants.txt"))
+        valid = constantsText(1);
+    else if (file == QLatin1String("w.txt"))
+        valid = workplaceFileText(tinyTypes());
+    else
+        valid = readFixture(world.path(), qPrintable(file));
+    const QString path = dir.filePath(file);
+    QFile::remove(path);
+    if (kind == QLatin1String("fifo")) {
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else if (kind.startsWith('/')) {
+        if (!QFileInfo::exists(kind))
+            QSKIP("this system has no such device");
+        QVERIFY(QFile::link(kind, path));
+    } else if (kind == QLatin1String("folder")) {
+        QVERIFY(dir.mkdir(file));
+    } else if (kind == QLatin1String("utf16")) {
+        QByteArray bytes("\xFF\xFE", 2);
+        for (const QChar c : valid) {
+            bytes += char(c.unicode());
+            bytes += '\0';
+        }
+        QVERIFY(writeBytes(path, bytes));
+    } else {
+        // Notes after the values, up to the bound or one byte past it.
+        const int size = NumberReader::MaxInputFileBytes + (kind == QLatin1String("oversized") ? 1 : 0);
+        QByteArray bytes = valid.toUtf8() + "\n";
+        bytes += QByteArray(size - bytes.size(), 'x');
+        QVERIFY(writeBytes(path, bytes));
+    }
+
+    LoadStatus s;
+    if (file == QLatin1String("constants.txt")) {
+        s = SimConstants::instance()->loadConstants(world.path());
+    } else if (file == QLatin1String("w.txt")) {
+        WorkplaceTypeTable records;
+        s = readWorkplaceFile(path, records);
+    } else {
+        InputTables t;
+        s = loadInputTables(t, world.path());
+    }
+    if (message.isEmpty()) {
+        QVERIFY2(s.ok, qPrintable(s.message));
+    } else {
+        QVERIFY(!s.ok);
+        QCOMPARE(s.message, message);
+    }
+}
+
+void InputsTest::messagesNameTheRealCause_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QByteArray>("content"); // the file as it stands
+    QTest::addColumn<QString>("message");
+    const QByteArray constants = constantsText(1).toUtf8();
+    QTemporaryDir dir;
+    writeValidTables(dir.path());
+    const auto table = [&dir](const char* name) { return readFixture(dir.path(), name); };
+    const auto row = [](const char* name, const char* file, const QByteArray& content,
+                        const char* message) {
+        QTest::newRow(name) << QString::fromLatin1(file) << content << QString::fromLatin1(message);
+    };
+
+    // Numbers too large (or too close to 0) for the model's numbers.
+    row("a reproduction number past any float", "constants.txt",
+        QByteArray(constants).replace(" 1.8 ", " 3.5e38 "),
+        "constants.txt: value 3 (reproductionNumberP) must be a number greater than 0, found "
+        "\"3.5e38\", which is out of range");
+    row("a modifier closer to 0 than a float holds", "constants.txt",
+        QByteArray(constants).replace(" 0.9 ", " 1e-60 "),
+        "constants.txt: value 9 (workplaceModifier) must be 0 to 1, found \"1e-60\", which is out "
+        "of range");
+    row("a spare factor of -1e39", "constants.txt", QByteArray(constants).replace(" 1.6 ", " -1e39 "),
+        "constants.txt: value 16 (spareFactorS) must be a number, found \"-1e39\", which is out of "
+        "range");
+    row("a seed past the largest whole number", "constants.txt",
+        QByteArray(constants).replace("46780615", "2147483648"),
+        "constants.txt: value 1 (seed) must be a whole number, found \"2147483648\", which is out of "
+        "range");
+    row("a cumulative of 1e39", "age_adult.txt", table("age_adult.txt").replace("0.25", "1e39").toUtf8(),
+        "age_adult.txt: row 1, value 2 (cumulative) must be a number, found \"1e39\", which is out "
+        "of range");
+
+    // Bytes that do not show: they are written out.
+    row("a byte-order mark inside the file", "constants.txt",
+        QByteArray(constants).replace(" 30 ", " \xEF\xBB\xBF" "30 "),
+        "constants.txt: value 5 (initialInfectedP) must be a whole number, found \"\\xEF\\xBB\\xBF30\" "
+        "(a byte-order mark, U+FEFF, inside the file)");
+    row("a no-break space between two values", "constants.txt",
+        QByteArray(constants).replace(" 1.3 ", " 1.3\xC2\xA0"),
+        "constants.txt: value 4 (reproductionNumberS) must be a number, found \"1.3\\xC2\\xA030\"");
+    row("a control character", "regions.txt", table("regions.txt").toUtf8().replace(" 17 ", " 1\x01" "7 "),
+        "regions.txt: row 0, value 3 (householdsScaled) must be a whole number, found \"1\\x017\"");
+
+    // A row with a value too many puts every later value out of place: the
+    // row is named, not the value that came out wrong.
+    row("an extra column in the households", "households.txt",
+        withExtra(table("households.txt"), 2, " 5").toUtf8(),
+        "households.txt: row 2 has more than 3 values: found \"5\" after value 3 (cumulative)");
+    row("an extra column in the regions", "regions.txt", withExtra(table("regions.txt"), 0, " 0.5").toUtf8(),
+        "regions.txt: row 0 has more than 6 values: found \"0.5\" after value 6 (visitorsScaled)");
+    row("three extra values in a profile", "weib2.txt", withExtra(table("weib2.txt"), 4, " 7 8 9").toUtf8(),
+        "weib2.txt: row 4 has more than 2 values: found \"7\" after value 2 (value)");
+    row("an extra column in a child age row", "age_child.txt",
+        withExtra(table("age_child.txt"), 1, "\t1").toUtf8(),
+        "age_child.txt: row 1 has more than 3 values: found \"1\" after value 3 (schoolType)");
+    row("an extra column in a workplace record", "w.txt",
+        withExtra(workplaceFileText(tinyTypes()), 5, " 0.0").toUtf8(),
+        "w.txt: row 5 has more than 12 values: found \"0.0\" after value 12 (spare)");
+    // A missing value is not an extra one.
+    row("a value missing from a row", "households.txt",
+        table("households.txt").replace("2 1 0.6", "2 0.6").toUtf8(),
+        "households.txt: row 4, value 2 (children) must be a whole number, found \"0.6\"");
+}
+
+void InputsTest::messagesNameTheRealCause()
+{
+    QFETCH(QString, file);
+    QFETCH(QByteArray, content);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    writeValidTables(dir.path());
+    const QString path = QDir(dir.path()).filePath(file);
+    QVERIFY(writeBytes(path, content));
+    LoadStatus s;
+    if (file == QLatin1String("constants.txt")) {
+        s = SimConstants::instance()->loadConstants(dir.path());
+    } else if (file == QLatin1String("w.txt")) {
+        WorkplaceTypeTable records;
+        s = readWorkplaceFile(path, records);
+    } else {
+        InputTables t;
+        s = loadInputTables(t, dir.path());
+    }
+    QVERIFY(!s.ok);
+    QCOMPARE(s.message, message);
+}
+
+void InputsTest::byteOrderMarkIsSkipped_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::newRow("constants.txt") << "constants.txt";
+    QTest::newRow("households.txt") << "households.txt";
+    QTest::newRow("a workplace file") << "w.txt";
+}
+
+// A UTF-8 file saved by an editor that marks its encoding reads as without the
+// mark, value for value.
+void InputsTest::byteOrderMarkIsSkipped()
+{
+    QFETCH(QString, file);
+    QTemporaryDir dir;
+    writeValidTables(dir.path());
+    const QString path = QDir(dir.path()).filePath(file);
+    const QByteArray plain = file == QLatin1String("constants.txt") ? constantsText(2, " 1").toUtf8()
+                             : file == QLatin1String("w.txt")       ? workplaceFileText(tinyTypes()).toUtf8()
+                                                                    : readFixture(dir.path(), "households.txt").toUtf8();
+    QVERIFY(writeBytes(path, "\xEF\xBB\xBF" + plain));
+    if (file == QLatin1String("constants.txt")) {
+        SimConstants& k = *SimConstants::instance();
+        const LoadStatus s = k.loadConstants(dir.path());
+        QVERIFY2(s.ok, qPrintable(s.message));
+        QCOMPARE(k.seed, 46780615);
+        QCOMPARE(k.travelEnabled, 1);
+    } else if (file == QLatin1String("w.txt")) {
+        WorkplaceTypeTable records;
+        const LoadStatus s = readWorkplaceFile(path, records);
+        QVERIFY2(s.ok, qPrintable(s.message));
+        QCOMPARE(records[0].code, 0);
+        QCOMPARE(records[2].count, tinyTypes()[1].count);
+    } else {
+        InputTables t;
+        const LoadStatus s = loadInputTables(t, dir.path());
+        QVERIFY2(s.ok, qPrintable(s.message));
+        QCOMPARE(t.householdTable[0].adults, 0);
+        QCOMPARE(t.householdTable[9].cumulative, 1.0f);
+    }
+}
+
+void InputsTest::layoutsWithoutAnExtraValueLoad_data()
+{
+    QTest::addColumn<QString>("regions");
+    const QString rows = QStringLiteral("0.01 0.25 17 1760 200 20\n0.02 0.15 12 1200 120 12\n"
+                                        "0.03 0.10 8 800 60 6\n0.04 0.20 20 2000 220 22\n");
+    QTest::newRow("a record to a line") << rows;
+    QTest::newRow("every value on one line") << QString(rows).replace('\n', ' ');
+    QTest::newRow("a value to a line") << QString(rows).replace(' ', '\n');
+    QTest::newRow("two records to a line") << QString(rows).replace("20\n0.02", "20 0.02").replace("6\n0.04", "6 0.04");
+    QTest::newRow("a record over two lines") << QString(rows).replace(" 17 ", "\n17 ");
+    QTest::newRow("a note after the last record") << QString(rows).replace("22\n", "22 regions 1-4\n");
+}
+
+// Files are whitespace-separated values: how they are spread over lines does
+// not matter as long as no row holds a value too many.
+void InputsTest::layoutsWithoutAnExtraValueLoad()
+{
+    QFETCH(QString, regions);
+    QTemporaryDir dir;
+    writeValidTables(dir.path());
+    writeText(dir.path(), "regions.txt", regions);
+    InputTables t;
+    const LoadStatus s = loadInputTables(t, dir.path());
+    QVERIFY2(s.ok, qPrintable(s.message));
+    QCOMPARE(t.regionTable[1].householdsUnscaled, 1200);
+    QCOMPARE(t.regionTable[3].visitorsScaled, 22);
 }
 
 QTEST_GUILESS_MAIN(InputsTest)

@@ -50,12 +50,14 @@ struct WorkFolder {
         QString err;
     };
 
-    Result run(const QStringList& args) const
+    // Runs the runner to its end; a run that takes longer than `timeoutMs`
+    // is killed and counts as a hang.
+    Result run(const QStringList& args, int timeoutMs = 300000) const
     {
         QProcess p;
         p.setWorkingDirectory(dir.path());
         p.start(QStringLiteral(FLU_BUILD_DIR "/cli/flu-epivex-cli"), args);
-        if (!p.waitForFinished(300000)) {
+        if (!p.waitForFinished(timeoutMs)) {
             p.kill();
             p.waitForFinished();
             return {-1, QString(), QStringLiteral("timed out")};
@@ -63,6 +65,14 @@ struct WorkFolder {
         return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
                 QString::fromLocal8Bit(p.readAllStandardOutput()),
                 QString::fromLocal8Bit(p.readAllStandardError())};
+    }
+
+    // Starts the runner in the folder and leaves it running.
+    void start(QProcess& p, const QStringList& args) const
+    {
+        p.setWorkingDirectory(dir.path());
+        p.start(QStringLiteral(FLU_BUILD_DIR "/cli/flu-epivex-cli"), args);
+        p.waitForStarted();
     }
 
     // The whitespace-separated values of each line after the header.

@@ -1,0 +1,41 @@
+#include "NewSeriesFile.h"
+
+#include "results/SeriesFile.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+
+QString saveNewSeriesFile(const QDir& folder, const QString& name, const QVector<double>& values,
+                          QString* error)
+{
+    QBuffer content;
+    content.open(QIODevice::WriteOnly);
+    writeSeries(content, values);
+
+    // A thousand saves of one kind in one second is far beyond any batch.
+    constexpr int MaxSuffix = 1000;
+    for (int n = 1; n <= MaxSuffix; ++n) {
+        const QString path =
+            folder.filePath(n == 1 ? name + QStringLiteral(".data")
+                                   : QStringLiteral("%1 (%2).data").arg(name).arg(n));
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
+                continue;
+            *error = QStringLiteral("%1: %2").arg(path, file.errorString());
+            return QString();
+        }
+        if (file.write(content.data()) != content.size() || !file.flush()) {
+            *error = QStringLiteral("%1: %2").arg(path, file.errorString());
+            file.remove();
+            return QString();
+        }
+        file.close();
+        return path;
+    }
+    *error = QStringLiteral("%1: %2 files of this name already exist")
+                 .arg(folder.filePath(name + QStringLiteral(".data")))
+                 .arg(MaxSuffix);
+    return QString();
+}

@@ -1,0 +1,122 @@
+// The application and the runner share the lock on the working folder: a
+// batch of the window is not started while another batch holds the folder
+// (the user is told which and where), starts once it is free, and a runner
+// started while the window's batch runs is refused.
+
+#include "Messages.h"
+#include "RobustnessFixture.h"
+#include "mainwindow.h"
+
+#include "dynamics/BatchFolderLock.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QtTest>
+
+#include <memory>
+
+class AppLock : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void busyFolderStartsNoBatch_data();
+    void busyFolderStartsNoBatch();
+    void runnerIsRefusedWhileTheWindowRuns();
+
+private:
+    std::unique_ptr<WorkFolder> m_folder;
+    QString m_previousDir;
+    QByteArray m_previousHome;
+    QStringList m_messages;
+};
+
+void AppLock::init()
+{
+    m_messages.clear();
+    m_folder = std::make_unique<WorkFolder>();
+    m_previousDir = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(m_folder->dir.path()));
+    m_previousHome = qgetenv("HOME");
+    qputenv("HOME", m_folder->dir.path().toLocal8Bit());
+    Messages::setHandler([this](QWidget*, const QString& title, const QString& text) {
+        m_messages << title + ": " + text;
+    });
+}
+
+void AppLock::cleanup()
+{
+    Messages::setHandler({});
+    QDir::setCurrent(m_previousDir);
+    qputenv("HOME", m_previousHome);
+    m_folder.reset();
+}
+
+void AppLock::busyFolderStartsNoBatch_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("status");
+    QTest::newRow("parameter page") << "RunSimulation" << "runStatus_2";
+    QTest::newRow("reproduction number page") << "startSim" << "runStatus";
+    QTest::newRow("location modifiers page") << "startLocSim" << "locModRunStatus";
+}
+
+void AppLock::busyFolderStartsNoBatch()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, status);
+    MainWindow window;
+    auto* run = window.findChild<QPushButton*>(button);
+    QVERIFY(run && run->isEnabled());
+    QSignalSpy started(&window, &MainWindow::batchStarted);
+    QSignalSpy ended(&window, &MainWindow::batchEnded);
+
+    // Another batch holds the folder.
+    auto other = std::make_unique<BatchFolderLock>(QDir::currentPath());
+    QCOMPARE(other->tryLock(), BatchFolderLock::Result::Locked);
+    run->click();
+    QTRY_COMPARE(m_messages.size(), 1);
+    QCOMPARE(started.size(), 0);
+    QVERIFY(m_messages[0].startsWith(
+        "Folder in use: The folder " + QDir::toNativeSeparators(QDir::currentPath()) +
+        " is in use by another batch (process " + QString::number(QCoreApplication::applicationPid())));
+    QCOMPARE(window.findChild<QLabel*>(status)->text(),
+             QStringLiteral("Status: not started, the folder is in use by another batch"));
+    QVERIFY(run->isEnabled());
+    QVERIFY(!QFileInfo::exists(QStringLiteral("Run_no0_output_general_stats.txt")));
+
+    // Free again: the same click starts the batch, which gives the folder back at its end.
+    other.reset();
+    run->click();
+    QCOMPARE(started.size(), 1);
+    QVERIFY(ended.wait(120000));
+    QVERIFY(ended.first().first().toBool());
+    QVERIFY(QFileInfo::exists(QStringLiteral("output_general_stats.txt")));
+    QVERIFY(!QFileInfo::exists(QLatin1String(BatchFolderLock::FileName)));
+    QCOMPARE(m_messages.size(), 1);
+}
+
+void AppLock::runnerIsRefusedWhileTheWindowRuns()
+{
+    MainWindow window;
+    QSignalSpy ended(&window, &MainWindow::batchEnded);
+    window.findChild<QPushButton*>(QStringLiteral("RunSimulation"))->click();
+    // endSimulation reaches this thread only through its event loop, so the
+    // window's batch holds the folder until the runner below has ended.
+    const auto r = m_folder->run({"--quiet", "--days", "2"}, 60000);
+    QCOMPARE(r.exitCode, 4);
+    QVERIFY2(r.err.contains(QStringLiteral("is in use by another batch (process %1")
+                                .arg(QCoreApplication::applicationPid())),
+             qPrintable(r.err));
+    QVERIFY(ended.wait(120000));
+    QVERIFY(ended.first().first().toBool());
+    // The runner may go ahead now.
+    QCOMPARE(m_folder->run({"--quiet", "--days", "2"}, 60000).exitCode, 0);
+}
+
+QTEST_MAIN(AppLock)
+#include "tst_applock.moc"

@@ -1,0 +1,136 @@
+// One batch per working folder. A second runner started while a batch runs in
+// the folder is refused with exit code 4 and a message naming the folder and
+// the batch that holds it, and touches no file there; the lock of a runner
+// that died is taken over by the next batch; --check, which writes nothing,
+// needs no lock.
+
+#include "RobustnessFixture.h"
+
+#include <QSysInfo>
+#include <QtTest>
+
+namespace
+{
+
+const QString LockName = QStringLiteral(".flu-epivex-batch.lock");
+
+// A batch of the tiny world long enough to be caught running.
+const QStringList LongBatch{"--quiet", "--days", "10000", "--runs", "50"};
+
+bool waitForFile(const QString& path, int timeoutMs = 60000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!QFileInfo::exists(path)) {
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        QThread::msleep(20);
+    }
+    return true;
+}
+
+// The pid of a process that has ended.
+qint64 pidOfEndedProcess()
+{
+    QProcess p;
+    p.start(QStringLiteral(FLU_BUILD_DIR "/cli/flu-epivex-cli"), {"--version"});
+    if (!p.waitForStarted())
+        return 0;
+    const qint64 pid = p.processId();
+    p.waitForFinished();
+    return pid;
+}
+
+} // namespace
+
+class FolderLock : public QObject
+{
+    Q_OBJECT
+private slots:
+    void secondBatchIsRefused_data();
+    void secondBatchIsRefused();
+    void lockOfAnEndedBatchIsTakenOver_data();
+    void lockOfAnEndedBatchIsTakenOver();
+};
+
+void FolderLock::secondBatchIsRefused_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("exitCode");
+    QTest::newRow("a second batch") << QStringList{"--quiet", "--days", "2"} << 4;
+    QTest::newRow("a second batch saving its series")
+        << QStringList{"--quiet", "--days", "2", "--save-series", "series"} << 4;
+    QTest::newRow("--check writes nothing") << QStringList{"--check"} << 0;
+}
+
+void FolderLock::secondBatchIsRefused()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, exitCode);
+    WorkFolder folder;
+    QProcess first;
+    folder.start(first, LongBatch);
+    QVERIFY(waitForFile(folder.path(LockName)));
+    // The first batch has begun its files; the second must leave them as they are.
+    QVERIFY(waitForFile(folder.path(QStringLiteral("Run_no0_output_general_stats.txt"))));
+    const QStringList before = QDir(folder.dir.path()).entryList(QDir::Files | QDir::Hidden);
+
+    const qint64 firstPid = first.processId();
+    const auto second = folder.run(args, 60000);
+    const bool firstStillRunning = first.state() == QProcess::Running;
+    first.kill();
+    first.waitForFinished();
+    QVERIFY2(firstStillRunning, "the first batch ended before the second was tried");
+    QCOMPARE(second.exitCode, exitCode);
+    if (exitCode == 4) {
+        const QString expected = QStringLiteral("flu-epivex-cli: the folder %1 is in use by another batch "
+                                                "(process %2 (flu-epivex-cli) on host %3); wait for it "
+                                                "to end or run this batch in another folder\n")
+                                     .arg(QDir::toNativeSeparators(QDir(folder.dir.path()).absolutePath()))
+                                     .arg(firstPid)
+                                     .arg(QSysInfo::machineHostName());
+        QCOMPARE(second.err, expected);
+        QVERIFY(second.out.isEmpty());
+        QVERIFY(!QFileInfo::exists(folder.path(QStringLiteral("series"))));
+        // Every file of the folder is the first batch's (which went on
+        // writing them meanwhile); the second began none.
+        QStringList after = QDir(folder.dir.path()).entryList(QDir::Files | QDir::Hidden);
+        for (const QString& name : after)
+            QVERIFY2(before.contains(name) || name.startsWith(QLatin1String("Run_")), qPrintable(name));
+        QVERIFY(!after.contains(QStringLiteral("output_general_stats.txt")));
+    }
+}
+
+void FolderLock::lockOfAnEndedBatchIsTakenOver_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("a runner killed in its batch") << "killed";
+    QTest::newRow("a lock file of a process that has ended") << "ended";
+}
+
+void FolderLock::lockOfAnEndedBatchIsTakenOver()
+{
+    QFETCH(QString, how);
+    WorkFolder folder;
+    if (how == QLatin1String("killed")) {
+        QProcess first;
+        folder.start(first, LongBatch);
+        QVERIFY(waitForFile(folder.path(LockName)));
+        first.kill();
+        QVERIFY(first.waitForFinished());
+    } else {
+        const qint64 pid = pidOfEndedProcess();
+        QVERIFY(pid > 0);
+        QVERIFY(folder.write(LockName, QByteArray::number(pid) + "\nflu-epivex-cli\n" +
+                                           QSysInfo::machineHostName().toUtf8() + "\n"));
+    }
+    QVERIFY(QFileInfo::exists(folder.path(LockName)));
+    const auto r = folder.run({"--quiet", "--days", "2"}, 60000);
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    QCOMPARE(folder.table(QStringLiteral("output_general_stats.txt")).size(), 2);
+    // Given back at the end of the batch.
+    QVERIFY(!QFileInfo::exists(folder.path(LockName)));
+}
+
+QTEST_GUILESS_MAIN(FolderLock)
+#include "tst_folderlock.moc"
