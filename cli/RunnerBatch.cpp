@@ -9,13 +9,20 @@
 #include "model/InputTables.h"
 #include "model/SimConstants.h"
 
+#include "FluVersion.h"
+
+#include "dynamics/BatchReport.h"
+
 #ifdef FLU_HAVE_SERIES_FILES
 #include "NewSeriesFile.h"
 #include "results/SeriesFile.h"
+#include "results/SeriesSidecar.h"
 #include <QDateTime>
 #endif
 
 #include <QCoreApplication>
+#include <QSaveFile>
+
 #include <QDir>
 #include <QFileInfo>
 #include <QElapsedTimer>
@@ -65,8 +72,28 @@ void printSeriesSummary(const char* label, const QVector<double>& series)
 }
 
 #ifdef FLU_HAVE_SERIES_FILES
-void saveSeries(const QString& folder, const SimConstants& k, CliHost& host)
+// What made the series, for the sidecar beside each saved file.
+SeriesSidecar sidecarOf(const SimConstants& k, const BatchRecord* batch)
 {
+    SeriesSidecar sidecar;
+    for (const BatchSetting& s : settingsOf(k))
+        sidecar.settings.append({s.name, s.value});
+    sidecar.seed = k.seed;
+    sidecar.runs = k.runCount;
+    if (batch) {
+        sidecar.completedRuns = batch->completedCount();
+        for (const RunRecord& run : batch->runs)
+            if (run.completed)
+                sidecar.population.append(run.population);
+    }
+    sidecar.programVersion = QStringLiteral(FLU_VERSION);
+    sidecar.inputChecksum = inputChecksum(k);
+    return sidecar;
+}
+
+void saveSeries(const QString& folder, const SimConstants& k, CliHost& host, const BatchRecord* batch)
+{
+    SeriesSidecar sidecar = sidecarOf(k, batch);
     const QDir dir(folder);
     if (!dir.exists() && !QDir().mkpath(dir.path())) {
         host.outputErrors << QStringLiteral("Cannot create the folder %1").arg(dir.path());
@@ -81,10 +108,16 @@ void saveSeries(const QString& folder, const SimConstants& k, CliHost& host)
         QString error;
         const QString path =
             saveNewSeriesFile(dir, suggestedSeriesName(kind.first, k.sheddingProfile, now), *kind.second, &error);
-        if (path.isEmpty())
+        if (path.isEmpty()) {
             host.outputErrors << QStringLiteral("Cannot save %1").arg(error);
-        else
-            out() << "Saved " << path << "\n";
+            continue;
+        }
+        out() << "Saved " << path << "\n";
+        sidecar.series = kind.first == ResultKind::Virus1   ? QStringLiteral("virus 1")
+                         : kind.first == ResultKind::Virus2 ? QStringLiteral("virus 2")
+                                                            : QStringLiteral("either virus");
+        if (!writeSidecar(path, sidecar, &error))
+            host.outputErrors << QStringLiteral("Cannot save %1: %2").arg(sidecarPath(path), error);
     }
 }
 #endif
@@ -196,8 +229,93 @@ void removeStopSignals()
     runningHost = nullptr;
 }
 
+namespace {
+
+void writeCsvFile(const QString& path, const BatchCurves& curves, const SimConstants& k, CliHost& host)
+{
+    QSaveFile file(path);
+    BatchSettings settings = settingsOf(k);
+    settings.prepend({QStringLiteral("program"), QStringLiteral("Flu EPIVEX " FLU_VERSION)});
+    settings.append({QStringLiteral("input_checksum"), inputChecksum(k)});
+    if (!file.open(QIODevice::WriteOnly) || !writeCsv(file, curves, settings) || !file.commit())
+        host.outputErrors << QStringLiteral("Cannot write %1: %2").arg(path, file.errorString());
+    else
+        out() << "Wrote " << path << "\n";
+}
+
+// The batch's figures and tables, when asked for.
+void reportCurves(const RunnerOptions& options, const SimConstants& k, CliHost& host,
+                  const BatchRecord& batch, const CsvTable* earlier)
+{
+    const BatchCurves curves = curvesOf(batch, k.days);
+    if (options.isSet(QStringLiteral("summary")) && !curves.runs.empty()) {
+        for (const QString& line : figuresTable(figuresOf(curves)))
+            out() << line << "\n";
+    }
+    if (options.isSet(QStringLiteral("csv")) && !curves.runs.empty())
+        writeCsvFile(options.value(QStringLiteral("csv")), curves, k, host);
+    if (earlier) {
+        const PairedComparison c =
+            comparePaired(earlier->settings, curvesOfTable(*earlier), settingsOf(k), curves);
+        if (!c.error.isEmpty()) {
+            out() << "No comparison: " << c.error << "\n";
+        } else {
+            out() << "Compared with " << options.value(QStringLiteral("compare-to"))
+                  << ", run by run (infected with either virus there minus here):\n";
+            for (std::size_t i = 0; i < c.runNumbers.size(); ++i)
+                out() << "  run " << c.runNumbers[i] << ": " << qRound64(c.averted[i]) << "\n";
+            out() << comparisonLine(c) << "\n";
+        }
+    }
+    out().flush();
+}
+
+int reportBatch(const RunnerOptions& options, const SimConstants& k, CliHost& host, int executed,
+                double seconds, const QStringList& removedRuns, const BatchRecord* batch,
+                const CsvTable* earlier)
+{
+#ifdef FLU_HAVE_SERIES_FILES
+    if (!options.seriesFolder().isEmpty() && executed > 0)
+        saveSeries(options.seriesFolder(), k, host, batch);
+#else
+    Q_UNUSED(options);
+#endif
+    // Only a stop leaves runs undone; a Ctrl-C after the last run changes nothing.
+    const bool stopped = executed < k.runCount;
+    if (stopped) {
+        out() << "Stopped after " << executed << " of " << k.runCount
+              << " run(s) completed; the summary averages those alone.\n";
+        if (!removedRuns.isEmpty())
+            out() << "Cut short, files removed: run(s) " << removedRuns.join(QStringLiteral(", "))
+                  << " (seed + run number repeats a run exactly).\n";
+        if (executed == 0)
+            out() << "No run completed: output_general_stats.txt was not written.\n";
+    }
+    out() << "Batch of " << executed << " run(s), " << k.days << " days, seed " << k.seed << ", in "
+          << QString::number(seconds, 'f', 2) << " s\n";
+    if (completed > 0) {
+        printSeriesSummary("virus 1", host.virus1Series);
+        printSeriesSummary("virus 2", host.virus2Series);
+        printSeriesSummary("either virus", host.totalSeries);
+    }
+    out().flush();
+    if (batch)
+        reportCurves(options, k, host, *batch, earlier);
+    for (const QString& e : host.outputErrors)
+        err() << options.program() << ": error: " << e << "\n";
+    err().flush();
+    if (stopped)
+        return Interrupted;
+    return host.outputErrors.isEmpty() ? Success : OutputFailure;
+}
+
+} // namespace
+
 QList<int> removeIncompleteRuns(const BatchRecord& batch)
 {
+    // A run cut short by Ctrl-C stopped at an arbitrary hour: its files would
+    // read like a finished run's with fewer days. It can be run again exactly
+    // from its seed, so they are removed rather than left behind.
     QList<int> removed;
     for (const RunRecord& run : batch.runs) {
         if (run.completed)
@@ -212,42 +330,41 @@ QList<int> removeIncompleteRuns(const BatchRecord& batch)
 int finishBatch(const RunnerOptions& options, const SimConstants& k, CliHost& host, int completed,
                 double seconds, const QList<int>& removedRuns)
 {
-#ifdef FLU_HAVE_SERIES_FILES
-    if (!options.seriesFolder().isEmpty() && completed > 0)
-        saveSeries(options.seriesFolder(), k, host);
-#else
-    Q_UNUSED(options);
-#endif
-    // Only a stop leaves runs undone; a Ctrl-C after the last run changes nothing.
-    const bool stopped = completed < k.runCount;
-    if (stopped) {
-        out() << "Stopped after " << completed << " of " << k.runCount
-              << " run(s) completed; the summary averages those alone.\n";
-        if (!removedRuns.isEmpty()) {
-            QStringList numbers;
-            for (int r : removedRuns)
-                numbers << QString::number(r);
-            out() << "Cut short, files removed: run(s) " << numbers.join(QStringLiteral(", "))
-                  << " (seed + run number repeats a run exactly).\n";
-        }
-        if (completed == 0)
-            out() << "No run completed: output_general_stats.txt was not written.\n";
+    QStringList numbers;
+    for (int r : removedRuns)
+        numbers << QString::number(r);
+    return reportBatch(options, k, host, completed, seconds, numbers, nullptr, nullptr);
+}
+
+int finishBatch(const RunnerOptions& options, const SimConstants& k, CliHost& host,
+                const BatchRecord& batch, double seconds, const CsvTable* earlier)
+{
+    QStringList numbers;
+    for (int r : removeIncompleteRuns(batch))
+        numbers << QString::number(r);
+    return reportBatch(options, k, host, batch.completedCount(), seconds, numbers, &batch, earlier);
+}
+
+int readEarlierBatch(const RunnerOptions& options, const SimConstants& k, CsvTable& table)
+{
+    const QString path = options.value(QStringLiteral("compare-to"));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        err() << options.program() << ": cannot read " << path << ": " << file.errorString() << "\n";
+        err().flush();
+        return InputError;
     }
-    out() << "Batch of " << completed << " run(s), " << k.days << " days, seed " << k.seed << ", in "
-          << QString::number(seconds, 'f', 2) << " s\n";
-    if (completed > 0) {
-        printSeriesSummary("virus 1", host.virus1Series);
-        printSeriesSummary("virus 2", host.virus2Series);
-        printSeriesSummary("either virus", host.totalSeries);
+    table = readCsv(file);
+    QString problem = table.error;
+    // Found now, not after the batch: pairing needs the same seed, runs and days.
+    if (problem.isEmpty())
+        problem = pairingProblem(table.settings, settingsOf(k));
+    if (!problem.isEmpty()) {
+        err() << options.program() << ": cannot compare with " << path << ": " << problem << "\n";
+        err().flush();
+        return InputError;
     }
-    out().flush();
-    for (const QString& e : host.outputErrors)
-        err() << options.program() << ": error: " << e << "\n";
-    err().flush();
-    // A batch stopped by Ctrl-C has not succeeded, whatever it wrote.
-    if (stopped)
-        return Interrupted;
-    return host.outputErrors.isEmpty() ? Success : OutputFailure;
+    return Continue;
 }
 
 int lockFolderForBatch(const QString& program, BatchFolderLock& lock, bool silent)
@@ -265,6 +382,12 @@ int lockFolderForBatch(const QString& program, BatchFolderLock& lock, bool silen
 
 int runBatchHere(const RunnerOptions& options, const SimConstants& k)
 {
+    CsvTable earlier;
+    if (options.isSet(QStringLiteral("compare-to"))) {
+        const int read = readEarlierBatch(options, k, earlier);
+        if (read != Continue)
+            return read;
+    }
     BatchFolderLock folderLock(QDir::currentPath());
     if (const int code = lockFolderForBatch(options.program(), folderLock); code != Continue)
         return code;
@@ -279,6 +402,6 @@ int runBatchHere(const RunnerOptions& options, const SimConstants& k)
     host.finishProgress();
     removeStopSignals();
     const double seconds = clock.elapsed() / 1000.0;
-    const QList<int> removed = removeIncompleteRuns(batch);
-    return finishBatch(options, k, host, batch.completedCount(), seconds, removed);
+    return finishBatch(options, k, host, batch, seconds,
+                       options.isSet(QStringLiteral("compare-to")) ? &earlier : nullptr);
 }

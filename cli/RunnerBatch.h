@@ -8,7 +8,7 @@
 #include <QString>
 
 struct BatchRecord;
-
+struct CsvTable;
 class RunnerOptions;
 class SimConstants;
 
@@ -51,6 +51,17 @@ QList<int> removeIncompleteRuns(const BatchRecord& batch);
 // output errors, and returns the exit code, Interrupted when runs are missing.
 int finishBatch(const RunnerOptions& options, const SimConstants& k, CliHost& host, int completed,
                 double seconds, const QList<int>& removedRuns = QList<int>());
+
+
+// The same for a batch whose runs' series are at hand: a run cut short has
+// its files removed; --summary, --csv and the comparison with `earlier` (the
+// table given with --compare-to, or null) follow the short report.
+int finishBatch(const RunnerOptions& options, const SimConstants& k, CliHost& host,
+                const BatchRecord& batch, double seconds, const CsvTable* earlier = nullptr);
+
+// Reads the table given with --compare-to and checks that it pairs with the
+// batch about to run. Prints the problem and returns InputError; Continue.
+int readEarlierBatch(const RunnerOptions& options, const SimConstants& k, CsvTable& table);
 
 // One batch per working folder: takes `lock` for the batch about to start.
 // Returns Continue, or FolderBusy when another batch holds the folder (the

@@ -108,6 +108,19 @@ RunnerOptions::RunnerOptions(const QString& program, const QString& description)
                        "An existing file is never replaced: the new one gets a suffix, \" (2)\", "
                        "\" (3)\" and so on."),
         QStringLiteral("dir"));
+    const QCommandLineOption summary(
+        QStringLiteral("summary"),
+        QStringLiteral("After the batch, print a table of its figures: share infected, peak day and "
+                       "peak height per virus, as the mean with the lowest and highest run."));
+    const QCommandLineOption csv(
+        QStringLiteral("csv"),
+        QStringLiteral("Also write the batch's daily series (averages and every run) as a CSV table."),
+        QStringLiteral("file"));
+    const QCommandLineOption compareTo(
+        QStringLiteral("compare-to"),
+        QStringLiteral("Pair this batch run by run with an earlier one (its --csv table; same seed, "
+                       "runs and days) and print the infections averted."),
+        QStringLiteral("file"));
     const QCommandLineOption workdir(
         QStringLiteral("workdir"),
         QStringLiteral("Work as if started in this folder: read the inputs from it and write the output "
@@ -115,7 +128,7 @@ RunnerOptions::RunnerOptions(const QString& program, const QString& description)
         QStringLiteral("dir"));
     m_parser.addOptions({check, seed, runs, days, r1, r2, workplace, errand, severity, vaccinate,
                          antivirals, absenteeism, profile, vInf, vTra, vSev, aInf, aTra, aSev,
-                         tutorial, jobs, quiet, saveSeries, workdir});
+                         tutorial, jobs, quiet, saveSeries, workdir, summary, csv, compareTo});
 }
 
 void RunnerOptions::addOption(const QCommandLineOption& option)

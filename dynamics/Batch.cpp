@@ -41,6 +41,7 @@ RunRecord executeRun(int r, SimulationHost* host, bool writesLocationLog)
     RunRecord record;
     record.runNumber = r;
     record.completed = sim->completed();
+    record.population = sim->population;
     record.series = sim->takeSeries();
     if (!record.completed)
         record.incompleteFiles = sim->createdFiles();

@@ -16,6 +16,8 @@ struct RunRecord {
     // False when a stop cut the run short: its series end early and it does
     // not enter the average.
     bool completed = false;
+    // People in the run's cities, all of them built at its start.
+    int population = 0;
     DaySeries series;
     // For a run cut short, the files it created (its completed files are
     // ordinary results and are not listed).

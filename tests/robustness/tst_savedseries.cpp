@@ -76,7 +76,15 @@ void SavedSeries::existingFilesAreKept()
             QCOMPARE(f.readAll(), QByteArray("kept"));
         }
     }
-    QCOMPARE(after.size(), 3);
+    // Each new series has its sidecar of the same name beside it.
+    const QStringList sidecars = after.filter(QRegularExpression("\\.json$"));
+    for (const QString& sidecar : sidecars)
+        QVERIFY2(after.removeOne(sidecar.chopped(5) + ".data"), qPrintable(sidecar));
+    QCOMPARE(sidecars.size(), 3);
+    QCOMPARE(after, sidecars); // nothing else was written
+    after = sidecars;
+    for (QString& name : after)
+        name = name.chopped(5) + ".data";
     for (const QString& name : after) {
         QVERIFY2(name.endsWith(expected + ".data"), qPrintable(name));
         QVERIFY2(r.out.contains("Saved series/" + name + "\n"), qPrintable(r.out));
@@ -94,7 +102,8 @@ void SavedSeries::twoBatchesInOneSecond()
     const QStringList args{"--quiet", "--days", "1", "--save-series", "series"};
     QVERIFY(folder.run(args, 60000).exitCode == 0);
     QVERIFY(folder.run(args, 60000).exitCode == 0);
-    QCOMPARE(QDir(folder.path(QStringLiteral("series"))).entryList(QDir::Files).size(), 6);
+    QCOMPARE(QDir(folder.path(QStringLiteral("series"))).entryList({"*.data"}, QDir::Files).size(), 6);
+    QCOMPARE(QDir(folder.path(QStringLiteral("series"))).entryList({"*.json"}, QDir::Files).size(), 6);
 }
 
 void SavedSeries::helpSaysSo()

@@ -1,0 +1,424 @@
+#include "BatchReport.h"
+
+#include "../model/SimConstants.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QIODevice>
+
+#include <algorithm>
+#include <numeric>
+
+namespace {
+
+QString number(double value)
+{
+    // QString::number ignores the locale: always a decimal point.
+    return QString::number(value, 'g', 6);
+}
+
+QString flag(int value)
+{
+    return value == 1 ? QStringLiteral("yes") : QStringLiteral("no");
+}
+
+int newOnDay(const std::vector<int>& cumulative, int j)
+{
+    if (j >= static_cast<int>(cumulative.size()))
+        return 0;
+    return j == 0 ? cumulative[0] : cumulative[j] - cumulative[j - 1];
+}
+
+std::vector<int> dailyOf(const std::vector<int>& cumulative, int days)
+{
+    std::vector<int> daily(static_cast<std::size_t>(std::max(days, 0)));
+    for (int j = 0; j < days; ++j)
+        daily[j] = newOnDay(cumulative, j);
+    return daily;
+}
+
+std::vector<int> meanOf(const std::vector<RunCurve>& runs, int days,
+                        const std::vector<int> RunCurve::*curve)
+{
+    std::vector<int> mean(static_cast<std::size_t>(std::max(days, 0)), 0);
+    if (runs.empty())
+        return mean;
+    for (int j = 0; j < days; ++j) {
+        long long sum = 0;
+        for (const RunCurve& run : runs)
+            sum += (run.*curve)[j];
+        mean[j] = static_cast<int>(sum / static_cast<long long>(runs.size()));
+    }
+    return mean;
+}
+
+CurveFigures curveFigures(const std::vector<RunCurve>& runs,
+                          const std::vector<int> RunCurve::*curve)
+{
+    std::vector<double> share;
+    std::vector<double> peakDay;
+    std::vector<double> peakHeight;
+    for (const RunCurve& run : runs) {
+        const std::vector<int>& daily = run.*curve;
+        const long long infected = std::accumulate(daily.begin(), daily.end(), 0LL);
+        share.push_back(run.population > 0 ? double(infected) / run.population : 0.0);
+        // The first day of the highest count; a run without infections peaks on day 0.
+        const auto peak = std::max_element(daily.begin(), daily.end());
+        const bool none = peak == daily.end() || *peak <= 0;
+        peakDay.push_back(none ? 0.0 : double(peak - daily.begin() + 1));
+        peakHeight.push_back(none ? 0.0 : double(*peak));
+    }
+    return {spreadOf(share), spreadOf(peakDay), spreadOf(peakHeight)};
+}
+
+// One field of a CSV record, quoted when it holds a separator, a quote or a
+// line end.
+QString csvField(const QString& text)
+{
+    if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) &&
+        !text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r')))
+        return text;
+    QString quoted = text;
+    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+// Splits one CSV record (without its line end) into its fields.
+QStringList csvFields(const QString& line)
+{
+    QStringList fields;
+    QString field;
+    bool quoted = false;
+    for (int i = 0; i < line.size(); ++i) {
+        const QChar c = line[i];
+        if (quoted) {
+            if (c == QLatin1Char('"')) {
+                if (i + 1 < line.size() && line[i + 1] == QLatin1Char('"')) {
+                    field += c;
+                    ++i;
+                } else {
+                    quoted = false;
+                }
+            } else {
+                field += c;
+            }
+        } else if (c == QLatin1Char('"')) {
+            quoted = true;
+        } else if (c == QLatin1Char(',')) {
+            fields << field;
+            field.clear();
+        } else {
+            field += c;
+        }
+    }
+    fields << field;
+    return fields;
+}
+
+long long infectedOver(const RunCurve& run)
+{
+    return std::accumulate(run.total.begin(), run.total.end(), 0LL);
+}
+
+QString figure(double value, int decimals)
+{
+    return QString::number(value, 'f', decimals);
+}
+
+QString spreadText(const Spread& s, int decimals)
+{
+    return QStringLiteral("%1 (%2 to %3)")
+        .arg(figure(s.mean, decimals), figure(s.lowest, decimals), figure(s.highest, decimals));
+}
+
+} // namespace
+
+BatchSettings settingsOf(const SimConstants& k)
+{
+    const char* absenteeism[] = {"none", "absenteeism", "absenteeism with hospitalization"};
+    return {
+        {QStringLiteral("seed"), QString::number(k.seed)},
+        {QStringLiteral("runs"), QString::number(k.runCount)},
+        {QStringLiteral("days"), QString::number(k.days)},
+        {QStringLiteral("reproduction_number_virus_1"), number(k.reproductionNumberP)},
+        {QStringLiteral("reproduction_number_virus_2"), number(k.reproductionNumberS)},
+        {QStringLiteral("shedding_profile"),
+         k.sheddingProfile == 1 ? QStringLiteral("H3N2") : QStringLiteral("H1N1")},
+        {QStringLiteral("workplace_modifier"), number(k.workplaceModifier)},
+        {QStringLiteral("errand_modifier"), number(k.errandModifier)},
+        {QStringLiteral("severity"), number(k.severity)},
+        {QStringLiteral("absenteeism"),
+         QLatin1String(absenteeism[std::clamp(k.absenteeismMode, 0, 2)])},
+        {QStringLiteral("vaccination_virus_1"), flag(k.vaccinateP)},
+        {QStringLiteral("vaccination_virus_2"), flag(k.vaccinateS)},
+        {QStringLiteral("vaccine_infectiousness"), number(k.vaccineInfectiousness)},
+        {QStringLiteral("vaccine_transmission"), number(k.vaccineTransmission)},
+        {QStringLiteral("vaccine_severity"), number(k.vaccineSeverity)},
+        {QStringLiteral("antivirals"), flag(k.useAntivirals)},
+        {QStringLiteral("antiviral_infectiousness"), number(k.antiviralInfectiousness)},
+        {QStringLiteral("antiviral_transmission"), number(k.antiviralTransmission)},
+        {QStringLiteral("antiviral_severity"), number(k.antiviralSeverity)},
+        {QStringLiteral("scaled_population"), flag(k.scaledPopulation)},
+        {QStringLiteral("cities"), QString::number(k.cityCount)},
+    };
+}
+
+QString settingValue(const BatchSettings& settings, const QString& name)
+{
+    for (const BatchSetting& s : settings)
+        if (s.name == name)
+            return s.value;
+    return QString();
+}
+
+QString inputChecksum(const SimConstants& k, const QString& directory)
+{
+    QStringList names{QStringLiteral("constants.txt"),  QStringLiteral("households.txt"),
+                      QStringLiteral("age_child.txt"),  QStringLiteral("age_adult.txt"),
+                      QStringLiteral("zipcode.txt"),    QStringLiteral("regions.txt"),
+                      QStringLiteral("gamma1.txt"),     QStringLiteral("gamma2.txt"),
+                      QStringLiteral("lognorm1.txt"),   QStringLiteral("lognorm2.txt"),
+                      QStringLiteral("weib1.txt"),      QStringLiteral("weib2.txt"),
+                      QStringLiteral("h3n2.txt")};
+    names << k.scaledWorkplaceFiles << k.unscaledWorkplaceFiles;
+    const QDir dir(directory.isEmpty() ? QDir::currentPath() : directory);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    for (const QString& name : names) {
+        hash.addData(name.toUtf8());
+        hash.addData("\n", 1);
+        QFile file(dir.filePath(name));
+        if (file.open(QIODevice::ReadOnly))
+            hash.addData(&file);
+    }
+    return QString::fromLatin1(hash.result().toHex());
+}
+
+BatchCurves curvesOf(const BatchRecord& batch, int days)
+{
+    BatchCurves curves;
+    curves.days = days;
+    for (const RunRecord& run : batch.runs) {
+        if (!run.completed)
+            continue;
+        RunCurve curve;
+        curve.runNumber = run.runNumber;
+        curve.population = run.population;
+        curve.virus1 = dailyOf(run.series.infectedP, days);
+        curve.virus2 = dailyOf(run.series.infectedS, days);
+        curve.total = dailyOf(run.series.infectedTotal, days);
+        curves.runs.push_back(std::move(curve));
+    }
+    curves.meanVirus1 = meanOf(curves.runs, days, &RunCurve::virus1);
+    curves.meanVirus2 = meanOf(curves.runs, days, &RunCurve::virus2);
+    curves.meanTotal = meanOf(curves.runs, days, &RunCurve::total);
+    return curves;
+}
+
+Spread spreadOf(const std::vector<double>& values)
+{
+    if (values.empty())
+        return {};
+    const auto [low, high] = std::minmax_element(values.begin(), values.end());
+    return {std::accumulate(values.begin(), values.end(), 0.0) / double(values.size()), *low, *high};
+}
+
+BatchFigures figuresOf(const BatchCurves& curves)
+{
+    BatchFigures f;
+    f.runs = static_cast<int>(curves.runs.size());
+    std::vector<double> population;
+    for (const RunCurve& run : curves.runs)
+        population.push_back(run.population);
+    f.population = spreadOf(population);
+    f.virus1 = curveFigures(curves.runs, &RunCurve::virus1);
+    f.virus2 = curveFigures(curves.runs, &RunCurve::virus2);
+    f.total = curveFigures(curves.runs, &RunCurve::total);
+    return f;
+}
+
+QStringList figuresTable(const BatchFigures& f)
+{
+    QStringList lines;
+    lines << QStringLiteral("Runs: %1; population %2").arg(f.runs).arg(spreadText(f.population, 0));
+    lines << QStringLiteral("%1  %2  %3  %4")
+                 .arg(QStringLiteral("Curve"), -12)
+                 .arg(QStringLiteral("Infected % mean (lowest to highest)"), -36)
+                 .arg(QStringLiteral("Peak day"), -24)
+                 .arg(QStringLiteral("Peak new infections"));
+    const auto row = [&](const QString& name, const CurveFigures& c) {
+        const Spread percent{c.shareInfected.mean * 100, c.shareInfected.lowest * 100,
+                             c.shareInfected.highest * 100};
+        lines << QStringLiteral("%1  %2  %3  %4")
+                     .arg(name, -12)
+                     .arg(spreadText(percent, 2), -36)
+                     .arg(spreadText(c.peakDay, 1), -24)
+                     .arg(spreadText(c.peakHeight, 1));
+    };
+    row(QStringLiteral("Virus 1"), f.virus1);
+    row(QStringLiteral("Virus 2"), f.virus2);
+    row(QStringLiteral("Either virus"), f.total);
+    return lines;
+}
+
+bool writeCsv(QIODevice& out, const BatchCurves& curves, const BatchSettings& settings)
+{
+    QByteArray text;
+    const auto record = [&text](const QStringList& fields) {
+        QStringList quoted;
+        for (const QString& field : fields)
+            quoted << csvField(field);
+        text += quoted.join(QLatin1Char(',')).toUtf8();
+        text += "\r\n";
+    };
+    for (const BatchSetting& s : settings)
+        record({QStringLiteral("# ") + s.name, s.value});
+
+    QStringList header{QStringLiteral("day"), QStringLiteral("average_total"),
+                       QStringLiteral("average_virus_1"), QStringLiteral("average_virus_2")};
+    for (const RunCurve& run : curves.runs)
+        header << QStringLiteral("run_%1").arg(run.runNumber);
+    record(header);
+
+    for (int j = 0; j < curves.days; ++j) {
+        QStringList row{QString::number(j + 1), QString::number(curves.meanTotal[j]),
+                        QString::number(curves.meanVirus1[j]),
+                        QString::number(curves.meanVirus2[j])};
+        for (const RunCurve& run : curves.runs)
+            row << QString::number(run.total[j]);
+        record(row);
+    }
+    return out.write(text) == text.size();
+}
+
+CsvTable readCsv(QIODevice& in)
+{
+    CsvTable table;
+    const QString text = QString::fromUtf8(in.readAll());
+    QStringList lines = text.split(QLatin1Char('\n'));
+    for (QString& line : lines)
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+    while (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+
+    int i = 0;
+    for (; i < lines.size() && lines[i].startsWith(QLatin1Char('#')); ++i) {
+        const QStringList fields = csvFields(lines[i]);
+        table.settings.append({fields[0].mid(1).trimmed(), fields.value(1)});
+    }
+    if (i == lines.size()) {
+        table.error = QStringLiteral("the table has no header row");
+        return table;
+    }
+    table.columns = csvFields(lines[i++]);
+    if (table.columns.value(0) != QLatin1String("day")) {
+        table.error = QStringLiteral("the header row does not begin with \"day\"");
+        return table;
+    }
+    for (; i < lines.size(); ++i) {
+        const QStringList fields = csvFields(lines[i]);
+        if (fields.size() != table.columns.size()) {
+            table.error = QStringLiteral("line %1 has %2 fields, the header %3")
+                              .arg(i + 1)
+                              .arg(fields.size())
+                              .arg(table.columns.size());
+            return table;
+        }
+        std::vector<long long> row;
+        for (const QString& field : fields) {
+            bool ok = false;
+            row.push_back(field.toLongLong(&ok));
+            if (!ok) {
+                table.error = QStringLiteral("line %1 holds \"%2\", not a whole number")
+                                  .arg(i + 1)
+                                  .arg(field);
+                return table;
+            }
+        }
+        table.rows.push_back(std::move(row));
+    }
+    return table;
+}
+
+BatchCurves curvesOfTable(const CsvTable& table)
+{
+    BatchCurves curves;
+    curves.days = static_cast<int>(table.rows.size());
+    const auto column = [&](int c) {
+        std::vector<int> values;
+        for (const std::vector<long long>& row : table.rows)
+            values.push_back(static_cast<int>(row[c]));
+        return values;
+    };
+    const int averageTotal = static_cast<int>(table.columns.indexOf(QStringLiteral("average_total")));
+    const int averageVirus1 =
+        static_cast<int>(table.columns.indexOf(QStringLiteral("average_virus_1")));
+    const int averageVirus2 =
+        static_cast<int>(table.columns.indexOf(QStringLiteral("average_virus_2")));
+    if (averageTotal > 0)
+        curves.meanTotal = column(averageTotal);
+    if (averageVirus1 > 0)
+        curves.meanVirus1 = column(averageVirus1);
+    if (averageVirus2 > 0)
+        curves.meanVirus2 = column(averageVirus2);
+    for (int c = 0; c < table.columns.size(); ++c) {
+        const QString& name = table.columns[c];
+        if (!name.startsWith(QLatin1String("run_")))
+            continue;
+        bool ok = false;
+        RunCurve run;
+        run.runNumber = name.mid(4).toInt(&ok);
+        if (!ok)
+            continue;
+        run.total = column(c);
+        curves.runs.push_back(std::move(run));
+    }
+    return curves;
+}
+
+QString pairingProblem(const BatchSettings& a, const BatchSettings& b)
+{
+    // Run r uses seed + r: only the same base seed and run count give each run
+    // of one batch a partner with the same random table in the other.
+    for (const QString& name : {QStringLiteral("seed"), QStringLiteral("runs"), QStringLiteral("days")}) {
+        const QString x = settingValue(a, name);
+        const QString y = settingValue(b, name);
+        if (x != y)
+            return QStringLiteral("the batches differ in %1 (%2 and %3); only batches with the "
+                                  "same seed, runs and days pair run by run")
+                .arg(name, x.isEmpty() ? QStringLiteral("none") : x,
+                     y.isEmpty() ? QStringLiteral("none") : y);
+    }
+    return QString();
+}
+
+PairedComparison comparePaired(const BatchSettings& earlierSettings, const BatchCurves& earlier,
+                               const BatchSettings& currentSettings, const BatchCurves& current)
+{
+    PairedComparison c;
+    c.error = pairingProblem(earlierSettings, currentSettings);
+    if (!c.error.isEmpty())
+        return c;
+    for (const RunCurve& run : current.runs) {
+        const auto partner = std::find_if(earlier.runs.begin(), earlier.runs.end(),
+                                          [&](const RunCurve& e) { return e.runNumber == run.runNumber; });
+        if (partner == earlier.runs.end())
+            continue;
+        c.runNumbers.push_back(run.runNumber);
+        c.averted.push_back(double(infectedOver(*partner) - infectedOver(run)));
+    }
+    if (c.runNumbers.empty()) {
+        c.error = QStringLiteral("no run completed in both batches");
+        return c;
+    }
+    c.spread = spreadOf(c.averted);
+    return c;
+}
+
+QString comparisonLine(const PairedComparison& c)
+{
+    return QStringLiteral("averted: mean %1, lowest %2, highest %3 of %4 paired runs")
+        .arg(figure(c.spread.mean, 1), figure(c.spread.lowest, 0), figure(c.spread.highest, 0))
+        .arg(c.runNumbers.size());
+}

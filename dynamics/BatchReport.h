@@ -1,0 +1,131 @@
+#pragma once
+
+#include "Batch.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include <vector>
+
+class QIODevice;
+class SimConstants;
+
+// What users take away from a batch besides the plot: figures that sum it up,
+// a table a spreadsheet reads, and the comparison of two batches run by run.
+// Everything here works from the runs' daily series a batch keeps.
+
+// One setting that made a batch, as a name and its value in plain text with
+// a decimal point. The list is the header of an exported table and the
+// settings of a saved series' sidecar.
+struct BatchSetting {
+    QString name;
+    QString value;
+};
+using BatchSettings = QVector<BatchSetting>;
+
+// The run settings of SimConstants that decide a batch's result, in a fixed order.
+BatchSettings settingsOf(const SimConstants& k);
+// The value of `name`, or an empty string.
+QString settingValue(const BatchSettings& settings, const QString& name);
+
+// A SHA-256 checksum (hex) over the input files a batch reads from `directory`:
+// "constants.txt", the start-up tables and the workplace files, each name
+// followed by its bytes, in a fixed order. A missing file counts as empty.
+QString inputChecksum(const SimConstants& k, const QString& directory = QString());
+
+// One run's daily numbers of newly infected people, entry d - 1 for day d.
+struct RunCurve {
+    int runNumber = 0;
+    int population = 0;
+    std::vector<int> virus1;
+    std::vector<int> virus2;
+    std::vector<int> total;
+};
+
+// The completed runs of a batch over its days, with the averages the batch
+// plotted and wrote: each day's sum over the runs divided by their number in
+// integer arithmetic.
+struct BatchCurves {
+    int days = 0;
+    std::vector<RunCurve> runs;
+    std::vector<int> meanVirus1;
+    std::vector<int> meanVirus2;
+    std::vector<int> meanTotal;
+};
+
+BatchCurves curvesOf(const BatchRecord& batch, int days);
+
+// A figure over the runs: their mean, the lowest and the highest run.
+struct Spread {
+    double mean = 0;
+    double lowest = 0;
+    double highest = 0;
+};
+Spread spreadOf(const std::vector<double>& values);
+
+// Per virus and for either virus: the share of the population infected over
+// the batch's days; the day of the most new infections (the first such day)
+// and that number.
+struct CurveFigures {
+    Spread shareInfected;
+    Spread peakDay;
+    Spread peakHeight;
+};
+
+struct BatchFigures {
+    int runs = 0;
+    Spread population;
+    CurveFigures virus1;
+    CurveFigures virus2;
+    CurveFigures total;
+};
+
+BatchFigures figuresOf(const BatchCurves& curves);
+
+// The figures as a small table of plain text, one row per curve.
+QStringList figuresTable(const BatchFigures& figures);
+
+// The exported table (RFC 4180, CRLF line ends, UTF-8): lines beginning with
+// '#' give the program, the settings and the input checksum; then the header
+// row "day,average_total,average_virus_1,average_virus_2,run_<n>..." and one
+// row per day 1..days, the run columns holding each completed run's daily new
+// infections with either virus. Returns false when the device took less than
+// everything.
+bool writeCsv(QIODevice& out, const BatchCurves& curves, const BatchSettings& settings);
+
+// A table written by writeCsv, read back: its settings, its days and columns.
+struct CsvTable {
+    BatchSettings settings;
+    QStringList columns;
+    std::vector<std::vector<long long>> rows; // one per day, one entry per column
+    QString error;                            // empty when the table was read whole
+};
+CsvTable readCsv(QIODevice& in);
+
+// Two batches made with the same base seed and run count: run r of both drew
+// from the same random table, so their difference run by run shows what the
+// change of settings did, free of the spread between runs.
+struct PairedComparison {
+    std::vector<int> runNumbers;
+    // Per paired run, the earlier batch's people infected with either virus
+    // over the days minus this batch's: infections averted.
+    std::vector<double> averted;
+    Spread spread;
+    QString error; // why the two batches cannot be paired; empty when they can
+};
+
+// Why batches with these settings cannot be paired, or an empty string.
+QString pairingProblem(const BatchSettings& a, const BatchSettings& b);
+
+// Pairs `current` with `earlier` by run number. Both need the same "seed",
+// "runs" and "days" settings; only runs completed in both are paired.
+PairedComparison comparePaired(const BatchSettings& earlierSettings, const BatchCurves& earlier,
+                               const BatchSettings& currentSettings, const BatchCurves& current);
+
+// "averted: mean X, lowest Y, highest Z of N paired runs"
+QString comparisonLine(const PairedComparison& comparison);
+
+// The run curves held by an exported table: the run columns become the total
+// curves (the virus columns of single runs are not exported).
+BatchCurves curvesOfTable(const CsvTable& table);

@@ -1,0 +1,185 @@
+// What the runner reports beyond its short summary: the figures table, the
+// CSV table, the comparison with an earlier batch, and the sidecar beside
+// each saved series.
+
+#include "RunnerFixture.h"
+
+#include "dynamics/BatchReport.h"
+#include "results/SeriesFile.h"
+#include "results/SeriesSidecar.h"
+
+namespace {
+
+CsvTable readTable(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return CsvTable{{}, {}, {}, QStringLiteral("cannot open")};
+    return readCsv(file);
+}
+
+// Column `c` (from 0) of a tab-separated statistics file, without its header.
+QVector<long long> column(const QByteArray& file, int c)
+{
+    QVector<long long> values;
+    const QList<QByteArray> lines = file.split('\n');
+    for (int i = 1; i < lines.size(); ++i) {
+        const QByteArray line = lines[i].simplified();
+        const QList<QByteArray> fields = line.split(' ');
+        if (!line.isEmpty() && fields.size() > c)
+            values << fields[c].toLongLong();
+    }
+    return values;
+}
+
+} // namespace
+
+class RunnerReport : public QObject {
+    Q_OBJECT
+private slots:
+    void summaryAndCsv();
+    void comparesWithAnEarlierBatch();
+    void refusesAnUnpairedBatch_data();
+    void refusesAnUnpairedBatch();
+    void sidecarBesideSavedSeries();
+    void sidecarPaths_data();
+    void sidecarPaths();
+};
+
+void RunnerReport::summaryAndCsv()
+{
+    RunnerFolder folder(QStringLiteral("tiny"));
+    const auto r = folder.run({"--quiet", "--runs", "3", "--summary", "--csv", "out.csv"});
+    QCOMPARE(r.exitCode, 0);
+    // The short summary stays; the table follows it.
+    QVERIFY(r.out.contains("either virus:"));
+    QVERIFY2(r.out.contains("Runs: 3; population"), qPrintable(r.out));
+    for (const char* row : {"Virus 1 ", "Virus 2 ", "Either virus "})
+        QVERIFY2(r.out.contains(row), qPrintable(r.out));
+
+    const CsvTable table = readTable(folder.path("out.csv"));
+    QVERIFY2(table.error.isEmpty(), qPrintable(table.error));
+    QCOMPARE(table.columns.size(), 7);
+    QCOMPARE(settingValue(table.settings, "runs"), QStringLiteral("3"));
+    QVERIFY(settingValue(table.settings, "program").startsWith("Flu EPIVEX "));
+    QCOMPARE(settingValue(table.settings, "input_checksum").size(), 64);
+    // The averages are the batch summary's columns; the run columns the runs' files.
+    const QByteArray summary = folder.read("output_general_stats.txt");
+    const QVector<long long> days = column(summary, 0);
+    QCOMPARE(int(table.rows.size()), days.size());
+    for (int c = 1; c <= 3; ++c) {
+        const QVector<long long> averaged = column(summary, c);
+        for (int d = 0; d < days.size(); ++d)
+            QCOMPARE(table.rows[d][c], averaged[d]);
+    }
+    for (int run = 0; run < 3; ++run) {
+        const QVector<long long> cumulative =
+            column(folder.read(QStringLiteral("Run_no%1_output_general_stats.txt").arg(run).toLatin1()), 2);
+        for (int d = 0; d < days.size(); ++d)
+            QCOMPARE(table.rows[d][4 + run], cumulative[d] - (d > 0 ? cumulative[d - 1] : 0));
+    }
+}
+
+void RunnerReport::comparesWithAnEarlierBatch()
+{
+    RunnerFolder folder(QStringLiteral("tiny"));
+    QCOMPARE(folder.run({"--quiet", "--runs", "3", "--csv", "without.csv"}).exitCode, 0);
+    const auto r = folder.run({"--quiet", "--runs", "3", "--vaccinate", "both", "--csv", "with.csv",
+                               "--compare-to", "without.csv"});
+    QCOMPARE(r.exitCode, 0);
+    QVERIFY2(r.out.contains("of 3 paired runs"), qPrintable(r.out));
+
+    // The line says what the two tables say run by run.
+    const CsvTable without = readTable(folder.path("without.csv"));
+    const CsvTable with = readTable(folder.path("with.csv"));
+    const PairedComparison c =
+        comparePaired(without.settings, curvesOfTable(without), with.settings, curvesOfTable(with));
+    QVERIFY(c.error.isEmpty());
+    QVERIFY2(r.out.contains(comparisonLine(c)), qPrintable(r.out));
+    for (std::size_t i = 0; i < c.runNumbers.size(); ++i)
+        QVERIFY(r.out.contains(QStringLiteral("  run %1: %2\n").arg(c.runNumbers[i]).arg(c.averted[i])));
+}
+
+void RunnerReport::refusesAnUnpairedBatch_data()
+{
+    QTest::addColumn<QStringList>("earlier");
+    QTest::addColumn<QStringList>("now");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("other seed") << QStringList{"--runs", "2"} << QStringList{"--runs", "2", "--seed", "7"}
+                                << "differ in seed";
+    QTest::newRow("other run count") << QStringList{"--runs", "2"} << QStringList{"--runs", "3"}
+                                     << "differ in runs";
+    QTest::newRow("other days") << QStringList{"--runs", "2"} << QStringList{"--runs", "2", "--days", "9"}
+                                << "differ in days";
+    QTest::newRow("no table") << QStringList() << QStringList{"--runs", "2"} << "cannot read";
+}
+
+void RunnerReport::refusesAnUnpairedBatch()
+{
+    QFETCH(QStringList, earlier);
+    QFETCH(QStringList, now);
+    QFETCH(QString, message);
+    RunnerFolder folder(QStringLiteral("tiny"));
+    if (!earlier.isEmpty()) {
+        QCOMPARE(folder.run(QStringList{"--quiet", "--csv", "earlier.csv"} + earlier).exitCode, 0);
+        QFile::remove(folder.path("output_general_stats.txt"));
+    }
+    const auto r = folder.run(QStringList{"--quiet", "--compare-to", "earlier.csv"} + now);
+    QCOMPARE(r.exitCode, 3);
+    QVERIFY2(r.err.contains(message), qPrintable(r.err));
+    // Refused before anything ran.
+    QVERIFY(!QFile::exists(folder.path("output_general_stats.txt")));
+}
+
+void RunnerReport::sidecarBesideSavedSeries()
+{
+    RunnerFolder folder(QStringLiteral("tiny"));
+    const auto r = folder.run({"--quiet", "--runs", "2", "--seed", "99", "--save-series", "saved"});
+    QCOMPARE(r.exitCode, 0);
+    const QDir saved(folder.path("saved"));
+    const QStringList files = saved.entryList({"*.data"}, QDir::Files);
+    QCOMPARE(files.size(), 3);
+    for (const QString& name : files) {
+        const QString path = saved.filePath(name);
+        // The series file keeps its format: the count and the values, nothing else.
+        QVector<double> values;
+        QCOMPARE(readSeriesFile(path, values), SeriesReadStatus::Ok);
+        QCOMPARE(QFileInfo(path).size(), 4 + 8 * values.size());
+
+        SeriesSidecar sidecar;
+        QCOMPARE(readSidecar(path, sidecar), SidecarStatus::Read);
+        QCOMPARE(sidecar.seed, 99);
+        QCOMPARE(sidecar.runs, 2);
+        QCOMPARE(sidecar.completedRuns, 2);
+        QCOMPARE(sidecar.population.size(), 2);
+        QVERIFY(sidecar.population[0] > 0);
+        QVERIFY(!sidecar.programVersion.isEmpty());
+        QCOMPARE(sidecar.inputChecksum.size(), 64);
+        QVERIFY(sidecar.settings.contains(qMakePair(QStringLiteral("seed"), QStringLiteral("99"))));
+        QVERIFY(sidecar.settings.contains(qMakePair(QStringLiteral("runs"), QStringLiteral("2"))));
+        QVERIFY(sidecar.series == (name.startsWith("Virus_1_")     ? "virus 1"
+                                   : name.startsWith("Virus_2_")   ? "virus 2"
+                                                                   : "either virus"));
+    }
+}
+
+void RunnerReport::sidecarPaths_data()
+{
+    QTest::addColumn<QString>("series");
+    QTest::addColumn<QString>("sidecar");
+    QTest::newRow("data file") << "/a/Virus_1_H1N1_Mon Dec 14 09_16_09 2026.data"
+                               << "/a/Virus_1_H1N1_Mon Dec 14 09_16_09 2026.json";
+    QTest::newRow("no extension") << "/a/series" << "/a/series.json";
+    QTest::newRow("dot in the folder") << "/a.b/series" << "/a.b/series.json";
+    QTest::newRow("two dots") << "/a/s.v1.data" << "/a/s.v1.json";
+}
+
+void RunnerReport::sidecarPaths()
+{
+    QFETCH(QString, series);
+    QFETCH(QString, sidecar);
+    QCOMPARE(sidecarPath(series), sidecar);
+}
+
+QTEST_GUILESS_MAIN(RunnerReport)
+#include "tst_runnerreport.moc"
