@@ -293,7 +293,7 @@ int reportBatch(const RunnerOptions& options, const SimConstants& k, CliHost& ho
     }
     out() << "Batch of " << executed << " run(s), " << k.days << " days, seed " << k.seed << ", in "
           << QString::number(seconds, 'f', 2) << " s\n";
-    if (completed > 0) {
+    if (executed > 0) {
         printSeriesSummary("virus 1", host.virus1Series);
         printSeriesSummary("virus 2", host.virus2Series);
         printSeriesSummary("either virus", host.totalSeries);
