@@ -247,6 +247,25 @@ bool NumberReader::nextToken(QByteArray& token, const char* field, const char* k
     return true;
 }
 
+template <class T, class Parse>
+bool NumberReader::readNumber(T& value, QByteArray& token, const char* field, const char* kind,
+                              const QString& expected, Parse parse)
+{
+    if (!nextToken(token, field, kind))
+        return false;
+    switch (parse(token, value)) {
+    case Parsed::NotANumber:
+        fail(QStringLiteral("must be %1, found %2").arg(QLatin1String(kind), shown(token)));
+        return false;
+    case Parsed::OutOfRange:
+        fail(QStringLiteral("must be %1, found %2, which is out of range").arg(expected, shown(token)));
+        return false;
+    case Parsed::Ok:
+        break;
+    }
+    return true;
+}
+
 bool NumberReader::readInt(int& out, const char* field)
 {
     return readInt(out, field, IntRange{});
@@ -257,19 +276,9 @@ bool NumberReader::readInt(int& out, const char* field, IntRange range)
     const bool bounded = range.min != INT_MIN || range.max != INT_MAX;
     const QString expected = bounded ? describe(range) : QStringLiteral("a whole number");
     QByteArray token;
-    if (!nextToken(token, field, "a whole number"))
-        return false;
     int value = 0;
-    switch (parseWhole(token, value)) {
-    case Parsed::NotANumber:
-        fail(QStringLiteral("must be a whole number, found %1").arg(shown(token)));
+    if (!readNumber(value, token, field, "a whole number", expected, parseWhole))
         return false;
-    case Parsed::OutOfRange:
-        fail(QStringLiteral("must be %1, found %2, which is out of range").arg(expected, shown(token)));
-        return false;
-    case Parsed::Ok:
-        break;
-    }
     if (value < range.min || value > range.max) {
         fail(QStringLiteral("must be %1, found %2").arg(expected).arg(value));
         return false;
@@ -288,19 +297,9 @@ bool NumberReader::readFloat(float& out, const char* field, RealRange range)
     const bool bounded = range.min > -double(FLT_MAX) || range.max < double(FLT_MAX);
     const QString expected = bounded ? describe(range) : QStringLiteral("a number");
     QByteArray token;
-    if (!nextToken(token, field, "a number"))
-        return false;
     float value = 0;
-    switch (parseReal(token, value)) {
-    case Parsed::NotANumber:
-        fail(QStringLiteral("must be a number, found %1").arg(shown(token)));
+    if (!readNumber(value, token, field, "a number", expected, parseReal))
         return false;
-    case Parsed::OutOfRange:
-        fail(QStringLiteral("must be %1, found %2, which is out of range").arg(expected, shown(token)));
-        return false;
-    case Parsed::Ok:
-        break;
-    }
     const double v = value;
     const bool aboveMin = range.minExcluded ? v > range.min : v >= range.min;
     if (!aboveMin || v > range.max) {

@@ -68,6 +68,12 @@ public:
 
 private:
     bool nextToken(QByteArray& token, const char* field, const char* kind);
+    // The next value as a number of the kind `parse` reads, without its range
+    // check: false, with the failure recorded, when there is none, it is not
+    // such a number or it is beyond what the type holds.
+    template <class T, class Parse>
+    bool readNumber(T& value, QByteArray& token, const char* field, const char* kind, const QString& expected,
+                    Parse parse);
     void noteExtraValues();
     bool lineHasTextBetween(int from, int to) const;
 
