@@ -6,13 +6,9 @@
 set -euo pipefail
 src="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cli="${1:-$src/build/cli/flu-epivex-cli}"
-# Each case: a folder name and the runner's arguments. Keep in step with
-# tests/cli/tst_batchfiles.cpp.
-cases=(
-  "default|"
-  "interventions|--vaccinate both --antivirals --absenteeism hosp --profile h3n2 --workplace 60 --errand 40 --severity 1"
-)
-for c in "${cases[@]}"; do
+# Each case: a folder name and the runner's arguments (tests/golden/cases.txt).
+grep -v '^#' "$src/tests/golden/cases.txt" | while IFS= read -r c; do
+  [ -n "$c" ] || continue
   name="${c%%|*}"
   args="${c#*|}"
   work="$(mktemp -d)"

@@ -7,6 +7,8 @@
 #include "Messages.h"
 #include "mainwindow.h"
 
+#include "TestFolder.h"
+
 #include "dynamics/Simulation.h"
 #include "model/SimConstants.h"
 
@@ -54,9 +56,7 @@ class BatchesTest : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> m_folder;
-    QString m_previousDir;
-    QByteArray m_previousHome;
+    std::unique_ptr<TestFolder> m_folder;
     std::unique_ptr<MainWindow> m_window;
 
     template <class T> T* find(const char* name)
@@ -117,17 +117,10 @@ void BatchesTest::initTestCase()
 
 void BatchesTest::init()
 {
-    m_folder = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_folder->isValid());
-    const QDir fixture(QStringLiteral(FLU_SOURCE_DIR "/tests/fixtures/tiny"));
-    for (const QString& name : fixture.entryList(QDir::Files))
-        QVERIFY(QFile::copy(fixture.filePath(name), m_folder->filePath(name)));
+    m_folder = std::make_unique<TestFolder>();
+    QVERIFY(m_folder->ok());
     QVERIFY(QFile::copy(QStringLiteral(FLU_SOURCE_DIR "/data/PresetStatsUnscaledBase.txt"),
                         m_folder->filePath("PresetStatsUnscaledBase.txt")));
-    m_previousDir = QDir::currentPath();
-    QVERIFY(QDir::setCurrent(m_folder->path()));
-    m_previousHome = qgetenv("HOME");
-    qputenv("HOME", m_folder->path().toLocal8Bit());
     m_window = std::make_unique<MainWindow>();
     QVERIFY(m_window->inputsReady());
 }
@@ -136,8 +129,6 @@ void BatchesTest::cleanup()
 {
     m_window.reset();
     QCOMPARE(Simulation::living(), 0);
-    QDir::setCurrent(m_previousDir);
-    qputenv("HOME", m_previousHome);
     m_folder.reset();
 }
 

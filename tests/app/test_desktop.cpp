@@ -13,6 +13,9 @@
 #include "WorkingFolderDialog.h"
 #include "mainwindow.h"
 
+#include "MessageLog.h"
+#include "TestFolder.h"
+
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -74,9 +77,8 @@ class DesktopTest : public QObject {
 
 private:
     std::unique_ptr<QTemporaryDir> m_root;
-    QString m_previousDir;
-    QByteArray m_previousHome;
-    QStringList m_messages;
+    std::unique_ptr<FolderScope> m_scope;
+    MessageLog m_log;
 
     QString path(const QString& name) const { return m_root->filePath(name); }
     // A folder under the test's root, created empty.
@@ -138,28 +140,21 @@ void DesktopTest::initTestCase()
     QApplication::setQuitOnLastWindowClosed(false);
     QCoreApplication::setOrganizationName(QStringLiteral("flu-epivex-test"));
     QCoreApplication::setApplicationName(QStringLiteral("flu-epivex-test"));
-    Messages::setHandler([this](QWidget*, const QString& title, const QString& text) {
-        m_messages << title + QLatin1Char('\n') + text;
-    });
 }
 
 void DesktopTest::init()
 {
-    m_messages.clear();
+    m_log.clear();
     m_root = std::make_unique<QTemporaryDir>();
     QVERIFY(m_root->isValid());
-    m_previousDir = QDir::currentPath();
-    m_previousHome = qgetenv("HOME");
     // Settings, saved plots and documents all stay inside the test's folder.
-    qputenv("HOME", m_root->path().toLocal8Bit());
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, path(QStringLiteral("config")));
-    QSettings().clear();
+    m_scope = std::make_unique<FolderScope>(m_root->path());
+    QVERIFY(m_scope->ok());
 }
 
 void DesktopTest::cleanup()
 {
-    QDir::setCurrent(m_previousDir);
-    qputenv("HOME", m_previousHome);
+    m_scope.reset();
     m_root.reset();
 }
 
@@ -350,7 +345,7 @@ void DesktopTest::startChoosesTheFolder()
     QCOMPARE(WorkingFolder::remembered(),
              asked && answer ? QDir(expected).absolutePath() : rememberedFolder);
     if (!host.window()->inputsReady())
-        QTRY_VERIFY(!m_messages.isEmpty());
+        QTRY_VERIFY(!m_log.messages().isEmpty());
 }
 
 // "Open Working Folder…" on the main menu: the window is built anew on the
@@ -393,8 +388,8 @@ void DesktopTest::noOtherFolderWhileABatchRuns()
     find<QPushButton>(&window, "startSim")->click();
     find<QPushButton>(&window, "workingFolderButton")->click();
     QCOMPARE(requested.size(), 0);
-    QCOMPARE(m_messages.size(), 1);
-    QVERIFY(m_messages.first().startsWith(QStringLiteral("Open Working Folder\n")));
+    QCOMPARE(m_log.messages().size(), 1);
+    QVERIFY(m_log.messages().first().startsWith(QStringLiteral("Open Working Folder\n")));
     find<QPushButton>(&window, "startSim")->click();
     QVERIFY(ended.wait(60000));
     find<QPushButton>(&window, "workingFolderButton")->click();

@@ -7,6 +7,9 @@
 #include "RunDefaults.h"
 #include "mainwindow.h"
 
+#include "MessageLog.h"
+#include "TestFolder.h"
+
 #include "model/SimConstants.h"
 
 #include <QApplication>
@@ -48,11 +51,9 @@ class MainWindowTest : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> m_folder;
-    QString m_previousDir;
-    QByteArray m_previousHome;
+    std::unique_ptr<TestFolder> m_folder;
     std::unique_ptr<MainWindow> m_window;
-    QStringList m_messages;
+    MessageLog m_log;
 
     MainWindow& openWindow()
     {
@@ -155,24 +156,13 @@ void MainWindowTest::initTestCase()
 {
     // Windows are created and destroyed per test; none of them ends the application.
     QApplication::setQuitOnLastWindowClosed(false);
-    Messages::setHandler([this](QWidget*, const QString& title, const QString& text) {
-        m_messages << title + QLatin1Char('\n') + text;
-    });
 }
 
 void MainWindowTest::init()
 {
-    m_messages.clear();
-    m_folder = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_folder->isValid());
-    const QDir fixture(QStringLiteral(FLU_SOURCE_DIR "/tests/fixtures/tiny"));
-    for (const QString& name : fixture.entryList(QDir::Files))
-        QVERIFY(QFile::copy(fixture.filePath(name), m_folder->filePath(name)));
-    m_previousDir = QDir::currentPath();
-    QVERIFY(QDir::setCurrent(m_folder->path()));
-    // The saved-results folder is made in the home directory: keep it in the fixture.
-    m_previousHome = qgetenv("HOME");
-    qputenv("HOME", m_folder->path().toLocal8Bit());
+    m_log.clear();
+    m_folder = std::make_unique<TestFolder>();
+    QVERIFY(m_folder->ok());
     // The Location Modifiers baseline comes with the program's data.
     writeBaseline(TutorialDays);
 }
@@ -180,8 +170,6 @@ void MainWindowTest::init()
 void MainWindowTest::cleanup()
 {
     m_window.reset();
-    QDir::setCurrent(m_previousDir);
-    qputenv("HOME", m_previousHome);
     m_folder.reset();
 }
 
@@ -201,9 +189,9 @@ void MainWindowTest::savedFolderThatCannotBeMadeIsReported()
     writeFile(QStringLiteral("fluSavedData"), QStringLiteral("not a folder"));
     MainWindow& window = openWindow();
     QVERIFY(window.inputsReady());
-    QCOMPARE(m_messages.size(), 1);
-    QVERIFY2(m_messages.first().startsWith(QStringLiteral("Saved results folder\n")), qPrintable(m_messages.first()));
-    QVERIFY(m_messages.first().contains(QStringLiteral("fluSavedData")));
+    QCOMPARE(m_log.messages().size(), 1);
+    QVERIFY2(m_log.messages().first().startsWith(QStringLiteral("Saved results folder\n")), qPrintable(m_log.messages().first()));
+    QVERIFY(m_log.messages().first().contains(QStringLiteral("fluSavedData")));
     for (const char* name : {"startSim", "startLocSim", "RunSimulation"})
         QVERIFY(button(name)->isEnabled());
 }
@@ -263,7 +251,7 @@ void MainWindowTest::startsOnMainMenuIdle()
     QVERIFY(QDir(saved).exists());
     QCOMPARE(QFile::exists(saved + QStringLiteral("/kept.data")), savedFolderExists);
     QCoreApplication::processEvents();
-    QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join("; ")));
+    QVERIFY2(m_log.messages().isEmpty(), qPrintable(m_log.messages().join("; ")));
 }
 
 void MainWindowTest::navigation_data()
@@ -693,7 +681,7 @@ void MainWindowTest::completedBatchIsPlotted()
         for (const char* name : {"startSim", "startLocSim", "RunSimulation"})
             QVERIFY(button(name)->isEnabled());
         QCOMPARE(window.stopRequested.load(), 1);
-        QVERIFY(m_messages.isEmpty());
+        QVERIFY(m_log.messages().isEmpty());
     }
     // The other pages' plots were never touched.
     for (const char* name : {"plotDisplay", "displayPlotMain", "LocModPlot"}) {
@@ -890,14 +878,14 @@ void MainWindowTest::outputErrorsAreReported()
     window.reportOutputError(QStringLiteral("output_general_stats.txt: No space left on device"));
     QVERIFY(ended.wait(BatchTimeoutMs));
     QVERIFY(label("runStatus")->text() != QStringLiteral("Status:Not running"));
-    QTRY_COMPARE(m_messages.size(), 1);
-    QVERIFY(m_messages.first().contains("output_general_stats.txt: No space left on device"));
+    QTRY_COMPARE(m_log.messages().size(), 1);
+    QVERIFY(m_log.messages().first().contains("output_general_stats.txt: No space left on device"));
 
     // The next clean batch reads as a success again.
     QVERIFY(runToEnd("startSim"));
     QCOMPARE(label("runStatus")->text(), QStringLiteral("Status:Not running"));
     QCoreApplication::processEvents();
-    QCOMPARE(m_messages.size(), 1);
+    QCOMPARE(m_log.messages().size(), 1);
 }
 
 void MainWindowTest::resultsButtonsOpenTheirDialogs_data()
@@ -929,7 +917,7 @@ void MainWindowTest::resultsButtonsOpenTheirDialogs()
     closer.start();
     button(buttonName.toLatin1().constData())->click();
     closer.stop();
-    if (opened.isEmpty() && m_messages.size() == 1)
+    if (opened.isEmpty() && m_log.messages().size() == 1)
         QSKIP("this build has no saved-results dialogs");
     QCOMPARE(opened, dialogClass);
 }
@@ -992,8 +980,8 @@ void MainWindowTest::badInputsDisableRuns()
 
     MainWindow& window = openWindow();
     QVERIFY(!window.inputsReady());
-    QTRY_COMPARE(m_messages.size(), 1);
-    QVERIFY2(m_messages.first().contains(file), qPrintable(m_messages.first()));
+    QTRY_COMPARE(m_log.messages().size(), 1);
+    QVERIFY2(m_log.messages().first().contains(file), qPrintable(m_log.messages().first()));
     for (const char* name : {"runStatus", "locModRunStatus", "runStatus_2"})
         QVERIFY2(label(name)->text().contains(file), qPrintable(label(name)->text()));
 
@@ -1014,7 +1002,7 @@ void MainWindowTest::badInputsDisableRuns()
     button("toMainTutorial")->click();
     QCOMPARE(currentPage(), 1);
     QCoreApplication::processEvents();
-    QCOMPARE(m_messages.size(), 1);
+    QCOMPARE(m_log.messages().size(), 1);
 }
 
 void MainWindowTest::baselineKeepsWhatCouldBeRead_data()

@@ -6,6 +6,9 @@
 #include "Messages.h"
 #include "mainwindow.h"
 
+#include "MessageLog.h"
+#include "TestFolder.h"
+
 #include "model/SimConstants.h"
 
 #include <QAbstractButton>
@@ -80,11 +83,9 @@ class PagesTest : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> m_folder;
-    QString m_previousDir;
-    QByteArray m_previousHome;
+    std::unique_ptr<TestFolder> m_folder;
     std::unique_ptr<MainWindow> m_window;
-    QStringList m_messages;
+    MessageLog m_log;
 
     QWidget* page(const QString& name)
     {
@@ -124,32 +125,19 @@ private slots:
 void PagesTest::initTestCase()
 {
     QApplication::setQuitOnLastWindowClosed(false);
-    Messages::setHandler([this](QWidget*, const QString& title, const QString& text) {
-        m_messages << title + QLatin1Char('\n') + text;
-    });
-    m_folder = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_folder->isValid());
-    const QDir fixture(QStringLiteral(FLU_SOURCE_DIR "/tests/fixtures/tiny"));
-    for (const QString& name : fixture.entryList(QDir::Files))
-        QVERIFY(QFile::copy(fixture.filePath(name), m_folder->filePath(name)));
-    m_previousDir = QDir::currentPath();
-    QVERIFY(QDir::setCurrent(m_folder->path()));
-    m_previousHome = qgetenv("HOME");
-    qputenv("HOME", m_folder->path().toLocal8Bit());
+    m_folder = std::make_unique<TestFolder>();
+    QVERIFY(m_folder->ok());
 
     // The pages only show content: one window serves every test.
     m_window = std::make_unique<MainWindow>();
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-    QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join(QStringLiteral("; "))));
+    QVERIFY2(m_log.messages().isEmpty(), qPrintable(m_log.messages().join(QStringLiteral("; "))));
 }
 
 void PagesTest::cleanupTestCase()
 {
     m_window.reset();
-    Messages::setHandler({});
-    QDir::setCurrent(m_previousDir);
-    qputenv("HOME", m_previousHome);
     m_folder.reset();
 }
 

@@ -8,26 +8,14 @@
 #include "dynamics/SimulationHost.h"
 #include "model/SimConstants.h"
 
+#include "RecordingHost.h"
+
 #include <QDir>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
-
-struct RecordingHost : SimulationHost {
-    QMap<int, double> day, total, virus1, virus2;
-    QStringList errors;
-    int setterCalls = 0;
-    bool stop = false;
-    void setStatusText(const QString&) override {}
-    bool isStopRequested() const override { return stop; }
-    void setDay(int i, double v) override { day[i] = v; ++setterCalls; }
-    void setNewInfectedTotal(int i, double v) override { total[i] = v; ++setterCalls; }
-    void setNewInfectedVirus1(int i, double v) override { virus1[i] = v; ++setterCalls; }
-    void setNewInfectedVirus2(int i, double v) override { virus2[i] = v; ++setterCalls; }
-    void reportOutputError(const QString& m) override { errors << m; }
-};
 
 DaySeries series(std::vector<int> p, std::vector<int> s, std::vector<int> total)
 {

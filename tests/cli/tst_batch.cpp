@@ -8,10 +8,14 @@
 #include "model/InputTables.h"
 #include "model/SimConstants.h"
 
+#include "TestFolder.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <memory>
 
 #include <atomic>
 #include <mutex>
@@ -77,18 +81,15 @@ private slots:
     void stopAveragesCompletedRuns();
 
 private:
-    QTemporaryDir m_dir;
+    std::unique_ptr<TestFolder> m_folder;
     // Each run's series in a batch without a stop, by run number.
     std::vector<DaySeries> m_reference;
 };
 
 void BatchTest::initTestCase()
 {
-    QVERIFY(m_dir.isValid());
-    const QDir fixture(QStringLiteral(FLU_SOURCE_DIR "/tests/fixtures/tiny"));
-    for (const QString& name : fixture.entryList(QDir::Files))
-        QVERIFY(QFile::copy(fixture.filePath(name), m_dir.filePath(name)));
-    QVERIFY(QDir::setCurrent(m_dir.path()));
+    m_folder = std::make_unique<TestFolder>();
+    QVERIFY(m_folder->ok());
     QVERIFY(SimConstants::instance()->loadConstants().ok);
     QVERIFY(loadInputTables().ok);
 

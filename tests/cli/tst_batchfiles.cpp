@@ -3,7 +3,9 @@
 // order of the whole model and the independence of results from how many runs
 // execute side by side.
 
-#include "RunnerFixture.h"
+#include "RunnerFolder.h"
+
+#include <QtTest>
 
 class BatchFiles : public QObject {
     Q_OBJECT
@@ -16,13 +18,18 @@ void BatchFiles::matchesGolden_data()
 {
     QTest::addColumn<QString>("golden");
     QTest::addColumn<QStringList>("args");
-    const QStringList interventions = {"--vaccinate", "both", "--antivirals", "--absenteeism", "hosp",
-                                       "--profile", "h3n2", "--workplace", "60", "--errand", "40",
-                                       "--severity", "1"};
-    QTest::newRow("default") << "default" << QStringList();
-    QTest::newRow("default, two jobs") << "default" << QStringList{"--jobs", "2"};
-    QTest::newRow("interventions") << "interventions" << interventions;
-    QTest::newRow("interventions, two jobs") << "interventions" << (interventions + QStringList{"--jobs", "2"});
+    QFile cases(QStringLiteral(FLU_SOURCE_DIR "/tests/golden/cases.txt"));
+    QVERIFY(cases.open(QIODevice::ReadOnly | QIODevice::Text));
+    while (!cases.atEnd()) {
+        const QString line = QString::fromUtf8(cases.readLine()).trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
+            continue;
+        const QString name = line.section(QLatin1Char('|'), 0, 0);
+        const QStringList args = line.section(QLatin1Char('|'), 1).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        QTest::newRow(qPrintable(name)) << name << args;
+        QTest::newRow(qPrintable(name + QStringLiteral(", two jobs")))
+            << name << (args + QStringList{QStringLiteral("--jobs"), QStringLiteral("2")});
+    }
 }
 
 void BatchFiles::matchesGolden()

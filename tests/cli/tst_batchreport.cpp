@@ -8,6 +8,9 @@
 #include "model/InputTables.h"
 #include "model/SimConstants.h"
 
+#include "RecordingHost.h"
+#include "TestFolder.h"
+
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
@@ -15,22 +18,13 @@
 #include <QTextStream>
 #include <QtTest>
 
+#include <memory>
+
 #include <clocale>
 
 Q_DECLARE_METATYPE(std::vector<double>)
 
 namespace {
-
-struct RecordingHost : SimulationHost {
-    QMap<int, double> total, virus1, virus2;
-    void setStatusText(const QString&) override {}
-    bool isStopRequested() const override { return false; }
-    void setDay(int, double) override {}
-    void setNewInfectedTotal(int i, double v) override { total[i] = v; }
-    void setNewInfectedVirus1(int i, double v) override { virus1[i] = v; }
-    void setNewInfectedVirus2(int i, double v) override { virus2[i] = v; }
-    void reportOutputError(const QString& m) override { qWarning("%s", qPrintable(m)); }
-};
 
 // A run's daily-totals file: per day its population and the cumulative
 // infected with either virus, virus 1 and virus 2.
@@ -114,16 +108,13 @@ private slots:
     void spread();
 
 private:
-    QTemporaryDir m_dir;
+    std::unique_ptr<TestFolder> m_folder;
 };
 
 void BatchReportTest::initTestCase()
 {
-    QVERIFY(m_dir.isValid());
-    const QDir fixture(QStringLiteral(FLU_SOURCE_DIR "/tests/fixtures/tiny"));
-    for (const QString& name : fixture.entryList(QDir::Files))
-        QVERIFY(QFile::copy(fixture.filePath(name), m_dir.filePath(name)));
-    QVERIFY(QDir::setCurrent(m_dir.path()));
+    m_folder = std::make_unique<TestFolder>();
+    QVERIFY(m_folder->ok());
     QVERIFY(SimConstants::instance()->loadConstants().ok);
     QVERIFY(loadInputTables().ok);
 }

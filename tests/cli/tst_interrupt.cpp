@@ -2,7 +2,9 @@
 // how many runs completed, writes the summary of those alone (or nothing when
 // none did), and leaves no file of a run that was cut short.
 
-#include "RunnerFixture.h"
+#include "RunnerFolder.h"
+
+#include <QtTest>
 
 #include <QRegularExpression>
 
@@ -36,9 +38,8 @@ void Interrupt::ctrlC()
     QFETCH(bool, someComplete);
     RunnerFolder folder;
     QProcess runner;
-    runner.setWorkingDirectory(folder.dir.path());
-    runner.start(QStringLiteral(FLU_BUILD_DIR "/cli/flu-epivex-cli"), args);
-    QVERIFY(runner.waitForStarted());
+    folder.start(runner, args);
+    QVERIFY(runner.state() != QProcess::NotRunning);
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(folder.path(waitFor)), 60000);
     QVERIFY(runner.state() == QProcess::Running);
     ::kill(static_cast<pid_t>(runner.processId()), SIGINT);

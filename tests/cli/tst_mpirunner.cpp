@@ -2,7 +2,9 @@
 // start it: the same files as flu-epivex-cli, and the faults of a batch spread
 // over several processes.
 
-#include "RunnerFixture.h"
+#include "RunnerFolder.h"
+
+#include <QtTest>
 
 #include <QElapsedTimer>
 #include <QLockFile>

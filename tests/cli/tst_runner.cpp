@@ -1,7 +1,9 @@
 // flu-epivex-cli as a user meets it: option errors, input errors, output
 // failures and the files a batch leaves behind.
 
-#include "RunnerFixture.h"
+#include "RunnerFolder.h"
+
+#include <QtTest>
 
 #include "results/SeriesFile.h"
 

@@ -2,7 +2,9 @@
 // CSV table, the comparison with an earlier batch, and the sidecar beside
 // each saved series.
 
-#include "RunnerFixture.h"
+#include "RunnerFolder.h"
+
+#include <QtTest>
 
 #include "dynamics/BatchReport.h"
 #include "results/SeriesFile.h"

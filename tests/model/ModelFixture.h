@@ -5,11 +5,12 @@
 // random tables and a recording host.
 
 #include "dynamics/Simulation.h"
-#include "dynamics/SimulationHost.h"
 #include "model/City.h"
 #include "model/InputTables.h"
 #include "model/RandomTable.h"
 #include "model/SimConstants.h"
+
+#include "RecordingHost.h"
 
 #include <QDir>
 #include <QFile>
@@ -212,30 +213,6 @@ inline int drawsSince(const RandomTable& t, int from)
 {
     return t.cursor - from;
 }
-
-class RecordingHost : public SimulationHost {
-public:
-    QStringList texts;
-    QStringList errors;
-    QString stopAt;                                 // raise the stop flag at this status text
-    std::function<void(const QString&)> onStatus;   // look at the run between hours
-    bool stop = false;
-
-    void setStatusText(const QString& text) override
-    {
-        texts << text;
-        if (onStatus)
-            onStatus(text);
-        if (!stopAt.isEmpty() && text == stopAt)
-            stop = true;
-    }
-    bool isStopRequested() const override { return stop; }
-    void setDay(int, double) override {}
-    void setNewInfectedTotal(int, double) override {}
-    void setNewInfectedVirus1(int, double) override {}
-    void setNewInfectedVirus2(int, double) override {}
-    void reportOutputError(const QString& message) override { errors << message; }
-};
 
 inline QString statusAt(int run, int day, int hour)
 {

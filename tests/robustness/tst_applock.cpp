@@ -3,7 +3,7 @@
 // (the user is told which and where), starts once it is free, and a runner
 // started while the window's batch runs is refused.
 
-#include "Messages.h"
+#include "MessageLog.h"
 #include "RobustnessFixture.h"
 #include "mainwindow.h"
 
@@ -30,29 +30,21 @@ private slots:
 
 private:
     std::unique_ptr<WorkFolder> m_folder;
-    QString m_previousDir;
-    QByteArray m_previousHome;
-    QStringList m_messages;
+    std::unique_ptr<FolderScope> m_scope;
+    MessageLog m_log;
 };
 
 void AppLock::init()
 {
-    m_messages.clear();
+    m_log.clear();
     m_folder = std::make_unique<WorkFolder>();
-    m_previousDir = QDir::currentPath();
-    QVERIFY(QDir::setCurrent(m_folder->dir.path()));
-    m_previousHome = qgetenv("HOME");
-    qputenv("HOME", m_folder->dir.path().toLocal8Bit());
-    Messages::setHandler([this](QWidget*, const QString& title, const QString& text) {
-        m_messages << title + ": " + text;
-    });
+    m_scope = std::make_unique<FolderScope>(m_folder->dir.path());
+    QVERIFY(m_scope->ok());
 }
 
 void AppLock::cleanup()
 {
-    Messages::setHandler({});
-    QDir::setCurrent(m_previousDir);
-    qputenv("HOME", m_previousHome);
+    m_scope.reset();
     m_folder.reset();
 }
 
@@ -79,10 +71,10 @@ void AppLock::busyFolderStartsNoBatch()
     auto other = std::make_unique<BatchFolderLock>(QDir::currentPath());
     QCOMPARE(other->tryLock(), BatchFolderLock::Result::Locked);
     run->click();
-    QTRY_COMPARE(m_messages.size(), 1);
+    QTRY_COMPARE(m_log.messages().size(), 1);
     QCOMPARE(started.size(), 0);
-    QVERIFY(m_messages[0].startsWith(
-        "Folder in use: The folder " + QDir::toNativeSeparators(QDir::currentPath()) +
+    QVERIFY(m_log.messages()[0].startsWith(
+        "Folder in use\nThe folder " + QDir::toNativeSeparators(QDir::currentPath()) +
         " is in use by another batch (process " + QString::number(QCoreApplication::applicationPid())));
     QCOMPARE(window.findChild<QLabel*>(status)->text(),
              QStringLiteral("Status: not started, the folder is in use by another batch"));
@@ -97,7 +89,7 @@ void AppLock::busyFolderStartsNoBatch()
     QVERIFY(ended.first().first().toBool());
     QVERIFY(QFileInfo::exists(QStringLiteral("output_general_stats.txt")));
     QVERIFY(!QFileInfo::exists(QLatin1String(BatchFolderLock::FileName)));
-    QCOMPARE(m_messages.size(), 1);
+    QCOMPARE(m_log.messages().size(), 1);
 }
 
 void AppLock::runnerIsRefusedWhileTheWindowRuns()
