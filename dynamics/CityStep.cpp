@@ -1,5 +1,6 @@
 // One hour of a city, as a list of its steps, and the counters of its days.
 
+#include "RunObserver.h"
 #include "Simulation.h"
 
 #include "../model/City.h"
@@ -246,14 +247,16 @@ void City::countPresence(int hour, int day)
     const bool extrasValid = m_extraCountEpoch == m_regEpoch;
     householdPresent = m_baseHousehold + (extrasValid ? m_extraHousehold : 0);
     businessPresent = m_baseBusiness + (extrasValid ? m_extraBusiness : 0);
-    writeLocationLines(hour, day);
+    if (m_observer)
+        m_observer->hourCounted(*this, hour, day);
 }
 
 void City::endDay()
 {
     newFractionP = static_cast<float>(static_cast<double>(newInfectedP) / population);
     newFractionS = static_cast<float>(static_cast<double>(newInfectedS) / population);
-    writeDailyLine();
+    if (m_observer)
+        m_observer->cityDayEnded(*this);
     newInfectedP = 0;
     newInfectedS = 0;
     newInCategory.fill(0);

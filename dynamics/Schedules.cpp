@@ -90,16 +90,17 @@ void Person::travelDecision()
             // The other cities, in order, with the running sum of their
             // attraction. With visitors on, the sums are not normalised and the
             // remainder up to 1 is the chance of a trip out of every city.
-            Simulation& sim = *homeCity->simulation;
             City* others[4];
             float sums[4];
             int n = 0;
             float sum = 0;
-            for (const auto& c : sim.cities) {
-                if (c.get() == homeCity)
+            for (City* c : homeCity->cities()) {
+                if (!c)
+                    break;
+                if (c == homeCity)
                     continue;
                 sum += c->attraction;
-                others[n] = c.get();
+                others[n] = c;
                 sums[n] = sum;
                 ++n;
             }
@@ -171,10 +172,11 @@ void City::workOutErrandDays()
         const std::uint8_t unplanned = weekend ? 10 : 8;
         days[0] = ErrandDay{{unplanned, unplanned, unplanned}, {0, 0, 0}, 0, {-1, -1, -1}, {-1, -1, -1}, 0, 0};
         const bool weekendDay = weekend != 0;
-        const bool distinctPossible = simulation->errandHoursPossible(weekendDay);
+        const ErrandHours& errandHours = m_shared->errandHours;
+        const bool distinctPossible = errandHours.possible(weekendDay);
         auto drawHour = [&]() {
             rt.advance();
-            return simulation->errandHourAt(weekendDay, rt.cursor);
+            return errandHours.at(weekendDay, rt.cursor);
         };
         for (int start = 1; start < RandomTable::Size; ++start) {
             // The cursor before the first draw; it only ever stands at 1 to 9999.
@@ -378,7 +380,7 @@ void City::createVisitors(int day)
         if (!withP && !withS)
             continue;
         const int age = drawVisitorAge(rt);
-        Person* v = simulation->newVisitor(age, this);
+        Person* v = m_shared->newVisitor(age, this);
         v->lodging = nullptr;
         v->chooseLodging();
         if (withP)

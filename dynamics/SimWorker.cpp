@@ -5,8 +5,8 @@
 
 #include "../model/SimConstants.h"
 
-SimWorker::SimWorker(SimulationHost* mainWindow, int jobs)
-    : QObject(nullptr), mainWindow(mainWindow), m_jobs(jobs)
+SimWorker::SimWorker(SimulationHost* host, int jobs)
+    : QObject(nullptr), host(host), m_jobs(jobs)
 {
     qRegisterMetaType<SimWorker*>("SimWorker*");
 }
@@ -16,9 +16,9 @@ void SimWorker::runSimulation()
     // The window holds back its writes to the record while a batch exists, so
     // the day count read here is the one every run is built with.
     const int days = SimConstants::instance()->days;
-    const BatchRecord batch = executeBatch(mainWindow, m_jobs);
+    const BatchRecord batch = executeBatch(host, m_jobs);
     m_runsStarted = static_cast<int>(batch.runs.size());
     m_runsCompleted = batch.completedCount();
-    summarizeBatch(batch, days, mainWindow);
+    summarizeBatch(batch, days, host);
     emit done(this);
 }

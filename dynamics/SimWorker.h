@@ -13,9 +13,11 @@ class SimulationHost;
 class SimWorker : public QObject {
     Q_OBJECT
 public:
-    explicit SimWorker(SimulationHost* mainWindow, int jobs = 1);
+    explicit SimWorker(SimulationHost* host, int jobs = 1);
 
-    SimulationHost* mainWindow;
+    // Whoever drives the batch (the main window, the command-line runner):
+    // source of the stop flag, receiver of the result series.
+    SimulationHost* host;
 
     // After done(): the runs that started, and those of them that completed.
     int runsStarted() const { return m_runsStarted; }

@@ -4,12 +4,7 @@
 
 #include "../model/SimConstants.h"
 
-#include <QFile>
-#include <QFileInfo>
-
 #include <atomic>
-#include <cerrno>
-#include <cstring>
 
 namespace {
 
@@ -45,15 +40,14 @@ Simulation::Simulation(int runNumber, SimulationHost* host)
     : runNumber(runNumber),
       randomTable(static_cast<int>(static_cast<unsigned>(SimConstants::instance()->seed) +
                                    static_cast<unsigned>(runNumber))),
-      mainWindow(host), m_days(SimConstants::instance()->days)
+      host(host), m_days(SimConstants::instance()->days)
 {
     countBuiltRun();
     build();
 }
 
 Simulation::Simulation(int runNumber, SimulationHost* host, const RandomTable& table)
-    : runNumber(runNumber), randomTable(table), mainWindow(host),
-      m_days(SimConstants::instance()->days)
+    : runNumber(runNumber), randomTable(table), host(host), m_days(SimConstants::instance()->days)
 {
     countBuiltRun();
     build();
@@ -61,9 +55,6 @@ Simulation::Simulation(int runNumber, SimulationHost* host, const RandomTable& t
 
 Simulation::~Simulation()
 {
-    for (std::FILE* f : {m_runFile, m_locationLog})
-        if (f)
-            std::fclose(f);
     --livingRuns;
 }
 
@@ -71,30 +62,12 @@ Simulation::~Simulation()
 // city 0 stopped, and the hour loop continues where the last city stopped.
 void Simulation::build()
 {
-    // Errand hours trunc(U(8, 20)) on weekdays and trunc(U(10, 21)) on weekend
-    // days, per table entry. A table that cannot give three distinct hours at
-    // all (every entry 1.0, for instance) would make the repeated draw endless;
-    // within one cycle every drawable entry (1 to 9999) comes up, so a table
-    // that can, does.
-    for (int weekend = 0; weekend < 2; ++weekend) {
-        const int lo = weekend ? 10 : 8;
-        const int hi = weekend ? 21 : 20;
-        bool seen[32] = {};
-        int distinct = 0;
-        for (int i = 1; i <= RandomTable::Size; ++i) {
-            const int hour = static_cast<int>(lo + static_cast<long double>(hi - lo) * randomTable.entries[i]);
-            m_errandHour[weekend][i] = static_cast<std::int8_t>(hour);
-            if (i < RandomTable::Size && !seen[hour - lo]) {
-                seen[hour - lo] = true;
-                ++distinct;
-            }
-        }
-        m_errandHoursPossible[weekend] = distinct >= 3;
-    }
+    m_observers.add(&m_files);
+    cityShared.errandHours.workOut(randomTable);
     const int count = SimConstants::instance()->cityCount;
     cities.reserve(count);
     for (int i = 0; i < count; ++i) {
-        cities.push_back(std::make_unique<City>(i, i == 0, this));
+        cities.push_back(std::make_unique<City>(i, i == 0, randomTable, cityShared, &m_observers));
         population += cities.back()->population;
         reportStatus(QStringLiteral("city %1 for run %2 generated").arg(i).arg(runNumber));
     }
@@ -104,13 +77,13 @@ void Simulation::build()
 
 void Simulation::reportStatus(const QString& text)
 {
-    if (mainWindow)
-        mainWindow->setStatusText(text);
+    if (host)
+        host->setStatusText(text);
 }
 
 bool Simulation::stopRequested() const
 {
-    return mainWindow && mainWindow->isStopRequested();
+    return host && host->isStopRequested();
 }
 
 bool Simulation::anyCityActive() const
@@ -121,25 +94,9 @@ bool Simulation::anyCityActive() const
     return false;
 }
 
-Person* Simulation::newVisitor(int age, City* city)
-{
-    const std::size_t number = m_visitors.size();
-    m_visitors.emplace_back(age, city);
-    Person* v = &m_visitors.back();
-    v->householdIndex = static_cast<std::int32_t>(-1 - static_cast<long long>(number));
-    return v;
-}
-
 void Simulation::run()
 {
-    m_runFile = createOutput(QStringLiteral("Run_no%1_output_general_stats.txt").arg(runNumber));
-    if (m_runFile)
-        std::fputs("Day  Population  Infected_total  Infected_p  Recovered_p  Infected_s  "
-                   "Recovered_s  Infected_p_only  Infected_s_only coinfected_s_p reinfected_s_p "
-                   "coinfected_p_s reinfected_p_s coinfected_sim\n",
-                   m_runFile);
-    for (auto& c : cities)
-        c->openOutputs();
+    m_observers.runStarted(*this);
 
     int lastDay = 0;
     for (int h = 0; anyCityActive() && !stopRequested(); ++h) {
@@ -179,74 +136,19 @@ void Simulation::endDay(int day)
     m_series.infectedP.push_back(infectedP);
     m_series.infectedS.push_back(infectedS);
     m_series.infectedTotal.push_back(infectedTotal);
-    if (m_runFile) {
-        const auto& t = cumulativeInCategory;
-        std::fprintf(m_runFile,
-                     "%d\t\t%d\t\t%d\t\t%d\t\t%d\t\t%d\t\t%d\t\t%d\t\t%d\t\t%d\t\t%d\t\t%d\t\t%d\t\t%d \n",
-                     day, population, infectedTotal, infectedP, recoveredTodayP, infectedS,
-                     recoveredTodayS, t[POnly], t[SOnly], t[CoinfectedSP], t[ReinfectedSP],
-                     t[CoinfectedPS], t[ReinfectedPS], t[CoinfectedSim]);
-    }
+    m_observers.dayEnded(*this, day);
     recoveredTodayP = 0;
     recoveredTodayS = 0;
-    if (mainWindow)
-        mainWindow->dayEnded(runNumber, day);
+    if (host)
+        host->dayEnded(runNumber, day);
 }
 
+// Each city's generations are closed in order, then the run's, over the days
+// the run reached.
 void Simulation::finish(int lastDay)
 {
-    closeOutput(m_runFile, QStringLiteral("Run_no%1_output_general_stats.txt").arg(runNumber));
-    for (auto& c : cities) {
-        c->closeOutputs();
-        c->writeGenerations();
-    }
-    writeReproductionFile(std::min(lastDay, m_days));
-}
-
-std::FILE* Simulation::createOutput(const QString& name)
-{
-    std::FILE* f = std::fopen(QFile::encodeName(name).constData(), "w");
-    if (!f) {
-        const QString message = QStringLiteral("Cannot create the output file %1 in %2: %3")
-                                    .arg(name, QFileInfo(name).absolutePath(),
-                                         QString::fromLocal8Bit(std::strerror(errno)));
-        m_outputErrors << message;
-        if (mainWindow)
-            mainWindow->reportOutputError(message);
-    } else {
-        m_createdFiles << name;
-    }
-    return f;
-}
-
-void Simulation::closeOutput(std::FILE*& file, const QString& name)
-{
-    if (!file)
-        return;
-    const bool failed = std::ferror(file) != 0;
-    const int err = errno;
-    const bool closeFailed = std::fclose(file) != 0;
-    file = nullptr;
-    if (failed || closeFailed) {
-        const QString message = QStringLiteral("Cannot write the output file %1: %2")
-                                    .arg(name, QString::fromLocal8Bit(std::strerror(err)));
-        m_outputErrors << message;
-        if (mainWindow)
-            mainWindow->reportOutputError(message);
-    }
-}
-
-// "locationCheck.txt" is one file per run that all cities write into through
-// one handle, opened by the first city and closed after the last.
-std::FILE* Simulation::locationLog()
-{
-    if (m_locationLogUsers++ == 0 && m_writeLocationLog)
-        m_locationLog = createOutput(QStringLiteral("locationCheck.txt"));
-    return m_locationLog;
-}
-
-void Simulation::releaseLocationLog()
-{
-    if (--m_locationLogUsers == 0)
-        closeOutput(m_locationLog, QStringLiteral("locationCheck.txt"));
+    m_observers.hoursEnded(*this);
+    for (auto& c : cities)
+        m_observers.generationsClosed(*c, c->closeGenerations());
+    m_observers.runEnded(*this, std::min(lastDay, m_days));
 }

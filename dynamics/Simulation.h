@@ -1,6 +1,8 @@
 #pragma once
 
 #include "DaySeries.h"
+#include "RunFiles.h"
+#include "RunObserver.h"
 
 #include "../model/City.h"
 #include "../model/RandomTable.h"
@@ -8,8 +10,6 @@
 #include <QStringList>
 
 #include <array>
-#include <cstdio>
-#include <deque>
 #include <memory>
 #include <vector>
 
@@ -36,7 +36,7 @@ public:
     Simulation& operator=(const Simulation&) = delete;
 
     // Steps every active city hour by hour until none is active or a stop is
-    // requested, and writes the run's files.
+    // requested, telling the observers (the run's files first) as it goes.
     void run();
     bool anyCityActive() const;
     bool stopRequested() const;
@@ -53,17 +53,12 @@ public:
     // Hands the series over to whoever outlives the run.
     DaySeries takeSeries() { return std::move(m_series); }
 
-    void writeReproductionFile(int generations);
-
-    // Output files: created through here so that a failure is reported once,
-    // with its reason, and the run goes on without the file.
-    std::FILE* createOutput(const QString& name);
-    void closeOutput(std::FILE*& file, const QString& name);
-    std::FILE* locationLog();
-    void releaseLocationLog();
-    const QStringList& outputErrors() const { return m_outputErrors; }
+    // Who follows the run: its statistics files and whoever else is added,
+    // told in that order. An observer outlives the run's run().
+    void addObserver(RunObserver* observer) { m_observers.add(observer); }
+    const QStringList& outputErrors() const { return m_files.outputErrors(); }
     // The files this run created, in the order it created them.
-    const QStringList& createdFiles() const { return m_createdFiles; }
+    const QStringList& createdFiles() const { return m_files.createdFiles(); }
 
     // Runs in memory now, and the most at any one time since the last reset:
     // a batch's memory is that of the runs it holds at once.
@@ -71,22 +66,10 @@ public:
     static int peakLiving();
     static void resetPeakLiving();
 
-    // Whether the table can give three distinct errand hours on weekdays or
-    // weekend days (it cannot when, for instance, every entry is 1.0).
-    bool errandHoursPossible(bool weekend) const { return m_errandHoursPossible[weekend ? 1 : 0]; }
-    // trunc(uniform(8, 20)) on weekdays, trunc(uniform(10, 21)) on weekend days:
-    // worked out once per table entry.
-    int errandHourAt(bool weekend, int cursor) const { return m_errandHour[weekend ? 1 : 0][cursor]; }
-
     // Runs of a batch executed side by side would all write the one
     // "locationCheck.txt"; only the run whose log a sequential batch leaves
     // behind (the last) writes it then.
-    void setWritesLocationLog(bool on) { m_writeLocationLog = on; }
-
-    // Visitors live as long as the run: a city's infected list may still refer
-    // to one after it has left.
-    Person* newVisitor(int age, City* city);
-    Person* visitor(std::size_t number) { return &m_visitors[number]; }
+    void setWritesLocationLog(bool on) { m_files.setWritesLocationLog(on); }
 
     int runNumber;
     // Filled before the cities are built; per-entry choices are worked out from
@@ -96,7 +79,9 @@ public:
     City::Shared cityShared;
     std::vector<std::unique_ptr<City>> cities;
     int population = 0;
-    SimulationHost* mainWindow;
+    // Whoever drives the run (the main window, the command-line runner, a
+    // test): receives status text and output errors; its stop flag is polled.
+    SimulationHost* host;
     std::array<int, InfectionCategoryCount> cumulativeInCategory{};
     int infectedP = 0;
     int infectedS = 0;
@@ -113,14 +98,7 @@ private:
 
     DaySeries m_series;
     int m_days; // the run's length, fixed when it is built
-    std::deque<Person> m_visitors;
-    std::FILE* m_runFile = nullptr;
-    std::FILE* m_locationLog = nullptr;
-    int m_locationLogUsers = 0;
-    bool m_writeLocationLog = true;
-    bool m_errandHoursPossible[2] = {true, true};
-    std::array<std::int8_t, RandomTable::Size + 1> m_errandHour[2]{};
-    QStringList m_outputErrors;
-    QStringList m_createdFiles;
+    RunFiles m_files;
+    RunObservers m_observers;
     bool m_completed = false;
 };

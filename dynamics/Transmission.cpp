@@ -270,7 +270,7 @@ City::PersonHandle City::foreignHandle(const Person* p) const
 
 Person* City::visitorOf(PersonHandle h) const
 {
-    return simulation->visitor(h & HandleIndexMask);
+    return &m_shared->visitors[h & HandleIndexMask];
 }
 
 void Person::releaseContacts()

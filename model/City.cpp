@@ -2,7 +2,6 @@
 
 #include "RandomTable.h"
 #include "SimConstants.h"
-#include "../dynamics/Simulation.h"
 
 #include <QDir>
 
@@ -11,9 +10,8 @@
 #include <cstdio>
 #include <omp.h>
 
-City::City(int index, bool isFirst, Simulation* simulation)
-    : index(index), hospital(0, 0, this), simulation(simulation),
-      m_randomTable(&simulation->randomTable), m_shared(&simulation->cityShared),
+City::City(int index, bool isFirst, RandomTable& table, Shared& shared, RunObserver* observer)
+    : index(index), hospital(0, 0, this), m_randomTable(&table), m_shared(&shared), m_observer(observer),
       m_days(SimConstants::instance()->days)
 {
     gathered.setPool(&m_shared->contacts);

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "ChunkedStore.h"
+#include "ErrandHours.h"
+#include "GenerationTable.h"
 #include "InfectedList.h"
 #include "InputTables.h"
 #include "RandomTable.h"
@@ -8,17 +10,26 @@
 
 #include <algorithm>
 #include <array>
+#include <deque>
 #include <memory>
-#include <cstdio>
 #include <vector>
 
-class Simulation;
+class RunObserver;
 
 // One region of a run: its households and their residents, its workplaces, its
 // hospital, the visitors of the day and the infection counters of its days.
 class City {
 public:
-    City(int index, bool isFirst, Simulation* simulation);
+    // What the cities of a run share (the run keeps it): they step one after
+    // another on one thread, and each city's busiest days come at its own
+    // time, so chunks of contacts and the scratch of a grouping need not be
+    // kept by every city at once. The run's visitors and errand hours too.
+    struct Shared;
+    // Builds city `index` of a run from the run's table (the first city also
+    // seeds the initial infections). The run keeps the table, what its cities
+    // share and the observer, and outlives the city; the observer is told of
+    // each hour and day the city steps.
+    City(int index, bool isFirst, RandomTable& table, Shared& shared, RunObserver* observer);
     City(const City&) = delete;
     City& operator=(const City&) = delete;
 
@@ -80,10 +91,9 @@ public:
     static constexpr int CodedVisitsFrom = 250000;
     void setCodedVisits(bool on);
 
-    // Output files of the run.
-    void openOutputs();
-    void closeOutputs();
-    void writeGenerations();
+    // Tallies the generations of the city's residents at the end of the run
+    // into the generation fields below, and returns them.
+    GenerationTable closeGenerations();
 
     // Access.
     Household& household(int position) { return households[position]; }
@@ -223,11 +233,6 @@ public:
         if (!(h & VisitorHandle))
             __builtin_prefetch(stateAt(h));
     }
-    // What the cities of a run share (the run keeps it): they step one after
-    // another on one thread, and each city's busiest days come at its own
-    // time, so chunks of contacts and the scratch of a grouping need not be
-    // kept by every city at once.
-    struct Shared;
     int peopleWithContacts = 0;
     void addContactBatch(Person& p, int start, float modifier);
     void dropContacts(Person& p);
@@ -271,20 +276,16 @@ public:
     std::vector<Person> residents;
     WorkplaceTypeTable workplaceTypes{};
     Location hospital;
-    Simulation* simulation;
     // The run's cities by index, for the people who travel between them
     // (Person::currentCityIndex); set once all of them are built.
     City* cityAt(int i) const { return m_cities[static_cast<std::size_t>(i)]; }
+    // The run's cities in order; the places past the last are null.
+    const std::array<City*, 4>& cities() const { return m_cities; }
     void knowCities(const std::vector<std::unique_ptr<City>>& all);
 private:
     PersonHandle foreignHandle(const Person* p) const;
     Person* visitorOf(PersonHandle h) const;
-public:
 
-    std::FILE* dailyFile = nullptr;
-    std::FILE* locationCheckFile = nullptr;
-
-private:
     void readWorkplaces();
     void layOutWorkplaces();
     void createHouseholds();
@@ -295,8 +296,6 @@ private:
     void planResidents(int day);
     void collectAllContacts(int hour, int day);
     void countPresence(int hour, int day);
-    void writeLocationLines(int hour, int day);
-    void writeDailyLine();
     void endDay();
 
     Person* registrant(int ordinal);
@@ -608,6 +607,7 @@ private:
     std::array<City*, 4> m_cities{};
     RandomTable* m_randomTable;
     Shared* m_shared;
+    RunObserver* m_observer;
     int m_days; // the run's length in days of the city, fixed when the run is built
     std::array<int, 14> m_firstOfType{};
     std::vector<std::int8_t> m_workplaceTypes;
@@ -630,6 +630,17 @@ private:
 };
 
 struct City::Shared {
+    ErrandHours errandHours;
+    // Visitors live as long as the run: a city's infected list may still
+    // refer to one after it has left.
+    std::deque<Person> visitors;
+    Person* newVisitor(int age, City* city)
+    {
+        const std::size_t number = visitors.size();
+        Person* v = &visitors.emplace_back(age, city);
+        v->householdIndex = static_cast<std::int32_t>(-1 - static_cast<long long>(number));
+        return v;
+    }
     ChunkedStore<PersonHandle>::Pool contacts;
     ChunkedStore<ContactBatch>::Pool batches;
     // The middle list of a grouping's passes, needed only while it runs.

@@ -1,7 +1,6 @@
 #include "SimConstants.h"
 
 #include "NumberReader.h"
-#include "../dynamics/Simulation.h"
 
 #include <QDir>
 

@@ -83,8 +83,11 @@ public:
     QStringList scaledWorkplaceFiles;
     QStringList unscaledWorkplaceFiles;
 
-    // The runs of the latest batch, in run order; emptying the list destroys them.
-    std::vector<std::unique_ptr<Simulation>> simulations;
+    // The runs of the latest batch, in run order; emptying the list destroys
+    // them. Whoever builds a run hands over its destruction with it, so the
+    // record needs to know nothing of what a run is.
+    using OwnedRun = std::unique_ptr<Simulation, void (*)(Simulation*)>;
+    std::vector<OwnedRun> simulations;
 
     ~SimConstants();
 

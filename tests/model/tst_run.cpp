@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cmath>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -28,6 +29,31 @@ const HouseholdShape OneAdult{0.05f, 1, 0};
 const HouseholdShape TwoAdults{0.35f, 2, 0};
 const HouseholdShape AdultAndChild{0.25f, 1, 1};
 const HouseholdShape ThreeAdults{0.75f, 3, 0};
+
+// Writes down what a run tells its observers; the hours counted are tallied
+// per city, so that the list stays short.
+class RecordingObserver : public RunObserver {
+public:
+    QStringList events;
+    std::map<int, int> hoursCounted;
+
+    void runStarted(const Simulation& run) override { events << QStringLiteral("run %1 started").arg(run.runNumber); }
+    void hourCounted(const City& city, int, int) override { ++hoursCounted[city.index]; }
+    void cityDayEnded(const City& city) override
+    {
+        events << QStringLiteral("city %1 day %2").arg(city.index).arg(city.dayCounter);
+    }
+    void dayEnded(const Simulation&, int day) override { events << QStringLiteral("day %1").arg(day); }
+    void hoursEnded(const Simulation&) override { events << QStringLiteral("hours ended"); }
+    void generationsClosed(const City& city, const GenerationTable& generations) override
+    {
+        events << QStringLiteral("city %1 generations %2").arg(city.index).arg(generations.sizeP.size());
+    }
+    void runEnded(const Simulation&, int generations) override
+    {
+        events << QStringLiteral("run ended, %1 generations").arg(generations);
+    }
+};
 
 // 0.15 puts an adult at list position 1, a workplace of type 1.
 std::vector<float> cityDraws(const std::vector<HouseholdShape>& households, float work = 0.15f)
@@ -151,6 +177,8 @@ private slots:
     void cleanup() { resetConstants(); }
 
     void hoursAndDaysOfARun();
+    void observersFollowTheRun_data();
+    void observersFollowTheRun();
     void everybodyIsCountedSomewhere();
     void weekendDays_data();
     void weekendDays();
@@ -212,6 +240,48 @@ void RunTest::hoursAndDaysOfARun()
     QCOMPARE(lineCount("Run_3_City_no0_dailyStatistics.txt"), 1 + 2);
     // Two lines per hour of the city.
     QCOMPARE(lineCount("locationCheck.txt"), 2 * 48);
+    QVERIFY(host.errors.isEmpty());
+}
+
+// Two cities, the second never reached: it steps no hour and ends no day, but
+// its generations are closed with the first's. A stop ends the hours at
+// once; the run's generations are those of the days it reached.
+void RunTest::observersFollowTheRun_data()
+{
+    QTest::addColumn<QString>("stopAt");
+    QTest::addColumn<int>("hours");
+    QTest::addColumn<QStringList>("events");
+    QTest::newRow("whole run") << QString() << 3 * 24
+                               << QStringList{"run 0 started", "city 0 day 1", "day 1", "city 0 day 2", "day 2",
+                                              "city 0 day 3", "day 3", "hours ended", "city 0 generations 3",
+                                              "city 1 generations 3", "run ended, 3 generations"};
+    QTest::newRow("stopped in day 2") << statusAt(0, 2, 10) << 24 + 9
+                                      << QStringList{"run 0 started", "city 0 day 1", "day 1", "hours ended",
+                                                     "city 0 generations 3", "city 1 generations 3",
+                                                     "run ended, 2 generations"};
+}
+
+void RunTest::observersFollowTheRun()
+{
+    QFETCH(QString, stopAt);
+    QFETCH(int, hours);
+    QFETCH(QStringList, events);
+    TinyWorld world(3);
+    QVERIFY(world.ok());
+    SimConstants& k = *SimConstants::instance();
+    k.cityCount = 2;
+    k.travelEnabled = 0;
+    k.days = 3;
+    RecordingHost host;
+    host.stopAt = stopAt;
+    Simulation sim(0, &host);
+    RecordingObserver observer;
+    sim.addObserver(&observer);
+    sim.run();
+    QCOMPARE(observer.events, events);
+    QCOMPARE(observer.hoursCounted, (std::map<int, int>{{0, hours}}));
+    // The files heard the same: two location lines per hour counted.
+    QCOMPARE(lineCount("locationCheck.txt"), 2 * hours);
     QVERIFY(host.errors.isEmpty());
 }
 
@@ -581,8 +651,8 @@ void RunTest::contactHandlesNameEveryKindOfPerson()
         for (Person& p : c->residents)
             people.push_back(&p);
     QVERIFY(!first.residents.empty() && !second.residents.empty());
-    people.push_back(sim.newVisitor(30, &first));
-    people.push_back(sim.newVisitor(40, &second));
+    people.push_back(sim.cityShared.newVisitor(30, &first));
+    people.push_back(sim.cityShared.newVisitor(40, &second));
     for (City* maker : {&first, &second}) {
         const City::HandleMaker handleOf = maker->handleMaker();
         for (Person* p : people) {
@@ -929,7 +999,7 @@ void RunTest::cityActivatedByAnEarlierCityStepsFromHourOne()
     listInfected(clock);
     const int start = clock.hoursInfectedP;
     RecordingHost host;
-    sim.mainWindow = &host;
+    sim.host = &host;
     std::vector<long long> ticks;
     int clockAfterHour8 = 0;
     host.onStatus = [&](const QString& text) {
@@ -968,7 +1038,7 @@ void RunTest::cityActivatedByALaterCityStepsFromHourTwo()
     listInfected(clock);
     const int start = clock.hoursInfectedP;
     RecordingHost host;
-    sim.mainWindow = &host;
+    sim.host = &host;
     std::vector<long long> ticks;
     int clockAfterHour8 = 0;
     host.onStatus = [&](const QString& text) {
@@ -1004,7 +1074,7 @@ void RunTest::clockEndingInTheDayIsExactHourByHour()
     City& city = *sim.cities[0];
     Person& p = city.residents[0];
     RecordingHost host;
-    sim.mainWindow = &host;
+    sim.host = &host;
     int atEnd = 0;
     host.onStatus = [&](const QString& text) {
         if (text == statusAt(0, 1, endHour + 1))
@@ -1029,7 +1099,7 @@ void RunTest::exposureSeesTheClockOfItsHour()
     Simulation& sim = *run;
     Person& p = sim.cities[0]->residents[0];
     RecordingHost host;
-    sim.mainWindow = &host;
+    sim.host = &host;
     std::vector<int> hours;
     std::vector<int> days;
     host.onStatus = [&](const QString& text) {
@@ -1100,7 +1170,7 @@ void RunTest::travellerMeetsTheVisitedCitysLatestRegistration()
 
     RecordingHost host;
     host.stopAt = statusAt(0, 1, 21);
-    sim.mainWindow = &host;
+    sim.host = &host;
     sim.run();
     QCOMPARE(t.absence, std::int8_t(1));
     QCOMPARE(b.locationAt(19) == &hosts, false);
@@ -1308,7 +1378,7 @@ void RunTest::travellerIsListedOnceInAFinishedCity()
             cursorAt21 = rt.cursor;
     };
     host.stopAt = statusAt(0, 2, 22);
-    sim.mainWindow = &host;
+    sim.host = &host;
     sim.run();
     QVERIFY(!visited.isActive());
     QVERIFY(cursorAt20 > 0);
