@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QKeySequence>
 #include <QListWidget>
 #include <QMessageBox>
@@ -106,8 +107,16 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new Ui::MainWi
 
     // The figures under each plot line up in columns; earlier results and
     // the paired comparison appear once there is something to show.
+    // (Some platforms offer no fixed font of their own: ask for any font of
+    // fixed pitch then.)
+    QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    if (!QFontInfo(fixed).fixedPitch()) {
+        fixed.setFamily(QStringLiteral("monospace"));
+        fixed.setStyleHint(QFont::TypeWriter);
+        fixed.setFixedPitch(true);
+    }
     for (RunPage page : {RunPage::ReproductionNumber, RunPage::Parameters, RunPage::LocationModifiers}) {
-        figuresLabel(page)->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+        figuresLabel(page)->setFont(fixed);
         figuresLabel(page)->hide();
     }
     ui->keptResultsBox->hide();
@@ -1101,21 +1110,22 @@ void MainWindow::showPairedComparison()
     for (std::size_t i = 0; i < c.runNumbers.size(); ++i)
         perRun << tr("run %1: %2").arg(c.runNumbers[i]).arg(qRound64(c.averted[i]));
     ui->pairedSummary->setText(
-        tr("%1 minus the plot, people infected with either virus over the days, run by run: "
-           "%2\n%3")
-            .arg(resultName(*partner), perRun.join(QStringLiteral(", ")), comparisonLine(c)));
+        tr("%1 minus the plot (people infected with either virus over %2 days), run by run: "
+           "%3\n%4")
+            .arg(resultName(*partner), settingValue(m_pageResult->settings, QStringLiteral("days")),
+                 perRun.join(QStringLiteral(", ")), comparisonLine(c)));
 
     QCPGraph* mean = target->addGraph();
     ResultPlots::setDailyData(mean, days.mean);
     mean->setPen(QPen(Qt::black, 1.5));
-    mean->setName(tr("Mean of the %n paired run(s)", nullptr, static_cast<int>(c.runNumbers.size())));
+    mean->setName(tr("Mean of the paired runs"));
     if (days.runNumbers.size() >= 2)
         ResultPlots::addBand(target, days.band, Qt::darkGray,
                              days.band.percentiles ? tr("10th to 90th percentile of the paired runs")
                                                    : tr("Lowest to highest paired run"));
     target->legend->setVisible(true);
     target->xAxis->setLabel(tr("Day"));
-    target->yAxis->setLabel(tr("%1 minus the plot, daily new infections").arg(resultName(*partner)));
+    target->yAxis->setLabel(tr("Difference, daily new infections"));
     target->rescaleAxes();
     target->show();
     target->replot();

@@ -103,6 +103,7 @@ void LoadDialog::showSettings(int row, const QString& path)
         QLineEdit* name = plotNameEdits[size_t(row)];
         if (name->text().trimmed().isEmpty()) {
             name->setText(sidecarPlotName(sidecar).left(name->maxLength()));
+            name->setCursorPosition(0);
             takePlotName(row);
         }
         break;

@@ -12,6 +12,7 @@
 #include "dynamics/BatchReport.h"
 #include "dynamics/Simulation.h"
 #include "results/FileDialog.h"
+#include "results/SeriesSidecar.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -120,6 +121,8 @@ private slots:
 
     void bandsAndFigures_data();
     void bandsAndFigures();
+    void tutorialPlotsCarryFigures_data();
+    void tutorialPlotsCarryFigures();
     void exportedTableReadsBackAsPlotted();
     void exportedImage_data();
     void exportedImage();
@@ -216,6 +219,28 @@ void ResultsTest::bandsAndFigures()
         screenshot("bands-and-figures-10-runs");
 }
 
+void ResultsTest::tutorialPlotsCarryFigures_data()
+{
+    QTest::addColumn<QString>("startButton");
+    QTest::addColumn<QString>("figures");
+    QTest::newRow("Reproduction Number") << "startSim" << "plotFiguresRN";
+    QTest::newRow("Location Modifiers") << "startLocSim" << "plotFiguresLocMod";
+}
+
+// The tutorial runs are single runs: no band, but their figures.
+void ResultsTest::tutorialPlotsCarryFigures()
+{
+    QFETCH(QString, startButton);
+    QFETCH(QString, figures);
+    QSignalSpy ended(m_window.get(), &MainWindow::batchEnded);
+    find<QPushButton>(startButton.toLatin1().constData())->click();
+    QVERIFY(ended.wait(BatchTimeoutMs));
+    auto* label = find<QLabel>(figures.toLatin1().constData());
+    QVERIFY(!label->isHidden());
+    QVERIFY2(label->text().contains("Runs: 1; population"), qPrintable(label->text()));
+    QVERIFY(find<QLabel>("plotFiguresMain")->isHidden());
+}
+
 // The exported table holds what the plot shows, day by day, and one column
 // per run whose average is the plotted one.
 void ResultsTest::exportedTableReadsBackAsPlotted()
@@ -245,6 +270,15 @@ void ResultsTest::exportedTableReadsBackAsPlotted()
     QCOMPARE(settingValue(table.settings, "runs"), QStringLiteral("3"));
     QVERIFY(settingValue(table.settings, "program").startsWith("Flu EPIVEX"));
     QCOMPARE(settingValue(table.settings, "input_checksum").size(), 64);
+
+    // What a save writes beside the series: the same batch.
+    SeriesSidecar sidecar;
+    QVERIFY(m_window->describeSeries(sidecar));
+    QCOMPARE(sidecar.seed, 999);
+    QCOMPARE(sidecar.runs, 3);
+    QCOMPARE(sidecar.completedRuns, 3);
+    QCOMPARE(sidecar.population.size(), 3);
+    QCOMPARE(sidecar.inputChecksum, settingValue(table.settings, "input_checksum"));
 
     // A folder that is not there: a message saying so, nothing written.
     FileDialog::setNextFileName(m_folder->filePath("missing/batch.csv"));
@@ -347,7 +381,8 @@ void ResultsTest::pairedComparisonOfMatchingResults()
     list->item(0)->setCheckState(Qt::Checked);
     QVERIFY(!box->isHidden());
     const QString summary = find<QLabel>("pairedSummary")->text();
-    QVERIFY2(QRegularExpression("^Result 1 minus the plot, .*run 0: -?\\d+, run 1: -?\\d+, run 2: -?\\d+\\n"
+    QVERIFY2(QRegularExpression("^Result 1 minus the plot \\(people infected with either virus over 100 days\\), "
+                                "run by run: run 0: -?\\d+, run 1: -?\\d+, run 2: -?\\d+\\n"
                                 "averted: mean -?\\d+\\.\\d, lowest -?\\d+, highest -?\\d+ of 3 paired runs$")
                  .match(summary)
                  .hasMatch(),
