@@ -31,9 +31,9 @@
 #include <QShortcut>
 #include <QStatusBar>
 #include <QTemporaryFile>
-#include <QWheelEvent>
 #include <QThread>
 #include <QTimer>
+#include <QWheelEvent>
 #include <qcustomplot.h>
 
 #include <cstdio>
@@ -115,7 +115,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new Ui::MainWi
         fixed.setStyleHint(QFont::TypeWriter);
         fixed.setFixedPitch(true);
     }
-    for (RunPage page : {RunPage::ReproductionNumber, RunPage::Parameters, RunPage::LocationModifiers}) {
+    for (RunPage page :
+         {RunPage::ReproductionNumber, RunPage::Parameters, RunPage::LocationModifiers}) {
         figuresLabel(page)->setFont(fixed);
         figuresLabel(page)->hide();
     }
@@ -984,7 +985,8 @@ QString MainWindow::resultSummary(const BatchResult& result) const
         parts << tr("antivirals");
     if (value("absenteeism") != QLatin1String("none"))
         parts << value("absenteeism");
-    if (value("workplace_modifier") != QLatin1String("1") || value("errand_modifier") != QLatin1String("1"))
+    if (value("workplace_modifier") != QLatin1String("1") ||
+        value("errand_modifier") != QLatin1String("1"))
         parts << tr("workplace %1, errands %2")
                      .arg(value("workplace_modifier"), value("errand_modifier"));
     parts << tr("%1 shedding").arg(value("shedding_profile"));
@@ -1004,8 +1006,8 @@ void MainWindow::fillKeptResultsList()
     QSignalBlocker blocker(ui->keptResults);
     ui->keptResults->clear();
     for (const BatchResult& kept : m_keptResults) {
-        auto* item = new QListWidgetItem(
-            tr("%1: %2").arg(resultName(kept), resultSummary(kept)), ui->keptResults);
+        auto* item = new QListWidgetItem(tr("%1: %2").arg(resultName(kept), resultSummary(kept)),
+                                         ui->keptResults);
         item->setToolTip(kept.caption);
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
         item->setCheckState(kept.overlaid ? Qt::Checked : Qt::Unchecked);
@@ -1053,7 +1055,8 @@ void MainWindow::drawOverlays()
         if (!kept.overlaid)
             continue;
         const QColor colour = colours[i % MaxKeptResults];
-        const auto add = [&](const std::vector<int>& mean, const QString& name, Qt::PenStyle style) {
+        const auto add = [&](const std::vector<int>& mean, const QString& name,
+                             Qt::PenStyle style) {
             QCPGraph* graph = target->addGraph();
             ResultPlots::setDailyData(graph, std::vector<double>(mean.begin(), mean.end()));
             graph->setPen(QPen(colour, 1.5, style));
@@ -1121,8 +1124,9 @@ void MainWindow::showPairedComparison()
     mean->setName(tr("Mean of the paired runs"));
     if (days.runNumbers.size() >= 2)
         ResultPlots::addBand(target, days.band, Qt::darkGray,
-                             days.band.percentiles ? tr("10th to 90th percentile of the paired runs")
-                                                   : tr("Lowest to highest paired run"));
+                             days.band.percentiles
+                                 ? tr("10th to 90th percentile of the paired runs")
+                                 : tr("Lowest to highest paired run"));
     target->legend->setVisible(true);
     target->xAxis->setLabel(tr("Day"));
     target->yAxis->setLabel(tr("Difference, daily new infections"));
@@ -1194,8 +1198,8 @@ void MainWindow::on_exportImage_clicked()
     QString error;
     if (suffix == QLatin1String("png")) {
         QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || !target->toPixmap(width, height).save(&file, "PNG") ||
-            !file.commit())
+        if (!file.open(QIODevice::WriteOnly) ||
+            !target->toPixmap(width, height).save(&file, "PNG") || !file.commit())
             error = file.errorString();
     } else {
         // The PDF writer takes a file name: write beside the target and put

@@ -465,8 +465,9 @@ PairedDays pairedDays(const BatchCurves& earlier, const BatchCurves& current)
     PairedDays paired;
     const int days = std::min(earlier.days, current.days);
     for (const RunCurve& run : current.runs) {
-        const auto partner = std::find_if(earlier.runs.begin(), earlier.runs.end(),
-                                          [&](const RunCurve& e) { return e.runNumber == run.runNumber; });
+        const auto partner =
+            std::find_if(earlier.runs.begin(), earlier.runs.end(),
+                         [&](const RunCurve& e) { return e.runNumber == run.runNumber; });
         if (partner == earlier.runs.end())
             continue;
         std::vector<double> difference;
@@ -482,7 +483,8 @@ PairedDays pairedDays(const BatchCurves& earlier, const BatchCurves& current)
         double sum = 0;
         for (const std::vector<double>& run : paired.difference)
             sum += run[j];
-        paired.mean.push_back(paired.difference.empty() ? 0.0 : sum / double(paired.difference.size()));
+        paired.mean.push_back(paired.difference.empty() ? 0.0
+                                                        : sum / double(paired.difference.size()));
     }
     paired.band = bandOf(paired.difference, days);
     return paired;

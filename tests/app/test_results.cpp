@@ -381,9 +381,10 @@ void ResultsTest::pairedComparisonOfMatchingResults()
     list->item(0)->setCheckState(Qt::Checked);
     QVERIFY(!box->isHidden());
     const QString summary = find<QLabel>("pairedSummary")->text();
-    QVERIFY2(QRegularExpression("^Result 1 minus the plot \\(people infected with either virus over 100 days\\), "
-                                "run by run: run 0: -?\\d+, run 1: -?\\d+, run 2: -?\\d+\\n"
-                                "averted: mean -?\\d+\\.\\d, lowest -?\\d+, highest -?\\d+ of 3 paired runs$")
+    QVERIFY2(QRegularExpression(
+                 "^Result 1 minus the plot \\(people infected with either virus over 100 days\\), "
+                 "run by run: run 0: -?\\d+, run 1: -?\\d+, run 2: -?\\d+\\n"
+                 "averted: mean -?\\d+\\.\\d, lowest -?\\d+, highest -?\\d+ of 3 paired runs$")
                  .match(summary)
                  .hasMatch(),
              qPrintable(summary));

@@ -338,7 +338,8 @@ void BatchReportTest::dailyBand_data()
     QTest::addColumn<double>("lower");
     QTest::addColumn<double>("upper");
     QTest::addColumn<bool>("percentiles");
-    QTest::newRow("two runs: lowest to highest") << std::vector<double>{7, 3} << 3.0 << 7.0 << false;
+    QTest::newRow("two runs: lowest to highest")
+        << std::vector<double>{7, 3} << 3.0 << 7.0 << false;
     QTest::newRow("nine runs: still lowest to highest")
         << std::vector<double>{5, 1, 9, 2, 2, 2, 2, 2, 2} << 1.0 << 9.0 << false;
     QTest::newRow("ten runs: 10th to 90th percentile")
@@ -388,8 +389,7 @@ void BatchReportTest::pairedDaysByRunNumber()
     const BatchCurves current = curves({{2, {1, 6, 3}}, {0, {4, 2, 0}}});
     const PairedDays paired = pairedDays(earlier, current);
     QCOMPARE(paired.runNumbers, (std::vector<int>{2, 0}));
-    QCOMPARE(paired.difference,
-             (std::vector<std::vector<double>>{{5, 0, -3}, {0, 6, 2}}));
+    QCOMPARE(paired.difference, (std::vector<std::vector<double>>{{5, 0, -3}, {0, 6, 2}}));
     QCOMPARE(paired.mean, (std::vector<double>{2.5, 3, -0.5}));
     QCOMPARE(paired.band.lower, (std::vector<double>{0, 0, -3}));
     QCOMPARE(paired.band.upper, (std::vector<double>{5, 6, 2}));

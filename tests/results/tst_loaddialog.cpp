@@ -301,7 +301,7 @@ void TestLoadDialog::settingsOfASavedFile_data()
 {
     QTest::addColumn<QByteArray>("sidecar"); // "" for none, "written", or the bytes of a broken one
     QTest::addColumn<QString>("nameBefore");
-    QTest::addColumn<QString>("shown");     // the start of what the dialog says of the file
+    QTest::addColumn<QString>("shown"); // the start of what the dialog says of the file
     QTest::addColumn<QString>("nameAfter");
     QTest::newRow("settings, name left empty")
         << QByteArray("written") << ""
@@ -309,7 +309,8 @@ void TestLoadDialog::settingsOfASavedFile_data()
         << "virus 1, R1 1.8, R2 1.3, vaccination 1, 3 runs";
     QTest::newRow("settings, a name of the user's own")
         << QByteArray("written") << "With vaccine"
-        << "Result 1 (s.data):\nvirus 1, average of 3 of 3 run(s), seed 777" << "With vaccine";
+        << "Result 1 (s.data):\nvirus 1, average of 3 of 3 run(s), seed 777"
+        << "With vaccine";
     QTest::newRow("no sidecar") << QByteArray() << ""
                                 << "Result 1 (s.data): saved without a record of its settings."
                                 << "";
@@ -351,10 +352,12 @@ void TestLoadDialog::settingsOfASavedFile()
     QVERIFY2(said.startsWith(shown), qPrintable(said));
     QCOMPARE(rowOf(dialog, 1).name->text(), nameAfter);
 
-    if (!qEnvironmentVariableIsEmpty("FLU_SCREENSHOT_DIR") && sidecar == "written" && nameBefore.isEmpty()) {
+    if (!qEnvironmentVariableIsEmpty("FLU_SCREENSHOT_DIR") && sidecar == "written" &&
+        nameBefore.isEmpty()) {
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-        dialog.grab().save(qEnvironmentVariable("FLU_SCREENSHOT_DIR") + QStringLiteral("/load-dialog-sidecar.png"));
+        dialog.grab().save(qEnvironmentVariable("FLU_SCREENSHOT_DIR") +
+                           QStringLiteral("/load-dialog-sidecar.png"));
     }
 
     const auto curves = draw(dialog);
