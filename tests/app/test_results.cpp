@@ -315,6 +315,8 @@ void ResultsTest::exportedImage()
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.read(magic.size()), magic);
     QVERIFY(file.size() > 1000);
+    if (!qEnvironmentVariableIsEmpty("FLU_SCREENSHOT_DIR"))
+        QFile::copy(path, qEnvironmentVariable("FLU_SCREENSHOT_DIR") + "/exported-" + name);
     // Nothing left over beside it.
     QCOMPARE(QDir(m_folder->path()).entryList({name + "*"}, QDir::Files), QStringList{name});
 }
