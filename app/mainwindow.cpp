@@ -3,35 +3,44 @@
 
 #include "FluVersion.h"
 #include "Messages.h"
+#include "ResultPlots.h"
 #include "RunDefaults.h"
 #include "RunsAtATime.h"
 
 #include "dynamics/Simulation.h"
 #include "model/InputTables.h"
 #include "model/SimConstants.h"
+#include "results/SeriesSidecar.h"
 
 #include <QCloseEvent>
 #include <QColor>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QKeySequence>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QPalette>
 #include <QPen>
 #include <QProgressBar>
+#include <QSaveFile>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QStatusBar>
-#include <QWheelEvent>
+#include <QTemporaryFile>
 #include <QThread>
 #include <QTimer>
+#include <QWheelEvent>
 #include <qcustomplot.h>
 
 #include <cstdio>
 #include <memory>
 
 #if defined(FLU_HAVE_RESULTS_UI)
+#include "results/FileDialog.h"
 #include "results/LoadDialog.h"
 #include "results/SaveDialog.h"
 #endif
@@ -95,6 +104,26 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new Ui::MainWi
 
     locationModifierRun = false;
     ui->savePlots->setEnabled(false);
+
+    // The figures under each plot line up in columns; earlier results and
+    // the paired comparison appear once there is something to show.
+    // (Some platforms offer no fixed font of their own: ask for any font of
+    // fixed pitch then.)
+    QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    if (!QFontInfo(fixed).fixedPitch()) {
+        fixed.setFamily(QStringLiteral("monospace"));
+        fixed.setStyleHint(QFont::TypeWriter);
+        fixed.setFixedPitch(true);
+    }
+    for (RunPage page :
+         {RunPage::ReproductionNumber, RunPage::Parameters, RunPage::LocationModifiers}) {
+        figuresLabel(page)->setFont(fixed);
+        figuresLabel(page)->hide();
+    }
+    ui->keptResultsBox->hide();
+    ui->pairedBox->hide();
+    updateExportButtons();
+    connect(ui->keptResults, &QListWidget::itemChanged, this, &MainWindow::keptResultChanged);
 
     // Runs side by side give the same files as one at a time; one per core
     // is as fast as it gets, if memory allows.
@@ -623,6 +652,8 @@ void MainWindow::startBatch(RunPage page)
 
     copyPageSettings(page);
     m_batchSettings = batchDescription();
+    m_batchSettingList = settingsOf(*SimConstants::instance());
+    m_batchChecksum = inputChecksum(*SimConstants::instance());
     m_batchInputs = pageInputs(page);
 
     // Index d holds day d; day 0 stays 0.
@@ -779,7 +810,32 @@ void MainWindow::endSimulation(SimWorker* worker)
                                  : tr("Stopped: the average of the %1 runs that completed.\n")
                                        .arg(runsCompleted));
 
-    redrawActivePlot();
+    // What the batch leaves: the last completed result (for a save's
+    // sidecar) and, on the parameter page, the result on the plot; the one
+    // it replaces joins the earlier results.
+    const BatchCurves curves = worker ? worker->curves() : BatchCurves{};
+    BatchResult result{0, caption.text, m_batchSettingList, m_batchChecksum, curves, false};
+    if (completed)
+        m_lastResult = result;
+    else
+        m_lastResult.reset();
+    if (m_activePage == RunPage::Parameters) {
+        if (m_pageResult)
+            keepResult(std::move(*m_pageResult));
+        m_pageResult.reset();
+        if (completed) {
+            result.number = ++m_resultCount;
+            m_pageResult = std::move(result);
+        }
+    }
+
+    redrawActivePlot(curves);
+    showFigures(m_activePage, curves, completed);
+    if (m_activePage == RunPage::Parameters) {
+        fillKeptResultsList();
+        showPairedComparison();
+    }
+    updateExportButtons();
 
     activeRunButton->setText(tr("Start Simulation"));
     activeStatusLabel->setText(tr("Status:Not running"));
@@ -818,10 +874,12 @@ void MainWindow::endSimulation(SimWorker* worker)
     }
 }
 
-void MainWindow::redrawActivePlot()
+void MainWindow::redrawActivePlot(const BatchCurves& curves)
 {
     QCustomPlot* target = activePlot;
     target->clearGraphs();
+    // The bands and overlays of the plot's previous batch go too.
+    target->clearPlottables();
     QCPGraph* first = target->addGraph();
     QCPGraph* second = target->addGraph();
     if (locationModifierRun) {
@@ -841,9 +899,353 @@ void MainWindow::redrawActivePlot()
     target->legend->setVisible(true);
     target->xAxis->setLabel(tr("Day"));
     target->yAxis->setLabel(tr("Daily Number of Newly Infected"));
+    drawSpread(m_activePage, curves);
+    if (m_activePage == RunPage::Parameters)
+        drawOverlays();
     target->rescaleAxes();
     updatePlotCaption(m_activePage);
     target->replot();
+}
+
+// ---------------------------------------------------------------------------
+// Spread across runs, summary figures, earlier results and exports
+
+void MainWindow::drawSpread(RunPage page, const BatchCurves& curves)
+{
+    // One run has no spread; the averaged curves are drawn as they always were.
+    if (curves.runs.size() < 2)
+        return;
+    QCustomPlot* target = plot(page);
+    if (target->graphCount() < 2)
+        return;
+    const auto band = [&](QCPGraph* graph, const std::vector<int> RunCurve::*curve) {
+        const DailyBand spread = bandOf(curves, curve);
+        const QString name = spread.percentiles
+                                 ? tr("%1: 10th to 90th percentile of the runs").arg(graph->name())
+                                 : tr("%1: lowest to highest run").arg(graph->name());
+        ResultPlots::addBand(target, spread, graph->pen().color(), name);
+    };
+    if (page == RunPage::LocationModifiers && locationModifierRun) {
+        // The baseline is one fixed run; only this batch's curve has a spread.
+        band(target->graph(1), &RunCurve::total);
+    } else {
+        band(target->graph(0), &RunCurve::virus1);
+        band(target->graph(1), &RunCurve::virus2);
+    }
+}
+
+QLabel* MainWindow::figuresLabel(RunPage page) const
+{
+    switch (page) {
+    case RunPage::ReproductionNumber:
+        return ui->plotFiguresRN;
+    case RunPage::LocationModifiers:
+        return ui->plotFiguresLocMod;
+    case RunPage::Parameters:
+        break;
+    }
+    return ui->plotFiguresMain;
+}
+
+void MainWindow::showFigures(RunPage page, const BatchCurves& curves, bool shown)
+{
+    QLabel* label = figuresLabel(page);
+    if (!shown || curves.runs.empty()) {
+        label->clear();
+        label->hide();
+        return;
+    }
+    const QStringList table = figuresTable(figuresOf(curves));
+    label->setText(tr("Summary of the runs: the mean, with the lowest and the highest run in "
+                      "brackets\n%1")
+                       .arg(table.join(QLatin1Char('\n'))));
+    label->show();
+}
+
+QString MainWindow::resultName(const BatchResult& result) const
+{
+    return tr("Result %1").arg(result.number);
+}
+
+// A short line of what sets a result apart, for the list and its legend.
+QString MainWindow::resultSummary(const BatchResult& result) const
+{
+    const BatchSettings& s = result.settings;
+    const auto value = [&s](const char* name) { return settingValue(s, QLatin1String(name)); };
+    const auto yes = [&](const char* name) { return value(name) == QLatin1String("yes"); };
+    QStringList parts;
+    parts << tr("R1 %1, R2 %2")
+                 .arg(value("reproduction_number_virus_1"), value("reproduction_number_virus_2"));
+    if (yes("vaccination_virus_1") || yes("vaccination_virus_2"))
+        parts << (yes("vaccination_virus_1") && yes("vaccination_virus_2")
+                      ? tr("vaccination against both viruses")
+                  : yes("vaccination_virus_1") ? tr("vaccination against virus 1")
+                                               : tr("vaccination against virus 2"));
+    if (yes("antivirals"))
+        parts << tr("antivirals");
+    if (value("absenteeism") != QLatin1String("none"))
+        parts << value("absenteeism");
+    if (value("workplace_modifier") != QLatin1String("1") ||
+        value("errand_modifier") != QLatin1String("1"))
+        parts << tr("workplace %1, errands %2")
+                     .arg(value("workplace_modifier"), value("errand_modifier"));
+    parts << tr("%1 shedding").arg(value("shedding_profile"));
+    parts << tr("%1 runs of %2 days, seed %3").arg(value("runs"), value("days"), value("seed"));
+    return parts.join(QStringLiteral("; "));
+}
+
+void MainWindow::keepResult(BatchResult&& result)
+{
+    m_keptResults.push_front(std::move(result));
+    while (static_cast<int>(m_keptResults.size()) > MaxKeptResults)
+        m_keptResults.pop_back();
+}
+
+void MainWindow::fillKeptResultsList()
+{
+    QSignalBlocker blocker(ui->keptResults);
+    ui->keptResults->clear();
+    for (const BatchResult& kept : m_keptResults) {
+        auto* item = new QListWidgetItem(tr("%1: %2").arg(resultName(kept), resultSummary(kept)),
+                                         ui->keptResults);
+        item->setToolTip(kept.caption);
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
+        item->setCheckState(kept.overlaid ? Qt::Checked : Qt::Unchecked);
+    }
+    ui->keptResultsBox->setVisible(!m_keptResults.empty());
+}
+
+void MainWindow::keptResultChanged(QListWidgetItem* item)
+{
+    const int row = ui->keptResults->row(item);
+    if (row < 0 || row >= static_cast<int>(m_keptResults.size()))
+        return;
+    m_keptResults[std::size_t(row)].overlaid = item->checkState() == Qt::Checked;
+    QCustomPlot* target = ui->displayPlotMain;
+    drawOverlays();
+    target->rescaleAxes();
+    target->replot();
+    showPairedComparison();
+}
+
+void MainWindow::on_clearKeptResults_clicked()
+{
+    m_keptResults.clear();
+    fillKeptResultsList();
+    drawOverlays();
+    ui->displayPlotMain->rescaleAxes();
+    ui->displayPlotMain->replot();
+    showPairedComparison();
+}
+
+// Ticked earlier results on the parameter page's plot, after its own two
+// curves: each in a colour of its own, virus 1 solid and virus 2 dashed.
+void MainWindow::drawOverlays()
+{
+    static const QColor colours[MaxKeptResults] = {
+        QColor(0, 128, 0),   QColor(230, 120, 0), QColor(128, 0, 160), QColor(120, 80, 40),
+        QColor(0, 140, 140), QColor(200, 0, 150), QColor(110, 110, 0), QColor(90, 90, 90)};
+    QCustomPlot* target = ui->displayPlotMain;
+    while (target->graphCount() > 2)
+        target->removeGraph(target->graphCount() - 1);
+    if (!m_pageResult || target->graphCount() < 2)
+        return;
+    for (std::size_t i = 0; i < m_keptResults.size(); ++i) {
+        const BatchResult& kept = m_keptResults[i];
+        if (!kept.overlaid)
+            continue;
+        const QColor colour = colours[i % MaxKeptResults];
+        const auto add = [&](const std::vector<int>& mean, const QString& name,
+                             Qt::PenStyle style) {
+            QCPGraph* graph = target->addGraph();
+            ResultPlots::setDailyData(graph, std::vector<double>(mean.begin(), mean.end()));
+            graph->setPen(QPen(colour, 1.5, style));
+            graph->setName(name);
+        };
+        add(kept.curves.meanVirus1, tr("%1, virus 1").arg(resultName(kept)), Qt::SolidLine);
+        add(kept.curves.meanVirus2, tr("%1, virus 2").arg(resultName(kept)), Qt::DashLine);
+    }
+}
+
+// The first ticked earlier result that pairs with the plot's, run by run:
+// run r of both drew from the same random numbers, so their difference is
+// what the change of settings did, free of the spread between runs.
+void MainWindow::showPairedComparison()
+{
+    QCustomPlot* target = ui->pairedPlot;
+    target->clearPlottables();
+    const BatchResult* ticked = nullptr;
+    const BatchResult* partner = nullptr;
+    if (m_pageResult) {
+        for (const BatchResult& kept : m_keptResults) {
+            if (!kept.overlaid)
+                continue;
+            if (!ticked)
+                ticked = &kept;
+            if (pairingProblem(kept.settings, m_pageResult->settings).isEmpty()) {
+                partner = &kept;
+                break;
+            }
+        }
+    }
+    ui->pairedBox->setVisible(ticked != nullptr);
+    if (!ticked) {
+        target->replot();
+        return;
+    }
+    PairedComparison c;
+    if (partner)
+        c = comparePaired(partner->settings, partner->curves, m_pageResult->settings,
+                          m_pageResult->curves);
+    if (!partner || !c.error.isEmpty()) {
+        const BatchResult& other = partner ? *partner : *ticked;
+        ui->pairedSummary->setText(
+            tr("%1 and the plot cannot be compared run by run: %2.")
+                .arg(resultName(other),
+                     partner ? c.error : pairingProblem(other.settings, m_pageResult->settings)));
+        target->hide();
+        target->replot();
+        return;
+    }
+
+    const PairedDays days = pairedDays(partner->curves, m_pageResult->curves);
+    QStringList perRun;
+    for (std::size_t i = 0; i < c.runNumbers.size(); ++i)
+        perRun << tr("run %1: %2").arg(c.runNumbers[i]).arg(qRound64(c.averted[i]));
+    ui->pairedSummary->setText(
+        tr("%1 minus the plot (people infected with either virus over %2 days), run by run: "
+           "%3\n%4")
+            .arg(resultName(*partner), settingValue(m_pageResult->settings, QStringLiteral("days")),
+                 perRun.join(QStringLiteral(", ")), comparisonLine(c)));
+
+    QCPGraph* mean = target->addGraph();
+    ResultPlots::setDailyData(mean, days.mean);
+    mean->setPen(QPen(Qt::black, 1.5));
+    mean->setName(tr("Mean of the paired runs"));
+    if (days.runNumbers.size() >= 2)
+        ResultPlots::addBand(target, days.band, Qt::darkGray,
+                             days.band.percentiles
+                                 ? tr("10th to 90th percentile of the paired runs")
+                                 : tr("Lowest to highest paired run"));
+    target->legend->setVisible(true);
+    target->xAxis->setLabel(tr("Day"));
+    target->yAxis->setLabel(tr("Difference, daily new infections"));
+    target->rescaleAxes();
+    target->show();
+    target->replot();
+}
+
+void MainWindow::updateExportButtons()
+{
+    const bool shown = m_pageResult.has_value() && !ui->displayPlotMain->isHidden();
+    ui->exportCsv->setEnabled(shown);
+    ui->exportImage->setEnabled(shown);
+}
+
+void MainWindow::on_exportCsv_clicked()
+{
+    if (!m_pageResult)
+        return;
+#if defined(FLU_HAVE_RESULTS_UI)
+    const QString path = FileDialog::getSaveFileName(
+        this, tr("Export CSV"),
+        savedDataPath + QLatin1Char('/') + tr("result_%1.csv").arg(m_pageResult->number),
+        tr("CSV table (*.csv);;All files (*)"), QStringLiteral("csv"));
+    if (path.isEmpty())
+        return;
+    BatchSettings settings = m_pageResult->settings;
+    settings.prepend({QStringLiteral("program"), QStringLiteral("Flu EPIVEX " FLU_VERSION)});
+    settings.append({QStringLiteral("input_checksum"), m_pageResult->inputChecksum});
+    // Written whole or not at all: an existing file is replaced only by a
+    // complete table.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || !writeCsv(file, m_pageResult->curves, settings) ||
+        !file.commit()) {
+        Messages::warning(this, tr("Export CSV"),
+                          tr("The table could not be written to %1: %2")
+                              .arg(QDir::toNativeSeparators(path), file.errorString()));
+        return;
+    }
+    statusBar()->showMessage(tr("Wrote %1").arg(QDir::toNativeSeparators(path)));
+#else
+    Messages::warning(this, tr("Export CSV"), tr("Exporting is not available in this build."));
+#endif
+}
+
+void MainWindow::on_exportImage_clicked()
+{
+    if (!m_pageResult)
+        return;
+#if defined(FLU_HAVE_RESULTS_UI)
+    const QString path = FileDialog::getSaveFileName(
+        this, tr("Export image"),
+        savedDataPath + QLatin1Char('/') + tr("result_%1.png").arg(m_pageResult->number),
+        tr("PNG image (*.png);;PDF document (*.pdf)"), QStringLiteral("png"));
+    if (path.isEmpty())
+        return;
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix != QLatin1String("png") && suffix != QLatin1String("pdf")) {
+        Messages::warning(this, tr("Export image"),
+                          tr("%1 does not end in .png or .pdf: choose a name with one of these "
+                             "endings for an image or a PDF document.")
+                              .arg(QDir::toNativeSeparators(path)));
+        return;
+    }
+    QCustomPlot* target = ui->displayPlotMain;
+    // The plot as it is on screen; never smaller than its form asks for.
+    const int width = std::max(target->width(), target->minimumWidth());
+    const int height = std::max(target->height(), target->minimumHeight());
+    QString error;
+    if (suffix == QLatin1String("png")) {
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly) ||
+            !target->toPixmap(width, height).save(&file, "PNG") || !file.commit())
+            error = file.errorString();
+    } else {
+        // The PDF writer takes a file name: write beside the target and put
+        // the document in its place only once it is complete.
+        QTemporaryFile partial(path + QStringLiteral(".XXXXXX"));
+        if (!partial.open()) {
+            error = partial.errorString();
+        } else {
+            partial.close();
+            if (!target->savePdf(partial.fileName(), width, height))
+                error = tr("the PDF document could not be made");
+            else if ((QFile::exists(path) && !QFile::remove(path)) ||
+                     !QFile::rename(partial.fileName(), path))
+                error = tr("the file could not be replaced");
+            else
+                partial.setAutoRemove(false);
+        }
+    }
+    if (!error.isEmpty()) {
+        Messages::warning(this, tr("Export image"),
+                          tr("The plot could not be written to %1: %2")
+                              .arg(QDir::toNativeSeparators(path), error));
+        return;
+    }
+    statusBar()->showMessage(tr("Wrote %1").arg(QDir::toNativeSeparators(path)));
+#else
+    Messages::warning(this, tr("Export image"), tr("Exporting is not available in this build."));
+#endif
+}
+
+bool MainWindow::describeSeries(SeriesSidecar& sidecar) const
+{
+    if (!m_lastResult)
+        return false;
+    const BatchResult& r = *m_lastResult;
+    sidecar = SeriesSidecar();
+    for (const BatchSetting& s : r.settings)
+        sidecar.settings.append({s.name, s.value});
+    sidecar.seed = settingValue(r.settings, QStringLiteral("seed")).toInt();
+    sidecar.runs = settingValue(r.settings, QStringLiteral("runs")).toInt();
+    sidecar.completedRuns = static_cast<int>(r.curves.runs.size());
+    for (const RunCurve& run : r.curves.runs)
+        sidecar.population.append(run.population);
+    sidecar.programVersion = QStringLiteral(FLU_VERSION);
+    sidecar.inputChecksum = r.inputChecksum;
+    return true;
 }
 
 // ---------------------------------------------------------------------------

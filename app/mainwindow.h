@@ -3,6 +3,7 @@
 #include "BatchProgress.h"
 
 #include "dynamics/BatchFolderLock.h"
+#include "dynamics/BatchReport.h"
 #include "dynamics/SimWorker.h"
 #include "dynamics/SimulationHost.h"
 #include "results/ResultsSource.h"
@@ -16,6 +17,7 @@
 
 #include <array>
 #include <atomic>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -25,6 +27,7 @@ class QCloseEvent;
 class QCPTextElement;
 class QCustomPlot;
 class QLabel;
+class QListWidgetItem;
 class QProgressBar;
 class QPushButton;
 class QThread;
@@ -74,6 +77,11 @@ public:
     // (Declared without `override` so that it builds against both versions
     // of ResultsSource while the save dialog's change lands.)
     int getSheddingProfile() const;
+    // The settings, runs and inputs of the last completed batch.
+    bool describeSeries(SeriesSidecar& sidecar) const override;
+
+    // The parameter page keeps this many earlier results of the session.
+    static constexpr int MaxKeptResults = 8;
 
     // False when "constants.txt" or a start-up table could not be read: the
     // tutorial pages work, but no batch can be started.
@@ -123,6 +131,9 @@ private slots:
     void on_savePlots_clicked();
     void on_showPlots_clicked();
     void on_numRuns_valueChanged(int arg1);
+    void on_exportCsv_clicked();
+    void on_exportImage_clicked();
+    void on_clearKeptResults_clicked();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -150,7 +161,7 @@ private:
     void launchRuns();
     void requestStop(RunPage page);
     void rememberStart(RunPage page);
-    void redrawActivePlot();
+    void redrawActivePlot(const BatchCurves& curves);
     void stopAndWaitForWorker();
 
     // Progress in the status bar while a batch runs, and its outcome after.
@@ -175,6 +186,32 @@ private:
     void applyHeldPageSettings();
     void updateVaccinePanel();
     void reportOutputErrorsOfBatch();
+
+    // A completed batch as the window keeps it: what made it, its runs and
+    // the averaged series it plotted.
+    struct BatchResult {
+        int number = 0;  // parameter-page results count 1, 2, ... in a session
+        QString caption; // the plot caption
+        BatchSettings settings;
+        QString inputChecksum;
+        BatchCurves curves;
+        bool overlaid = false;
+    };
+    QString resultName(const BatchResult& result) const;
+    QString resultSummary(const BatchResult& result) const;
+    // The spread of the runs around the averaged curves of `page`'s plot, and
+    // the figures under it.
+    void drawSpread(RunPage page, const BatchCurves& curves);
+    QLabel* figuresLabel(RunPage page) const;
+    void showFigures(RunPage page, const BatchCurves& curves, bool shown);
+    // Earlier results of the parameter page: the list, the curves overlaid
+    // on the plot, and the paired comparison with the plot.
+    void keepResult(BatchResult&& result);
+    void fillKeptResultsList();
+    void keptResultChanged(QListWidgetItem* item);
+    void drawOverlays();
+    void showPairedComparison();
+    void updateExportButtons();
 
     Ui::MainWindow* ui;
     QString savedDataPath;
@@ -231,6 +268,16 @@ private:
         QString inputs; // the page's inputs when it was made
     };
     std::array<PlotCaption, 3> m_captions;
+
+    // What the batch running now was started with, as exported settings.
+    BatchSettings m_batchSettingList;
+    QString m_batchChecksum;
+    // The last completed batch of any page (what "Save Plots" saves); the
+    // result on the parameter page's plot; the earlier ones, latest first.
+    std::optional<BatchResult> m_lastResult;
+    std::optional<BatchResult> m_pageResult;
+    std::deque<BatchResult> m_keptResults;
+    int m_resultCount = 0;
 
     // The working folder, held from a batch's start until it has ended.
     std::unique_ptr<BatchFolderLock> m_folderLock;

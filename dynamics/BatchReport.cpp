@@ -422,3 +422,70 @@ QString comparisonLine(const PairedComparison& c)
         .arg(figure(c.spread.mean, 1), figure(c.spread.lowest, 0), figure(c.spread.highest, 0))
         .arg(c.runNumbers.size());
 }
+
+double quantileOf(std::vector<double> values, double p)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const double rank = std::clamp(p, 0.0, 1.0) * double(values.size() - 1);
+    const std::size_t below = static_cast<std::size_t>(rank);
+    const std::size_t above = std::min(below + 1, values.size() - 1);
+    return values[below] + (rank - double(below)) * (values[above] - values[below]);
+}
+
+DailyBand bandOf(const std::vector<std::vector<double>>& values, int days)
+{
+    constexpr std::size_t PercentileRuns = 10;
+    DailyBand band;
+    band.percentiles = values.size() >= PercentileRuns;
+    const double low = band.percentiles ? 0.1 : 0.0;
+    const double high = band.percentiles ? 0.9 : 1.0;
+    std::vector<double> day;
+    for (int j = 0; j < days; ++j) {
+        day.clear();
+        for (const std::vector<double>& run : values)
+            day.push_back(j < static_cast<int>(run.size()) ? run[j] : 0.0);
+        band.lower.push_back(quantileOf(day, low));
+        band.upper.push_back(quantileOf(day, high));
+    }
+    return band;
+}
+
+DailyBand bandOf(const BatchCurves& curves, const std::vector<int> RunCurve::*curve)
+{
+    std::vector<std::vector<double>> values;
+    for (const RunCurve& run : curves.runs)
+        values.emplace_back((run.*curve).begin(), (run.*curve).end());
+    return bandOf(values, curves.days);
+}
+
+PairedDays pairedDays(const BatchCurves& earlier, const BatchCurves& current)
+{
+    PairedDays paired;
+    const int days = std::min(earlier.days, current.days);
+    for (const RunCurve& run : current.runs) {
+        const auto partner =
+            std::find_if(earlier.runs.begin(), earlier.runs.end(),
+                         [&](const RunCurve& e) { return e.runNumber == run.runNumber; });
+        if (partner == earlier.runs.end())
+            continue;
+        std::vector<double> difference;
+        const auto at = [](const std::vector<int>& daily, int j) {
+            return j < static_cast<int>(daily.size()) ? double(daily[j]) : 0.0;
+        };
+        for (int j = 0; j < days; ++j)
+            difference.push_back(at(partner->total, j) - at(run.total, j));
+        paired.runNumbers.push_back(run.runNumber);
+        paired.difference.push_back(std::move(difference));
+    }
+    for (int j = 0; j < days; ++j) {
+        double sum = 0;
+        for (const std::vector<double>& run : paired.difference)
+            sum += run[j];
+        paired.mean.push_back(paired.difference.empty() ? 0.0
+                                                        : sum / double(paired.difference.size()));
+    }
+    paired.band = bandOf(paired.difference, days);
+    return paired;
+}

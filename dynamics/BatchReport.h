@@ -129,3 +129,35 @@ QString comparisonLine(const PairedComparison& comparison);
 // The run curves held by an exported table: the run columns become the total
 // curves (the virus columns of single runs are not exported).
 BatchCurves curvesOfTable(const CsvTable& table);
+
+// Where the runs lie, day by day: for each day the band's lower and upper
+// edge. With fewer than ten values the band runs from the lowest to the
+// highest; from ten on it runs from the 10th to the 90th percentile, so that
+// one unusual run no longer sets its width.
+struct DailyBand {
+    std::vector<double> lower;
+    std::vector<double> upper;
+    bool percentiles = false;
+};
+
+// The p-th quantile (0 <= p <= 1) of `values`, interpolating linearly between
+// the two nearest ranks; 0 for no values.
+double quantileOf(std::vector<double> values, double p);
+
+// The band of each day's values, `values[run][day]`, over the runs.
+DailyBand bandOf(const std::vector<std::vector<double>>& values, int days);
+
+// The band of one curve (&RunCurve::virus1, ::virus2 or ::total) over the
+// completed runs, entry d - 1 for day d.
+DailyBand bandOf(const BatchCurves& curves, const std::vector<int> RunCurve::*curve);
+
+// Two batches paired run by run, day by day: per paired run the earlier
+// batch's daily new infections with either virus minus this batch's; the mean
+// over the paired runs and their band.
+struct PairedDays {
+    std::vector<int> runNumbers;
+    std::vector<std::vector<double>> difference; // one row per paired run
+    std::vector<double> mean;
+    DailyBand band;
+};
+PairedDays pairedDays(const BatchCurves& earlier, const BatchCurves& current);

@@ -20,5 +20,6 @@ void SimWorker::runSimulation()
     m_runsStarted = static_cast<int>(batch.runs.size());
     m_runsCompleted = batch.completedCount();
     summarizeBatch(batch, days, host);
+    m_curves = curvesOf(batch, days);
     emit done(this);
 }

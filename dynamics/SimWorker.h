@@ -1,5 +1,7 @@
 #pragma once
 
+#include "BatchReport.h"
+
 #include <QObject>
 
 class SimulationHost;
@@ -22,6 +24,9 @@ public:
     // After done(): the runs that started, and those of them that completed.
     int runsStarted() const { return m_runsStarted; }
     int runsCompleted() const { return m_runsCompleted; }
+    // After done(): the completed runs' daily series, for the spread across
+    // runs, the figures and the exported table.
+    const BatchCurves& curves() const { return m_curves; }
 
 signals:
     void done(SimWorker* worker);
@@ -33,6 +38,7 @@ private:
     int m_jobs;
     int m_runsStarted = 0;
     int m_runsCompleted = 0;
+    BatchCurves m_curves;
 };
 
 Q_DECLARE_METATYPE(SimWorker*)

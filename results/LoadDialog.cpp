@@ -6,6 +6,7 @@
 #include "PlotView.h"
 #include "ResultsSource.h"
 #include "SeriesFile.h"
+#include "SeriesSidecar.h"
 
 LoadDialog::LoadDialog(QWidget* parent, ResultsSource* mainWindow)
     : QDialog(parent), ui(std::make_unique<Ui::LoadDialog>()), mainWindow(mainWindow)
@@ -65,7 +66,10 @@ void LoadDialog::chooseFile(int row)
 
     SavedResult& result = results[size_t(row)];
     QString error;
-    switch (readSeriesFile(path, result.values, &error)) {
+    const SeriesReadStatus status = readSeriesFile(path, result.values, &error);
+    if (status != SeriesReadStatus::OpenFailed)
+        showSettings(row, path);
+    switch (status) {
     case SeriesReadStatus::Ok:
         result.include = true;
         break;
@@ -83,6 +87,37 @@ void LoadDialog::chooseFile(int row)
         InfoMessage::show(this, tr("Unable to open file"), error);
         break;
     }
+}
+
+void LoadDialog::showSettings(int row, const QString& path)
+{
+    const QString file = stripDirectory(path);
+    SeriesSidecar sidecar;
+    QString text;
+    switch (readSidecar(path, sidecar)) {
+    case SidecarStatus::Read: {
+        const QString description = sidecarDescription(sidecar);
+        text = tr("Result %1 (%2):\n%3").arg(row + 1).arg(file, description);
+        fileLabels[size_t(row)]->setToolTip(file + QLatin1Char('\n') + description);
+        // An empty name would leave the curve unnamed in the legend.
+        QLineEdit* name = plotNameEdits[size_t(row)];
+        if (name->text().trimmed().isEmpty()) {
+            name->setText(sidecarPlotName(sidecar).left(name->maxLength()));
+            name->setCursorPosition(0);
+            takePlotName(row);
+        }
+        break;
+    }
+    case SidecarStatus::Missing:
+        text = tr("Result %1 (%2): saved without a record of its settings.").arg(row + 1).arg(file);
+        break;
+    case SidecarStatus::Damaged:
+        text = tr("Result %1 (%2): the record of its settings (%3) cannot be read.")
+                   .arg(row + 1)
+                   .arg(file, stripDirectory(sidecarPath(path)));
+        break;
+    }
+    ui->savedSettings->setText(text);
 }
 
 void LoadDialog::switchRow(int row, bool on)

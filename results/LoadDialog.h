@@ -72,6 +72,9 @@ private:
     // Switches row `row` (0-based, 1 ... 7) on or off with its check box.
     void switchRow(int row, bool on);
     void takePlotName(int row);
+    // Shows what made the file at `path`, read into `row`, if a sidecar
+    // records it, and names an unnamed row after its settings.
+    void showSettings(int row, const QString& path);
 
     std::unique_ptr<Ui::LoadDialog> ui;
     ResultsSource* mainWindow; // not owned

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QVector>
 
+struct SeriesSidecar;
+
 // What the save and load dialogs need of the window that opens them: copies of
 // the three averaged series of the last batch, the saved-results folder and
 // the shedding-profile setting. The main window implements it.
@@ -17,4 +19,12 @@ public:
     // file name records; asked at every save, so it follows the setting at the
     // time of the click. The main window returns SimConstants' sheddingProfile.
     virtual int getSheddingProfile() const = 0;
+    // What made the series of the last batch (settings, seed, runs, people,
+    // program and inputs), for the sidecar a save writes beside the series;
+    // false when nothing is known, and then no sidecar is written.
+    virtual bool describeSeries(SeriesSidecar& sidecar) const
+    {
+        (void)sidecar;
+        return false;
+    }
 };

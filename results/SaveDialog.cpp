@@ -5,6 +5,9 @@
 #include "FileDialog.h"
 #include "InfoMessage.h"
 #include "ResultsSource.h"
+#include "SeriesSidecar.h"
+
+#include <QFile>
 
 SaveDialog::SaveDialog(QWidget* parent, ResultsSource* mainWindow)
     : QDialog(parent), mainWindow(mainWindow), ui(std::make_unique<Ui::SaveDialog>())
@@ -46,8 +49,32 @@ void SaveDialog::writeResult(const QString& name, ResultKind kind)
     }
 
     QString error;
-    if (!writeSeriesFile(path, series, &error))
+    if (!writeSeriesFile(path, series, &error)) {
         InfoMessage::show(this, tr("Unable to open file"), error);
+        return;
+    }
+
+    // The settings go beside the series. A sidecar left there by an earlier
+    // file of this name would describe the wrong result: it goes when there
+    // is nothing to say about this one.
+    const QString sidecarFile = sidecarPath(path);
+    if (sidecarFile == path)
+        return; // saved under a ".json" name: it has no room for a sidecar
+    SeriesSidecar sidecar;
+    if (!mainWindow->describeSeries(sidecar)) {
+        QFile::remove(sidecarFile);
+        return;
+    }
+    sidecar.series = kind == ResultKind::Virus1   ? QStringLiteral("virus 1")
+                     : kind == ResultKind::Virus2 ? QStringLiteral("virus 2")
+                                                  : QStringLiteral("either virus");
+    if (!writeSidecar(path, sidecar, &error)) {
+        QFile::remove(sidecarFile);
+        InfoMessage::show(this, tr("Settings not saved"),
+                          tr("The result was saved, but the settings that made it could not be "
+                             "written beside it (%1): %2")
+                              .arg(sidecarFile, error));
+    }
 }
 
 void SaveDialog::save(ResultKind kind)

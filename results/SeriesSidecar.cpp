@@ -31,6 +31,12 @@ QString sidecarPath(const QString& seriesPath)
 
 bool writeSidecar(const QString& seriesPath, const SeriesSidecar& s, QString* error)
 {
+    // A series saved under a ".json" name would be its own sidecar.
+    if (sidecarPath(seriesPath) == seriesPath) {
+        if (error)
+            *error = QStringLiteral("the series file itself has the sidecar's name");
+        return false;
+    }
     QJsonObject settings;
     for (const auto& setting : s.settings)
         settings.insert(setting.first, setting.second);
@@ -64,6 +70,8 @@ bool writeSidecar(const QString& seriesPath, const SeriesSidecar& s, QString* er
 
 SidecarStatus readSidecar(const QString& seriesPath, SeriesSidecar& s)
 {
+    if (sidecarPath(seriesPath) == seriesPath)
+        return SidecarStatus::Missing;
     QFile file(sidecarPath(seriesPath));
     if (!file.exists())
         return SidecarStatus::Missing;

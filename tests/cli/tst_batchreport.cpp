@@ -106,6 +106,9 @@ private slots:
     void pairingNeedsSameSeedRunsAndDays();
     void spread_data();
     void spread();
+    void dailyBand_data();
+    void dailyBand();
+    void pairedDaysByRunNumber();
 
 private:
     std::unique_ptr<TestFolder> m_folder;
@@ -318,6 +321,69 @@ void BatchReportTest::spread()
     QCOMPARE(s.mean, mean);
     QCOMPARE(s.lowest, lowest);
     QCOMPARE(s.highest, highest);
+}
+
+void BatchReportTest::dailyBand_data()
+{
+    QTest::addColumn<std::vector<double>>("values"); // one day, one value per run
+    QTest::addColumn<double>("lower");
+    QTest::addColumn<double>("upper");
+    QTest::addColumn<bool>("percentiles");
+    QTest::newRow("two runs: lowest to highest")
+        << std::vector<double>{7, 3} << 3.0 << 7.0 << false;
+    QTest::newRow("nine runs: still lowest to highest")
+        << std::vector<double>{5, 1, 9, 2, 2, 2, 2, 2, 2} << 1.0 << 9.0 << false;
+    QTest::newRow("ten runs: 10th to 90th percentile")
+        << std::vector<double>{10, 9, 8, 7, 6, 5, 4, 3, 2, 1} << 1.9 << 9.1 << true;
+    QTest::newRow("eleven runs: percentiles on a rank")
+        << std::vector<double>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 100} << 1.0 << 9.0 << true;
+}
+
+void BatchReportTest::dailyBand()
+{
+    QFETCH(std::vector<double>, values);
+    QFETCH(double, lower);
+    QFETCH(double, upper);
+    QFETCH(bool, percentiles);
+    BatchCurves curves;
+    curves.days = 2;
+    for (double v : values) {
+        RunCurve run;
+        run.virus2 = {0, int(v)};
+        curves.runs.push_back(run);
+    }
+    const DailyBand band = bandOf(curves, &RunCurve::virus2);
+    QCOMPARE(band.percentiles, percentiles);
+    QCOMPARE(band.lower.size(), std::size_t(2));
+    QCOMPARE(band.upper.size(), std::size_t(2));
+    QCOMPARE(band.lower[0], 0.0);
+    QCOMPARE(band.upper[0], 0.0);
+    QCOMPARE(band.lower[1], lower);
+    QCOMPARE(band.upper[1], upper);
+}
+
+// Runs pair by their number; a run completed in one batch only has no partner.
+void BatchReportTest::pairedDaysByRunNumber()
+{
+    const auto curves = [](std::vector<std::pair<int, std::vector<int>>> runs) {
+        BatchCurves c;
+        c.days = 3;
+        for (auto& [number, total] : runs) {
+            RunCurve run;
+            run.runNumber = number;
+            run.total = total;
+            c.runs.push_back(run);
+        }
+        return c;
+    };
+    const BatchCurves earlier = curves({{0, {4, 8, 2}}, {1, {9, 9, 9}}, {2, {6, 6, 0}}});
+    const BatchCurves current = curves({{2, {1, 6, 3}}, {0, {4, 2, 0}}});
+    const PairedDays paired = pairedDays(earlier, current);
+    QCOMPARE(paired.runNumbers, (std::vector<int>{2, 0}));
+    QCOMPARE(paired.difference, (std::vector<std::vector<double>>{{5, 0, -3}, {0, 6, 2}}));
+    QCOMPARE(paired.mean, (std::vector<double>{2.5, 3, -0.5}));
+    QCOMPARE(paired.band.lower, (std::vector<double>{0, 0, -3}));
+    QCOMPARE(paired.band.upper, (std::vector<double>{5, 6, 2}));
 }
 
 QTEST_GUILESS_MAIN(BatchReportTest)

@@ -4,6 +4,7 @@
 // to deal with a modal dialog while its exec() runs, and the curves of a chart.
 
 #include "results/ResultsSource.h"
+#include "results/SeriesSidecar.h"
 
 #include <QApplication>
 #include <QColor>
@@ -23,12 +24,20 @@ public:
     QVector<double> getTotalSeries() const override { return total; }
     QString getSavedDataPath() const override { return folder; }
     int getSheddingProfile() const override { return profile; }
+    bool describeSeries(SeriesSidecar& out) const override
+    {
+        if (described)
+            out = sidecar;
+        return described;
+    }
 
     QVector<double> virus1;
     QVector<double> virus2;
     QVector<double> total;
     QString folder;
     int profile = 0;
+    bool described = false; // a batch that says what made it
+    SeriesSidecar sidecar;
 };
 
 // Hands the first visible top-level T (a dialog running exec()) to `handle`,

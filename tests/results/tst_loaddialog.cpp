@@ -8,6 +8,7 @@
 #include "results/LoadDialog.h"
 #include "results/PlotView.h"
 #include "results/SeriesFile.h"
+#include "results/SeriesSidecar.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -77,6 +78,8 @@ private slots:
     void drawsIncludedRowsInRowOrder();
     void readingIntoARow_data();
     void readingIntoARow();
+    void settingsOfASavedFile_data();
+    void settingsOfASavedFile();
 
 private:
     QString save(const QString& name, const QVector<double>& values);
@@ -292,6 +295,75 @@ void TestLoadDialog::readingIntoARow()
     QVERIFY(curves);
     QCOMPARE(curves->size(), 2);
     QCOMPARE(curves->at(1).values.mid(0, row2.size()), row2);
+}
+
+void TestLoadDialog::settingsOfASavedFile_data()
+{
+    QTest::addColumn<QByteArray>("sidecar"); // "" for none, "written", or the bytes of a broken one
+    QTest::addColumn<QString>("nameBefore");
+    QTest::addColumn<QString>("shown"); // the start of what the dialog says of the file
+    QTest::addColumn<QString>("nameAfter");
+    QTest::newRow("settings, name left empty")
+        << QByteArray("written") << ""
+        << "Result 1 (s.data):\nvirus 1, average of 3 of 3 run(s), seed 777"
+        << "virus 1, R1 1.8, R2 1.3, vaccination 1, 3 runs";
+    QTest::newRow("settings, a name of the user's own")
+        << QByteArray("written") << "With vaccine"
+        << "Result 1 (s.data):\nvirus 1, average of 3 of 3 run(s), seed 777"
+        << "With vaccine";
+    QTest::newRow("no sidecar") << QByteArray() << ""
+                                << "Result 1 (s.data): saved without a record of its settings."
+                                << "";
+    QTest::newRow("broken sidecar") << QByteArray("{\"seed\": ") << "Plot 1"
+                                    << "Result 1 (s.data): the record of its settings (s.json) "
+                                       "cannot be read."
+                                    << "Plot 1";
+}
+
+// A saved series with a sidecar shows what made it; its settings name a
+// row left without a name. The series loads the same either way.
+void TestLoadDialog::settingsOfASavedFile()
+{
+    QFETCH(QByteArray, sidecar);
+    QFETCH(QString, nameBefore);
+    QFETCH(QString, shown);
+    QFETCH(QString, nameAfter);
+    QFile::remove(folder.filePath(QStringLiteral("s.json")));
+    const QString path = save(QStringLiteral("s.data"), {0, 4, 9});
+    if (sidecar == "written") {
+        SeriesSidecar s;
+        s.series = QStringLiteral("virus 1");
+        s.settings = {{QStringLiteral("reproduction_number_virus_1"), QStringLiteral("1.8")},
+                      {QStringLiteral("reproduction_number_virus_2"), QStringLiteral("1.3")},
+                      {QStringLiteral("vaccination_virus_1"), QStringLiteral("yes")}};
+        s.seed = 777;
+        s.runs = 3;
+        s.completedRuns = 3;
+        s.programVersion = QStringLiteral("1.0");
+        QVERIFY(writeSidecar(path, s));
+    } else if (!sidecar.isEmpty()) {
+        saveBytes(QStringLiteral("s.json"), sidecar);
+    }
+
+    LoadDialog dialog(nullptr, &source);
+    rowOf(dialog, 1).name->setText(nameBefore);
+    choose(dialog, 1, path);
+    const QString said = dialog.findChild<QLabel*>(QStringLiteral("savedSettings"))->text();
+    QVERIFY2(said.startsWith(shown), qPrintable(said));
+    QCOMPARE(rowOf(dialog, 1).name->text(), nameAfter);
+
+    if (!qEnvironmentVariableIsEmpty("FLU_SCREENSHOT_DIR") && sidecar == "written" &&
+        nameBefore.isEmpty()) {
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        dialog.grab().save(qEnvironmentVariable("FLU_SCREENSHOT_DIR") +
+                           QStringLiteral("/load-dialog-sidecar.png"));
+    }
+
+    const auto curves = draw(dialog);
+    QVERIFY(curves);
+    QCOMPARE(curves->at(0).values, (QVector<double>{0, 4, 9}));
+    QCOMPARE(curves->at(0).name, nameAfter);
 }
 
 QTEST_MAIN(TestLoadDialog)

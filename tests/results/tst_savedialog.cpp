@@ -49,6 +49,8 @@ private slots:
     void cancelChangesNothing();
     void failedSaveSaysWhyAndStaysOpen();
     void fileDialogAddsSuffixAndAsksBeforeReplacing();
+    void sidecarBesideTheSeries_data();
+    void sidecarBesideTheSeries();
 
 private:
     std::unique_ptr<QTemporaryDir> folder;
@@ -134,6 +136,50 @@ void TestSaveDialog::eachButtonSavesItsSeries()
     QCOMPARE(request.defaultSuffix, QStringLiteral("data"));
     QCOMPARE(request.filter.section(QStringLiteral(";;"), 0, 0), QStringLiteral("*.data"));
     QCOMPARE(readBack(path), series);
+}
+
+void TestSaveDialog::sidecarBesideTheSeries_data()
+{
+    QTest::addColumn<bool>("described");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("sidecarAfter");
+    // A stale sidecar from an earlier file of the same name is there before each save.
+    QTest::newRow("described batch: its settings replace the old ones") << true << "r.data" << true;
+    QTest::newRow("nothing known: the old sidecar goes") << false << "r.data" << false;
+    QTest::newRow("series saved under the sidecar's name") << true << "r.json" << false;
+}
+
+// Beside a saved series, the settings that made it; the series file keeps
+// its format, and never gets overwritten by its own sidecar.
+void TestSaveDialog::sidecarBesideTheSeries()
+{
+    QFETCH(bool, described);
+    QFETCH(QString, name);
+    QFETCH(bool, sidecarAfter);
+    const QString path = folder->filePath(name);
+    const QString sidecarFile = folder->filePath(QStringLiteral("r.json"));
+    SeriesSidecar stale;
+    stale.seed = 1;
+    QVERIFY(writeSidecar(folder->filePath(QStringLiteral("r.data")), stale));
+
+    source.described = described;
+    source.sidecar = SeriesSidecar();
+    source.sidecar.settings = {{QStringLiteral("seed"), QStringLiteral("777")}};
+    source.sidecar.seed = 777;
+    source.sidecar.runs = 3;
+    SaveDialog dialog(nullptr, &source);
+    FileDialog::setNextFileName(path);
+    click(dialog, "saveButton_2");
+
+    QCOMPARE(readBack(path), source.virus2);
+    QCOMPARE(QFile::exists(sidecarFile), sidecarAfter || path == sidecarFile);
+    SeriesSidecar read;
+    if (sidecarAfter) {
+        QCOMPARE(readSidecar(path, read), SidecarStatus::Read);
+        QCOMPARE(read.seed, 777);
+        QCOMPARE(read.runs, 3);
+        QCOMPARE(read.series, QStringLiteral("virus 2"));
+    }
 }
 
 void TestSaveDialog::cancelChangesNothing()

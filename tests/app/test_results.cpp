@@ -1,0 +1,424 @@
+// What a user takes away from the window's batches on the tiny fixture world:
+// the spread of the runs around the averaged curves, the figures under the
+// plots, the exported table and image, and earlier results of the session
+// overlaid on the plot and compared run by run.
+//
+// With FLU_SCREENSHOT_DIR set, the tests also leave pictures of what they
+// checked in that folder.
+
+#include "Messages.h"
+#include "mainwindow.h"
+
+#include "dynamics/BatchReport.h"
+#include "dynamics/Simulation.h"
+#include "results/FileDialog.h"
+#include "results/SeriesSidecar.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <qcustomplot.h>
+
+#include <memory>
+
+namespace {
+constexpr int BatchTimeoutMs = 60000;
+
+// A graph's values from day 1 on.
+QVector<double> valuesFromDay1(QCPGraph* graph)
+{
+    QVector<double> values;
+    for (auto p = graph->data()->constBegin(); p != graph->data()->constEnd(); ++p)
+        if (p->key >= 1)
+            values << p->value;
+    return values;
+}
+
+QVector<double> column(const CsvTable& table, const QString& name)
+{
+    QVector<double> values;
+    const int c = table.columns.indexOf(name);
+    for (const std::vector<long long>& row : table.rows)
+        values << (c < 0 ? -1.0 : double(row[std::size_t(c)]));
+    return values;
+}
+
+// The shaded bands of a plot: its curves (its graphs are the lines).
+QStringList bandNames(QCustomPlot* plot)
+{
+    QStringList names;
+    for (int i = 0; i < plot->plottableCount(); ++i)
+        if (auto* curve = qobject_cast<QCPCurve*>(plot->plottable(i)))
+            names << curve->name();
+    return names;
+}
+} // namespace
+
+class ResultsTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> m_folder;
+    QString m_previousDir;
+    QByteArray m_previousHome;
+    std::unique_ptr<MainWindow> m_window;
+    QStringList m_messages;
+
+    template <class T> T* find(const char* name)
+    {
+        T* widget = m_window->findChild<T*>(QString::fromLatin1(name));
+        if (!widget)
+            qFatal("no widget %s", name);
+        return widget;
+    }
+    QCustomPlot* mainPlot() { return find<QCustomPlot>("displayPlotMain"); }
+
+    // A parameter-page batch of `runs` runs of 100 days from `seed`.
+    void runBatch(int runs, int seed, bool vaccinate = false)
+    {
+        find<QPushButton>("runSim")->click();
+        find<QSpinBox>("numRuns")->setValue(runs);
+        find<QSpinBox>("seedValue")->setValue(seed);
+        find<QSlider>("daysSlider")->setValue(100);
+        if (find<QCheckBox>("pandemicVaccination")->isChecked() != vaccinate)
+            find<QCheckBox>("pandemicVaccination")->click();
+        QSignalSpy ended(m_window.get(), &MainWindow::batchEnded);
+        find<QPushButton>("RunSimulation")->click();
+        QVERIFY(ended.wait(BatchTimeoutMs));
+        QVERIFY(ended.first().first().toBool());
+    }
+    void screenshot(const char* name)
+    {
+        const QString dir = qEnvironmentVariable("FLU_SCREENSHOT_DIR");
+        if (dir.isEmpty())
+            return;
+        m_window->resize(1100, 900);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        // The page from its plot down to its last button.
+        QWidget* page = find<QScrollArea>("RunSimPageScroll")->widget();
+        const int top = mainPlot()->mapTo(page, QPoint(0, 0)).y();
+        const int bottom = find<QWidget>("toMainMenu_2")->mapTo(page, QPoint(0, 0)).y();
+        page->grab(QRect(0, top, page->width(), bottom - top))
+            .save(dir + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png"));
+    }
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void bandsAndFigures_data();
+    void bandsAndFigures();
+    void tutorialPlotsCarryFigures_data();
+    void tutorialPlotsCarryFigures();
+    void exportedTableReadsBackAsPlotted();
+    void exportedImage_data();
+    void exportedImage();
+    void earlierResultsOverlaidAndCleared();
+    void pairedComparisonOfMatchingResults();
+    void atMostEightEarlierResults();
+};
+
+void ResultsTest::initTestCase()
+{
+    QApplication::setQuitOnLastWindowClosed(false);
+    Messages::setHandler([this](QWidget*, const QString& title, const QString& text) {
+        m_messages << title + QStringLiteral(": ") + text;
+    });
+}
+
+void ResultsTest::init()
+{
+    m_messages.clear();
+    m_folder = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_folder->isValid());
+    const QDir fixture(QStringLiteral(FLU_SOURCE_DIR "/tests/fixtures/tiny"));
+    for (const QString& name : fixture.entryList(QDir::Files))
+        QVERIFY(QFile::copy(fixture.filePath(name), m_folder->filePath(name)));
+    QVERIFY(QFile::copy(QStringLiteral(FLU_SOURCE_DIR "/data/PresetStatsUnscaledBase.txt"),
+                        m_folder->filePath("PresetStatsUnscaledBase.txt")));
+    m_previousDir = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(m_folder->path()));
+    m_previousHome = qgetenv("HOME");
+    qputenv("HOME", m_folder->path().toLocal8Bit());
+    m_window = std::make_unique<MainWindow>();
+    QVERIFY(m_window->inputsReady());
+}
+
+void ResultsTest::cleanup()
+{
+    m_window.reset();
+    QCOMPARE(Simulation::living(), 0);
+    QDir::setCurrent(m_previousDir);
+    qputenv("HOME", m_previousHome);
+    m_folder.reset();
+    QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join('\n')));
+}
+
+void ResultsTest::bandsAndFigures_data()
+{
+    QTest::addColumn<int>("runs");
+    QTest::addColumn<QStringList>("bands");
+    QTest::newRow("one run: no spread") << 1 << QStringList();
+    QTest::newRow("three runs: lowest to highest")
+        << 3
+        << QStringList{"Infected Virus 1: lowest to highest run",
+                       "Infected Virus 2: lowest to highest run"};
+    QTest::newRow("ten runs: percentiles")
+        << 10
+        << QStringList{"Infected Virus 1: 10th to 90th percentile of the runs",
+                       "Infected Virus 2: 10th to 90th percentile of the runs"};
+}
+
+// The averaged curves stay the two graphs they always were; the spread sits
+// behind them, and the figures under the plot sum the runs up.
+void ResultsTest::bandsAndFigures()
+{
+    QFETCH(int, runs);
+    QFETCH(QStringList, bands);
+    runBatch(runs, 4242);
+    QCustomPlot* plot = mainPlot();
+    QCOMPARE(plot->graphCount(), 2);
+    QCOMPARE(valuesFromDay1(plot->graph(0)), m_window->getVirus1Series().mid(1));
+    QCOMPARE(valuesFromDay1(plot->graph(1)), m_window->getVirus2Series().mid(1));
+    QCOMPARE(bandNames(plot), bands);
+    for (int i = 0; i < plot->plottableCount(); ++i) {
+        auto* band = qobject_cast<QCPCurve*>(plot->plottable(i));
+        if (!band)
+            continue;
+        // In the curve's colour, lighter and see-through, and around the average.
+        QCPGraph* average = plot->graph(bands.indexOf(band->name()));
+        QCOMPARE(band->brush().color().alpha(), 60);
+        QCOMPARE(band->brush().color().hue(), average->pen().color().hue());
+        bool found = false;
+        const QCPRange range = band->getValueRange(found);
+        const QCPRange curve = average->getValueRange(found);
+        QVERIFY(range.lower <= curve.lower);
+        QVERIFY(range.upper >= curve.upper);
+    }
+
+    auto* figures = find<QLabel>("plotFiguresMain");
+    QVERIFY(figures->isVisibleTo(m_window.get()));
+    QVERIFY2(figures->text().contains(QStringLiteral("Runs: %1; population").arg(runs)),
+             qPrintable(figures->text()));
+    for (const char* row : {"Virus 1", "Virus 2", "Either virus", "Peak day"})
+        QVERIFY(figures->text().contains(QLatin1String(row)));
+    if (runs == 10)
+        screenshot("bands-and-figures-10-runs");
+}
+
+void ResultsTest::tutorialPlotsCarryFigures_data()
+{
+    QTest::addColumn<QString>("startButton");
+    QTest::addColumn<QString>("figures");
+    QTest::newRow("Reproduction Number") << "startSim" << "plotFiguresRN";
+    QTest::newRow("Location Modifiers") << "startLocSim" << "plotFiguresLocMod";
+}
+
+// The tutorial runs are single runs: no band, but their figures.
+void ResultsTest::tutorialPlotsCarryFigures()
+{
+    QFETCH(QString, startButton);
+    QFETCH(QString, figures);
+    QSignalSpy ended(m_window.get(), &MainWindow::batchEnded);
+    find<QPushButton>(startButton.toLatin1().constData())->click();
+    QVERIFY(ended.wait(BatchTimeoutMs));
+    auto* label = find<QLabel>(figures.toLatin1().constData());
+    QVERIFY(!label->isHidden());
+    QVERIFY2(label->text().contains("Runs: 1; population"), qPrintable(label->text()));
+    QVERIFY(find<QLabel>("plotFiguresMain")->isHidden());
+}
+
+// The exported table holds what the plot shows, day by day, and one column
+// per run whose average is the plotted one.
+void ResultsTest::exportedTableReadsBackAsPlotted()
+{
+    runBatch(3, 999);
+    const QString path = m_folder->filePath("batch.csv");
+    FileDialog::setNextFileName(path);
+    find<QPushButton>("exportCsv")->click();
+    QCOMPARE(FileDialog::lastRequest().defaultSuffix, QStringLiteral("csv"));
+
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const CsvTable table = readCsv(file);
+    QVERIFY2(table.error.isEmpty(), qPrintable(table.error));
+    QCOMPARE(int(table.rows.size()), 100);
+    QCOMPARE(column(table, "average_virus_1"), valuesFromDay1(mainPlot()->graph(0)));
+    QCOMPARE(column(table, "average_virus_2"), valuesFromDay1(mainPlot()->graph(1)));
+    QCOMPARE(column(table, "average_total"), m_window->getTotalSeries().mid(1));
+    QCOMPARE(table.columns.mid(4), (QStringList{"run_0", "run_1", "run_2"}));
+    QVector<double> sum(100, 0.0);
+    for (const QString& run : table.columns.mid(4))
+        for (int d = 0; d < 100; ++d)
+            sum[d] += column(table, run)[d];
+    for (int d = 0; d < 100; ++d)
+        QCOMPARE(double(int(sum[d]) / 3), m_window->getTotalSeries()[d + 1]);
+    QCOMPARE(settingValue(table.settings, "seed"), QStringLiteral("999"));
+    QCOMPARE(settingValue(table.settings, "runs"), QStringLiteral("3"));
+    QVERIFY(settingValue(table.settings, "program").startsWith("Flu EPIVEX"));
+    QCOMPARE(settingValue(table.settings, "input_checksum").size(), 64);
+
+    // What a save writes beside the series: the same batch.
+    SeriesSidecar sidecar;
+    QVERIFY(m_window->describeSeries(sidecar));
+    QCOMPARE(sidecar.seed, 999);
+    QCOMPARE(sidecar.runs, 3);
+    QCOMPARE(sidecar.completedRuns, 3);
+    QCOMPARE(sidecar.population.size(), 3);
+    QCOMPARE(sidecar.inputChecksum, settingValue(table.settings, "input_checksum"));
+
+    // A folder that is not there: a message saying so, nothing written.
+    FileDialog::setNextFileName(m_folder->filePath("missing/batch.csv"));
+    find<QPushButton>("exportCsv")->click();
+    QCOMPARE(m_messages.size(), 1);
+    QVERIFY2(m_messages.takeFirst().startsWith("Export CSV: The table could not be written to"),
+             "message");
+}
+
+void ResultsTest::exportedImage_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("magic"); // empty: refused with a message
+    QTest::newRow("PNG") << "plot.png" << QByteArray("\x89PNG");
+    QTest::newRow("PDF") << "plot.PDF" << QByteArray("%PDF");
+    QTest::newRow("another suffix") << "plot.txt" << QByteArray();
+}
+
+void ResultsTest::exportedImage()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, magic);
+    runBatch(2, 5);
+    const QString path = m_folder->filePath(name);
+    FileDialog::setNextFileName(path);
+    find<QPushButton>("exportImage")->click();
+    QFile file(path);
+    if (magic.isEmpty()) {
+        QVERIFY(!file.exists());
+        QCOMPARE(m_messages.size(), 1);
+        QVERIFY(m_messages.takeFirst().contains("does not end in .png or .pdf"));
+        return;
+    }
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.read(magic.size()), magic);
+    QVERIFY(file.size() > 1000);
+    if (!qEnvironmentVariableIsEmpty("FLU_SCREENSHOT_DIR"))
+        QFile::copy(path, qEnvironmentVariable("FLU_SCREENSHOT_DIR") + "/exported-" + name);
+    // Nothing left over beside it.
+    QCOMPARE(QDir(m_folder->path()).entryList({name + "*"}, QDir::Files), QStringList{name});
+}
+
+// Each completed batch of the page joins the earlier results when the next
+// one completes; a ticked one is drawn with its own legend entries; "Clear"
+// forgets them all.
+void ResultsTest::earlierResultsOverlaidAndCleared()
+{
+    auto* list = find<QListWidget>("keptResults");
+    auto* box = find<QGroupBox>("keptResultsBox");
+    runBatch(2, 100);
+    QVERIFY(box->isHidden());
+    const QVector<double> first = m_window->getVirus1Series();
+    runBatch(2, 200);
+    runBatch(1, 300);
+    QCOMPARE(list->count(), 2);
+    QVERIFY(!box->isHidden());
+    QVERIFY(list->item(0)->text().startsWith("Result 2: R1 1.8, R2 1.3;"));
+    QVERIFY(list->item(0)->text().endsWith("2 runs of 100 days, seed 200"));
+    QVERIFY(list->item(1)->toolTip().contains("seeds 100 to 101"));
+
+    list->item(1)->setCheckState(Qt::Checked);
+    list->item(0)->setCheckState(Qt::Checked);
+    QCustomPlot* plot = mainPlot();
+    QCOMPARE(plot->graphCount(), 6);
+    QCOMPARE(plot->graph(0)->name(), QStringLiteral("Infected Virus 1"));
+    QCOMPARE(plot->graph(2)->name(), QStringLiteral("Result 2, virus 1"));
+    QCOMPARE(plot->graph(4)->name(), QStringLiteral("Result 1, virus 1"));
+    QCOMPARE(plot->graph(5)->name(), QStringLiteral("Result 1, virus 2"));
+    QCOMPARE(valuesFromDay1(plot->graph(4)), first.mid(1));
+    QVERIFY(plot->graph(5)->pen().style() == Qt::DashLine);
+    QVERIFY(plot->graph(4)->pen().color() != plot->graph(2)->pen().color());
+    for (int i = 0; i < 6; ++i)
+        QVERIFY(plot->legend->hasItemWithPlottable(plot->graph(i)));
+    screenshot("two-earlier-results-overlaid");
+
+    list->item(0)->setCheckState(Qt::Unchecked);
+    QCOMPARE(plot->graphCount(), 4);
+    // A further batch keeps the ticks of the earlier ones.
+    runBatch(1, 400);
+    QCOMPARE(list->count(), 3);
+    QCOMPARE(list->item(2)->checkState(), Qt::Checked);
+    QCOMPARE(plot->graphCount(), 4);
+
+    find<QPushButton>("clearKeptResults")->click();
+    QCOMPARE(list->count(), 0);
+    QVERIFY(box->isHidden());
+    QCOMPARE(plot->graphCount(), 2);
+    QVERIFY(find<QGroupBox>("pairedBox")->isHidden());
+}
+
+// Two results with the same seed, runs and days pair run by run: the
+// difference per run, its mean and band, and the one-line summary; a result
+// with another seed says why it does not pair.
+void ResultsTest::pairedComparisonOfMatchingResults()
+{
+    runBatch(3, 777, false);
+    const QVector<double> without = m_window->getTotalSeries().mid(1);
+    runBatch(3, 777, true);
+    auto* list = find<QListWidget>("keptResults");
+    auto* box = find<QGroupBox>("pairedBox");
+    QVERIFY(box->isHidden());
+    list->item(0)->setCheckState(Qt::Checked);
+    QVERIFY(!box->isHidden());
+    const QString summary = find<QLabel>("pairedSummary")->text();
+    QVERIFY2(QRegularExpression(
+                 "^Result 1 minus the plot \\(people infected with either virus over 100 days\\), "
+                 "run by run: run 0: -?\\d+, run 1: -?\\d+, run 2: -?\\d+\\n"
+                 "averted: mean -?\\d+\\.\\d, lowest -?\\d+, highest -?\\d+ of 3 paired runs$")
+                 .match(summary)
+                 .hasMatch(),
+             qPrintable(summary));
+    auto* paired = find<QCustomPlot>("pairedPlot");
+    QVERIFY(!paired->isHidden());
+    QCOMPARE(paired->graphCount(), 1);
+    QCOMPARE(bandNames(paired), QStringList{"Lowest to highest paired run"});
+    // The mean daily difference is the difference of the averages, up to their rounding.
+    const QVector<double> mean = valuesFromDay1(paired->graph(0));
+    const QVector<double> with = m_window->getTotalSeries().mid(1);
+    QCOMPARE(mean.size(), 100);
+    for (int d = 0; d < 100; ++d)
+        QVERIFY(std::abs(mean[d] - (without[d] - with[d])) < 1.0);
+    screenshot("paired-difference");
+
+    runBatch(3, 778, true);
+    list->item(1)->setCheckState(Qt::Checked);
+    list->item(0)->setCheckState(Qt::Checked);
+    // Result 1 has seed 777: not a partner of a plot from 778.
+    QVERIFY(find<QLabel>("pairedSummary")->text().contains("differ in seed (777 and 778)"));
+    QVERIFY(paired->isHidden());
+}
+
+void ResultsTest::atMostEightEarlierResults()
+{
+    for (int seed = 1; seed <= 10; ++seed)
+        runBatch(1, seed);
+    auto* list = find<QListWidget>("keptResults");
+    QCOMPARE(list->count(), MainWindow::MaxKeptResults);
+    QVERIFY(list->item(0)->text().startsWith("Result 9:"));
+    QVERIFY(list->item(7)->text().startsWith("Result 2:"));
+}
+
+QTEST_MAIN(ResultsTest)
+#include "test_results.moc"
