@@ -2,6 +2,7 @@
 // the weekday plans of adults and children, errands, visitors, and the hourly
 // registration of everybody at the location of the hour.
 
+#include "DayRules.h"
 #include "Simulation.h"
 
 #include "../model/City.h"
@@ -211,11 +212,11 @@ void City::workOutErrandDays()
             for (int s = 2; s >= 0; --s) {
                 day.heldSlot[s] = -1;
                 const int h = day.hours[s];
-                if (day.destination[s] < 0 || h < FirstVisitHour || h > LastVisitHour)
+                if (day.destination[s] < 0 || h < FirstRegistrationHour || h > LastRegistrationHour)
                     continue;
-                const int bit = 1 << (h - FirstVisitHour);
+                const int bit = 1 << (h - FirstRegistrationHour);
                 if (!(covered & bit)) {
-                    day.heldSlot[s] = static_cast<std::int8_t>(h - FirstVisitHour);
+                    day.heldSlot[s] = static_cast<std::int8_t>(h - FirstRegistrationHour);
                     if (day.destination[s] != 0)
                         business = static_cast<std::uint16_t>(business | bit);
                 }
@@ -236,58 +237,6 @@ void City::workOutErrandDays()
         const int v = m_randomTable->truncatedAt(RandomTable::after(start), afterSchoolCount);
         if (const Workplace* w = workplaceOfType(*this, 8, std::min(v, afterSchoolCount - 1)))
             m_afterSchoolPlace[static_cast<std::size_t>(start)] = static_cast<std::int32_t>(w - workplaces.data());
-    }
-}
-
-static_assert(RandomTable::Size <= CodedVisits::EveningErrands && 3 * RandomTable::Size <= CodedVisits::CodeCount &&
-                  CodedVisits::CodeCount <= 65536,
-              "a code is a table position plus the base of its kind, in 16 bits");
-
-// Where each coded plan puts its person at each registration hour, for each
-// day kind: the plans that the same draws make, read as a person's plan is
-// read. Listed by hour, then by workplace and code.
-void City::workOutCodedPlaces()
-{
-    for (int weekend = 0; weekend < 2; ++weekend) {
-        std::vector<CodePlace> byHour[VisitHours];
-        auto add = [&](int code, const DayPlan& plan) {
-            for (int hour = FirstVisitHour; hour <= LastVisitHour; ++hour)
-                if (const int r = plan.rangeAt(hour); r >= 0)
-                    byHour[hour - FirstVisitHour].push_back({plan.where[r], code});
-        };
-        for (int start = 1; start < RandomTable::Size; ++start) {
-            DayPlan plan;
-            const ErrandDay& day = errandDay(weekend != 0, start);
-            for (int s = 0; s < 3; ++s)
-                if (day.destination[s] >= 0)
-                    plan.set(day.hours[s], day.hours[s], day.destination[s]);
-            add(CodedVisits::Errands + start, plan);
-            if (weekend)
-                continue; // the other kinds are weekday plans
-            plan.reset(false);
-            const int first = RandomTable::after(start);
-            const int second = RandomTable::after(first);
-            if (const int w = m_errandChoice[0][static_cast<std::size_t>(first)]; w >= 0)
-                plan.set(18, 18, w);
-            if (const int w = m_errandChoice[0][static_cast<std::size_t>(second)]; w >= 0)
-                plan.set(19, 19, w);
-            add(CodedVisits::EveningErrands + start, plan);
-            plan.reset(false);
-            if (const int w = m_afterSchoolPlace[static_cast<std::size_t>(start)]; w >= 0)
-                plan.set(16, 19, w);
-            add(CodedVisits::AfterSchool + start, plan);
-        }
-        std::vector<CodePlace>& all = m_codePlaces[weekend];
-        std::vector<int>& starts = m_codePlaceStart[weekend];
-        all.clear();
-        starts.assign(1, 0);
-        for (std::vector<CodePlace>& hour : byHour) {
-            std::sort(hour.begin(), hour.end(), [](const CodePlace& a, const CodePlace& b) {
-                return a.workplace != b.workplace ? a.workplace < b.workplace : a.code < b.code;
-            });
-            all.insert(all.end(), hour.begin(), hour.end());
-            starts.push_back(static_cast<int>(all.size()));
-        }
     }
 }
 

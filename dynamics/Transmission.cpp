@@ -3,6 +3,7 @@
 // reproduction number is spread over the days of illness by the shedding
 // profile and over each day's contacts in proportion to their modifiers.
 
+#include "PresenceIndex.h"
 #include "Simulation.h"
 
 #include "../model/City.h"
@@ -184,7 +185,7 @@ int Person::gatherAt(int hour, float modifier, int source, int slot)
     // Nobody to draw: the list is not worked out at all.
     if (!where || n <= 0)
         return 0;
-    const City::PresentView present = where->city->presentAt(*where);
+    const PresenceIndex::PresentView present = where->city->presence().presentAt(*where);
     const int s = present.size();
     if (n >= s)
         n = s - 1;

@@ -45,7 +45,7 @@ inline bool countsAsVirus2(InfectionCategory c)
 // the people that other cities' registrations appended since (travellers). A
 // city does not write its own list out every hour: only the lists that an
 // infected person gathers contacts from are ever read, so a city's own part is
-// worked out from the day plans when first read (City::presentAt).
+// worked out from the day plans when first read (PresenceIndex::presentAt).
 class Location {
 public:
     Location(int id, int contactCount, City* city) : id(id), contactCount(contactCount), city(city) {}
@@ -57,7 +57,7 @@ public:
     // was last worked out (kept by the workplace, or by the city for a
     // household).
     int presentEpoch = -1;
-    // Where the people appended by other cities are kept (City::extraLists),
+    // Where the people appended by other cities are kept (PresenceIndex::extraLists),
     // or -1; few places ever receive a traveller.
     int extraSlot = -1;
 };
@@ -76,7 +76,7 @@ public:
 
     int type;
     // The city's own part of the list, as registration ordinals, when it is
-    // not one the city hands out as it stands (City::presentAt).
+    // not one the city hands out as it stands (PresenceIndex::presentAt).
     std::vector<int> present;
     long double workCumulative = 0;
     float weekdayErrandWeight = 0;

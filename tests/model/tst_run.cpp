@@ -1159,7 +1159,7 @@ void RunTest::workplaceListsAreTheRegistrationWhateverIsMarked()
     SimConstants::instance()->days = day + 1;
     Simulation sim(0, nullptr);
     City& city = *sim.cities[0];
-    city.setCodedVisits(coded);
+    city.presence().setCodedVisits(coded);
     const std::size_t count = city.workplaces.size();
     QVERIFY(count > 100);
     // Outside visitors every day, some lodging in households and hotels:
@@ -1213,7 +1213,7 @@ void RunTest::workplaceListsAreTheRegistrationWhateverIsMarked()
         return lists;
     };
     auto check = [&](std::size_t w, const std::vector<std::vector<Person*>>& lists, const char* when) {
-        const bool same = city.presentList(city.workplaces[w]) == lists[w];
+        const bool same = city.presence().presentList(city.workplaces[w]) == lists[w];
         QVERIFY2(same, qPrintable(QStringLiteral("%1, workplace %2").arg(QLatin1String(when)).arg(w)));
     };
     int visited = 0;
@@ -1222,7 +1222,7 @@ void RunTest::workplaceListsAreTheRegistrationWhateverIsMarked()
         // is of a place without visitors, so it keeps none.
         if (hour > 9)
             for (std::size_t w = 0; w < count; w += 7)
-                city.noteGatheringPlace(&city.workplaces[w], hour);
+                city.presence().noteGatheringPlace(&city.workplaces[w], hour);
         city.step(hour, day);
         const auto lists = registered(hour);
         if (hour == 9) {
@@ -1230,7 +1230,7 @@ void RunTest::workplaceListsAreTheRegistrationWhateverIsMarked()
             while (empty < count && !lists[empty].empty())
                 ++empty;
             QVERIFY(empty < count);
-            city.noteGatheringPlace(&city.workplaces[empty], hour);
+            city.presence().noteGatheringPlace(&city.workplaces[empty], hour);
             check(empty, lists, "marked, without visitors");
         }
         for (std::size_t w = 0; w < count; w += 7)
@@ -1243,7 +1243,7 @@ void RunTest::workplaceListsAreTheRegistrationWhateverIsMarked()
                 for (const Person* p : lists[w])
                     if (p->workplace() != &city.workplaces[w])
                         late = w;
-        city.noteGatheringPlace(&city.workplaces[late], hour);
+        city.presence().noteGatheringPlace(&city.workplaces[late], hour);
         check(late, lists, "marked late");
         for (std::size_t w = 0; w < count; w += 7)
             check(w, lists, "marked before, after a late mark");
