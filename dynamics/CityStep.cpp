@@ -1,5 +1,7 @@
 // One hour of a city, as a list of its steps, and the counters of its days.
 
+#include "DayRules.h"
+#include "DiseaseCourse.h"
 #include "PresenceIndex.h"
 #include "Simulation.h"
 
@@ -23,7 +25,7 @@ void City::step(int hour, int day)
             for (Person* v : visitors)
                 planVisitorDay(v, day);
         m_presence->finishDay();
-    } else if (hour >= 8 && hour <= 21) {
+    } else if (hour >= FirstRegistrationHour && hour <= LastRegistrationHour) {
         m_presence->registerAll(hour);
         collectAllContacts(hour, day);
     }
@@ -82,10 +84,8 @@ bool clockNeverRead(int hour)
 // own clock up to date.
 bool clockRead(int hour)
 {
-    return hour == 8;
+    return hour == ClockStartHour;
 }
-
-constexpr std::int16_t ClockEnd = 240;
 
 // The tick at which a clock reaches its end (or, having reached it, ends the
 // infection), or `never`.
@@ -109,7 +109,8 @@ void City::advanceClocks(int hour, int day)
         return;
     // From hour 8 the day's plans and clocks tell when each person gathers;
     // later in the day only a clock that ends can change that.
-    const bool gatheringDay = hour >= 8 && hour <= 21 && (hour == 8 || m_clockTick >= m_clockEventTick);
+    const bool gatheringDay = hour >= FirstRegistrationHour && hour <= LastRegistrationHour &&
+                              (hour == FirstRegistrationHour || m_clockTick >= m_clockEventTick);
     const long long never = std::numeric_limits<long long>::max();
     long long nextEvent = never;
     infectedPeople.merge();
@@ -124,7 +125,7 @@ void City::advanceClocks(int hour, int day)
         if (gatheringDay) {
             const std::uint32_t hours = p->gatheringHours(day);
             infectedPeople.setHours(i, hours);
-            if (hour == 8)
+            if (hour == FirstRegistrationHour)
                 noteGatheringPlaces(*p, hours);
         }
         nextEvent = std::min({nextEvent, clockEvent(p->hoursInfectedP, p->illnessDayP, m_clockTick, never),

@@ -26,8 +26,7 @@ void City::buildPresenceIndex()
 PresenceIndex::PresenceIndex(City& city, GroupingScratch& scratch)
     : m_city(city), m_cityIndex(city.index), m_table(city.randomTable()),
       m_workplaceTypes(city.workplaceTypeList()),
-      m_errandDays{city.errandDays(0), city.errandDays(1)}, m_errandNext{city.errandNext(0), city.errandNext(1)},
-      m_errandChoice{city.errandChoices(0), city.errandChoices(1)}, m_afterSchoolPlace(city.afterSchoolPlaces()),
+      m_plans(city.planTables()),
       residents{city.residents.data(), city.residents.size()},
       households{city.households.data(), city.households.size()},
       workplaces{city.workplaces.data(), city.workplaces.size()}, m_scratch(&scratch)
@@ -297,73 +296,53 @@ void PresenceIndex::planPlainResident(Person& p, int ordinal, bool weekend)
     DayPlan& plan = p.schedule;
     plan.reset(false);
     const int own = p.workplaceIndex;
+    const bool codedVisits = m_codedVisits;
+    const DayPlanKind kind =
+        dayPlanKind(weekend, p.age, false, [&]() { return own < 0 ? -1 : int{m_workplaceTypes[own]}; });
     PlanHours held;
-    std::uint32_t& covered = held.covered;
-    std::uint32_t& business = held.business;
-    std::uint32_t& atWork = held.atWork;
-    int code;
-    // A range after the ones set so far, holding its hours: none of the plans
-    // below has two that overlap. A coded range is not noted as a visit.
-    auto range = [&](int first, int last, int w, bool coded) __attribute__((always_inline)) {
-        plan.set(first, last, w);
-        const std::uint32_t held = hoursMask(first, last) & RegistrationHours;
-        covered |= held;
-        if (w != 0)
-            business |= held;
-        if (coded)
-            return;
-        if (w == own)
-            atWork |= held;
-        else
-            noteVisitHours(w, ordinal, first, last);
-    };
-    const bool errands = weekend || (p.age > 22 ? own < 0 || m_workplaceTypes[own] == 0 : p.age <= 2);
-    if (errands) {
-        const int kind = weekend ? 1 : 0;
-        const City::ErrandDay& e = m_errandDays[kind][static_cast<std::size_t>(start)];
-        p.errandCursor[kind] = static_cast<std::uint16_t>(start);
-        rt.cursor = m_errandNext[kind][static_cast<std::size_t>(start)];
+    if (kind == DayPlanKind::Errands) {
+        const int k = weekend ? 1 : 0;
+        p.errandCursor[k] = static_cast<std::uint16_t>(start);
+        rt.cursor = planFromTable(m_plans, kind, weekend, own, start,
+                                  [&plan](int first, int last, int w, bool) { plan.set(first, last, w); });
         // Two errands may share an hour: the table tells what each holds.
-        covered = unpackHours(e.covered);
-        business = unpackHours(e.business);
-        for (int s = 0; s < 3; ++s) {
-            const int w = e.destination[s];
-            if (w < 0)
-                continue;
-            plan.set(e.hours[s], e.hours[s], w);
-            const int slot = e.heldSlot[s]; // -1 for an errand without a place
-            if (m_codedVisits || slot < 0)
-                continue;
-            if (w == own)
-                atWork |= 1u << (slot + FirstRegistrationHour);
-            else
-                m_visits.push(slot, {w, ordinal});
-        }
-        code = CodedVisits::Errands + start;
-    } else if (p.age > 22) {
-        // At work from 8 to 17, then an errand at 18 and one at 19 where the
-        // table's choices name a place.
-        range(8, 17, own, false);
-        const int first = RandomTable::after(start);
-        const int second = RandomTable::after(first);
-        rt.cursor = second;
-        if (const int w = m_errandChoice[0][static_cast<std::size_t>(first)]; w >= 0)
-            range(18, 18, w, m_codedVisits);
-        if (const int w = m_errandChoice[0][static_cast<std::size_t>(second)]; w >= 0)
-            range(19, 19, w, m_codedVisits);
-        code = CodedVisits::EveningErrands + start;
+        const City::ErrandDay& e = m_plans.errandDays[k][static_cast<std::size_t>(start)];
+        held.covered = unpackHours(e.covered);
+        held.business = unpackHours(e.business);
+        if (!codedVisits)
+            for (int s = 0; s < 3; ++s) {
+                const int w = e.destination[s];
+                const int slot = e.heldSlot[s]; // -1 for an errand without a place
+                if (w < 0 || slot < 0)
+                    continue;
+                if (w == own)
+                    held.atWork |= 1u << (slot + FirstRegistrationHour);
+                else
+                    m_visits.push(slot, {w, ordinal});
+            }
     } else {
-        // At school from 8 to 15, if any, then at an after-school place.
-        if (own >= 0)
-            range(8, 15, own, false);
-        rt.cursor = RandomTable::after(start);
-        if (const int w = m_afterSchoolPlace[static_cast<std::size_t>(start)]; w >= 0)
-            range(16, 19, w, m_codedVisits);
-        code = CodedVisits::AfterSchool + start;
+        // A range after the ones set so far, holding its hours: no plan of
+        // these kinds has two that overlap. In a large city a coded range is
+        // not noted as a visit.
+        rt.cursor = planFromTable(m_plans, kind, weekend, own, start,
+                                  [&](int first, int last, int w, bool coded) __attribute__((always_inline)) {
+                                      plan.set(first, last, w);
+                                      const std::uint32_t hours = hoursMask(first, last) & RegistrationHours;
+                                      held.covered |= hours;
+                                      if (w != 0)
+                                          held.business |= hours;
+                                      if (coded && codedVisits)
+                                          return;
+                                      if (w == own)
+                                          held.atWork |= hours;
+                                      else
+                                          noteVisitHours(w, ordinal, first, last);
+                                  });
     }
-    if (m_codedVisits) {
-        m_planCode[ordinal] = static_cast<std::uint16_t>(code);
-        ++m_codeTally[static_cast<std::size_t>(code)];
+    if (codedVisits) {
+        const std::uint16_t code = planCode(kind, start);
+        m_planCode[ordinal] = code;
+        ++m_codeTally[code];
     }
     noteHomeDay(ordinal, own, held);
 }
@@ -965,32 +944,20 @@ void PresenceIndex::workOutCodedPlaces()
 {
     for (int weekend = 0; weekend < 2; ++weekend) {
         std::vector<CodePlace> byHour[RegistrationHourCount];
-        auto add = [&](int code, const DayPlan& plan) {
-            for (int hour = FirstRegistrationHour; hour <= LastRegistrationHour; ++hour)
-                if (const int r = plan.rangeAt(hour); r >= 0)
-                    byHour[hour - FirstRegistrationHour].push_back({plan.where[r], code});
-        };
         for (int start = 1; start < RandomTable::Size; ++start) {
-            DayPlan plan;
-            const City::ErrandDay& day = m_errandDays[weekend][start];
-            for (int s = 0; s < 3; ++s)
-                if (day.destination[s] >= 0)
-                    plan.set(day.hours[s], day.hours[s], day.destination[s]);
-            add(CodedVisits::Errands + start, plan);
-            if (weekend)
-                continue; // the other kinds are weekday plans
-            plan.reset(false);
-            const int first = RandomTable::after(start);
-            const int second = RandomTable::after(first);
-            if (const int w = m_errandChoice[0][static_cast<std::size_t>(first)]; w >= 0)
-                plan.set(18, 18, w);
-            if (const int w = m_errandChoice[0][static_cast<std::size_t>(second)]; w >= 0)
-                plan.set(19, 19, w);
-            add(CodedVisits::EveningErrands + start, plan);
-            plan.reset(false);
-            if (const int w = m_afterSchoolPlace[static_cast<std::size_t>(start)]; w >= 0)
-                plan.set(16, 19, w);
-            add(CodedVisits::AfterSchool + start, plan);
+            for (const DayPlanKind kind : {DayPlanKind::Errands, DayPlanKind::Work, DayPlanKind::School}) {
+                if (weekend && kind != DayPlanKind::Errands)
+                    continue; // the other kinds are weekday plans
+                DayPlan plan;
+                planFromTable(m_plans, kind, weekend != 0, -1, start, [&plan](int first, int last, int w, bool coded) {
+                    if (coded)
+                        plan.set(first, last, w);
+                });
+                const int code = planCode(kind, start);
+                for (int hour = FirstRegistrationHour; hour <= LastRegistrationHour; ++hour)
+                    if (const int r = plan.rangeAt(hour); r >= 0)
+                        byHour[hour - FirstRegistrationHour].push_back({plan.where[r], code});
+            }
         }
         std::vector<CodePlace>& all = m_codePlaces[weekend];
         std::vector<int>& starts = m_codePlaceStart[weekend];

@@ -378,12 +378,10 @@ private:
     City& m_city;
     int m_cityIndex;
     RandomTable& m_table;
-    // The city's tables of the day plans (City::errandDays and the rest).
+    // The city's workplace types and what the table's entries tell of its
+    // day plans.
     const std::int8_t* m_workplaceTypes;
-    const City::ErrandDay* m_errandDays[2];
-    const std::uint16_t* m_errandNext[2];
-    const int* m_errandChoice[2];
-    const std::int32_t* m_afterSchoolPlace;
+    City::PlanTables m_plans;
     // The city's people and places, which never move once the city is built.
     template <class T>
     struct Fixed {

@@ -35,11 +35,6 @@ Workplace* workplaceOfType(City& city, int type, int offset)
 
 } // namespace
 
-void Person::planAt(int first, int last, Workplace* workplace)
-{
-    schedule.set(first, last, static_cast<int>(workplace - currentCity()->workplaces.data()));
-}
-
 int Person::absenceCheck()
 {
     if (illnessDayP <= 0 && illnessDayS <= 0)
@@ -152,11 +147,11 @@ void Person::chooseLodging()
             lodging = &city.households[std::min(h, city.numberOfHouseholds() - 1)];
         return;
     }
-    const int n = city.workplaceCount(12 + 1);
+    const int n = city.workplaceCount(LodgingType + 1);
     const int v = rt.truncated(n);
     if (n <= 0)
         return;
-    if (Workplace* w = workplaceOfType(city, 12, std::min(static_cast<int>(v), n - 1)))
+    if (Workplace* w = workplaceOfType(city, LodgingType, std::min(static_cast<int>(v), n - 1)))
         lodging = w;
 }
 
@@ -229,13 +224,13 @@ void City::workOutErrandDays()
         for (std::size_t start = 0; start < days.size(); ++start)
             m_errandNext[weekend][start] = days[start].nextCursor;
     }
-    const int afterSchoolCount = workplaceCount(8 + 1);
+    const int afterSchoolCount = workplaceCount(AfterSchoolType + 1);
     m_afterSchoolPlace.assign(RandomTable::Size + 1, -1);
     for (int start = 1; start < RandomTable::Size; ++start) {
         if (afterSchoolCount <= 0)
             break;
         const int v = m_randomTable->truncatedAt(RandomTable::after(start), afterSchoolCount);
-        if (const Workplace* w = workplaceOfType(*this, 8, std::min(v, afterSchoolCount - 1)))
+        if (const Workplace* w = workplaceOfType(*this, AfterSchoolType, std::min(v, afterSchoolCount - 1)))
             m_afterSchoolPlace[static_cast<std::size_t>(start)] = static_cast<std::int32_t>(w - workplaces.data());
     }
 }
@@ -243,19 +238,14 @@ void City::workOutErrandDays()
 void Person::planErrands(bool weekend)
 {
     RandomTable& rt = randomTable();
-    const City::ErrandDay& plan = currentCity()->errandDay(weekend, rt.cursor);
     errandCursor[weekend ? 1 : 0] = static_cast<std::uint16_t>(rt.cursor);
-    rt.cursor = plan.nextCursor;
-    for (int s = 0; s < 3; ++s) {
-        if (plan.destination[s] >= 0)
-            schedule.set(plan.hours[s], plan.hours[s], plan.destination[s]);
-    }
+    rt.cursor = planFromTable(currentCity()->planTables(), DayPlanKind::Errands, weekend, workplaceIndex, rt.cursor,
+                              [this](int first, int last, int w, bool) { schedule.set(first, last, w); });
 }
 
 // The day's plan by the person's state. A resident that is not ill, not
-// travelling and at home is planned by City::planPlainResident instead, in
-// one step with its indexing: the rules for the kinds of day below hold there
-// too, and a change here must be made there as well.
+// travelling and at home is planned by PresenceIndex::planPlainResident
+// instead, in one step with its indexing; both follow the rules of DayRules.h.
 CodedVisits Person::planDay(int day)
 {
     // The plans read the illness clock.
@@ -277,43 +267,27 @@ CodedVisits Person::planDay(int day)
     if (absence == 1 || lodging == awayMarker())
         return {};
 
-    RandomTable& rt = randomTable();
-    const auto coded = [&](int kind) {
-        return CodedVisits{static_cast<std::uint16_t>(kind + rt.cursor), schedule.ranges};
-    };
-    CodedVisits visits;
-    if (isWeekend(day)) {
-        visits = coded(CodedVisits::Errands);
-        planErrands(true);
-    } else if (age > 22) {
-        if (workplaceIndex < 0 || homeCity->typeAt(workplaceIndex) == 0 || travelling) {
-            visits = coded(CodedVisits::Errands);
-            planErrands(false);
-        } else {
-            // Not travelling: the own workplace is a place of the city the
-            // person is in, at the position it holds.
-            schedule.set(8, 17, workplaceIndex);
-            visits = coded(CodedVisits::EveningErrands);
-            for (int hour = 18; hour <= 19; ++hour)
-                if (Workplace* w = currentCity()->drawErrandLocation(false))
-                    planAt(hour, hour, w);
-        }
-    } else {
-        if (travelling || age <= 2) {
-            visits = coded(CodedVisits::Errands);
-            planErrands(false);
-        } else {
-            // A child without a school stays at the lodging during school hours.
-            if (workplaceIndex >= 0)
-                schedule.set(8, 15, workplaceIndex);
-            visits = coded(CodedVisits::AfterSchool);
-            const int n = homeCity->workplaceCount(8 + 1);
-            const int v = rt.truncated(n);
-            if (n > 0)
-                if (Workplace* w = workplaceOfType(*homeCity, 8, std::min(static_cast<int>(v), n - 1)))
-                    planAt(16, 19, w);
-        }
+    const bool weekend = isWeekend(day);
+    const DayPlanKind kind = dayPlanKind(weekend, age, travelling, [this]() {
+        return workplaceIndex < 0 ? -1 : homeCity->typeAt(workplaceIndex);
+    });
+    if (kind == DayPlanKind::Errands) {
+        planErrands(weekend);
+        return {planCode(kind, errandCursor[weekend ? 1 : 0]), 0};
     }
+    // Not travelling: the own workplace is a place of the city the person
+    // is in, at the position it holds. Evening errands are chosen in that
+    // city, the after-school place in the home city (the same one).
+    RandomTable& rt = randomTable();
+    const int start = rt.cursor;
+    CodedVisits visits{planCode(kind, start), 0};
+    const City& city = kind == DayPlanKind::School ? *homeCity : *currentCity();
+    rt.cursor = planFromTable(city.planTables(), kind, weekend, workplaceIndex, start,
+                              [&](int first, int last, int w, bool coded) {
+                                  schedule.set(first, last, w);
+                                  if (!coded)
+                                      visits.firstRange = schedule.ranges;
+                              });
     return visits;
 }
 

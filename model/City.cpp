@@ -196,13 +196,8 @@ void City::createHouseholds()
             const int age = drawChildAge(rt);
             residents.emplace_back(age, this);
         }
-        // Household creation runs on one thread; the two shared updates sit in
-        // the runtime's critical section as the parallel step's siblings would.
-#pragma omp critical
-        {
-            population += x + y;
-            households.emplace_back(this, firstMember, x, y);
-        }
+        population += x + y;
+        households.emplace_back(this, firstMember, x, y);
     }
 }
 

@@ -57,7 +57,6 @@ public:
     void writeGenerations();
 
     // Access.
-    Household& household(int position) { return households[position]; }
     int numberOfHouseholds() const { return static_cast<int>(households.size()); }
     int numberOfWorkplaces() const { return static_cast<int>(workplaces.size()); }
     int workplaceCount(int record) const { return workplaceTypes[record].count; }
@@ -73,15 +72,6 @@ public:
     // Weighted choice of an errand destination; nullptr when the draw falls
     // outside the weights (the hour then keeps its location).
     Workplace* chooseErrandLocation(float u, bool weekend);
-    // The same for the next draw of the run's table. Every draw is one of the
-    // table's entries, so the choice for each entry is worked out once per city.
-    Workplace* drawErrandLocation(bool weekend)
-    {
-        RandomTable& rt = *m_randomTable;
-        rt.uniform(0, 1);
-        const int choice = m_errandChoice[weekend ? 1 : 0][rt.cursor];
-        return choice < 0 ? nullptr : &workplaces[choice];
-    }
 
     // The three errands of a day planned by a person in this city, as they
     // come out of the table when the first of their draws is entry `cursor`.
@@ -103,13 +93,23 @@ public:
     {
         return m_errandDays[weekend ? 1 : 0][static_cast<std::size_t>(cursor)];
     }
-    // The same tables as arrays by table entry, for passes over every
-    // resident: the errand days, where the table stands after each, the
-    // weekday errand choices and the after-school places.
-    const ErrandDay* errandDays(int kind) const { return m_errandDays[kind].data(); }
-    const std::uint16_t* errandNext(int kind) const { return m_errandNext[kind].data(); }
-    const int* errandChoices(int kind) const { return m_errandChoice[kind].data(); }
-    const std::int32_t* afterSchoolPlaces() const { return m_afterSchoolPlace.data(); }
+    // What the table's entries tell of the day plans in this city, by table
+    // entry (for errands, by weekday 0 and weekend 1): the errand days, where
+    // the table stands after each, the errand destinations of one draw and
+    // the after-school places (workplace positions, or -1).
+    struct PlanTables {
+        const ErrandDay* errandDays[2];
+        const std::uint16_t* errandNext[2];
+        const int* errandChoice[2];
+        const std::int32_t* afterSchoolPlace;
+    };
+    PlanTables planTables() const
+    {
+        return {{m_errandDays[0].data(), m_errandDays[1].data()},
+                {m_errandNext[0].data(), m_errandNext[1].data()},
+                {m_errandChoice[0].data(), m_errandChoice[1].data()},
+                m_afterSchoolPlace.data()};
+    }
     const std::int8_t* workplaceTypeList() const { return m_workplaceTypes.data(); }
 
     // The contacts gathered by the city's infected people and not yet

@@ -166,7 +166,6 @@ public:
     inline Location* locationAt(int hour) const; // defined with City
     // The workplace of range r of today's plan.
     inline Workplace* rangePlace(int r) const;
-    void planAt(int first, int last, Workplace* workplace);
 
     // Contacts and transmission.
     void collectContacts(int hour, int day);

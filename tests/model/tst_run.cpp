@@ -10,6 +10,7 @@
 #include <array>
 #include <cmath>
 #include <memory>
+#include <set>
 #include <vector>
 
 using namespace fixture;
@@ -169,6 +170,8 @@ private slots:
     void contactsByAbsence();
     void gatheringHoursHoldEveryGathering_data();
     void gatheringHoursHoldEveryGathering();
+    void plainResidentsArePlannedAsEverybodyElse_data();
+    void plainResidentsArePlannedAsEverybodyElse();
     void infectionProbability_data();
     void infectionProbability();
     void infectionAttempts_data();
@@ -695,6 +698,50 @@ void RunTest::gatheringHoursHoldEveryGathering()
         }
     }
     QVERIFY(gatherings > 0);
+}
+
+void RunTest::plainResidentsArePlannedAsEverybodyElse_data()
+{
+    QTest::addColumn<int>("day");
+    QTest::newRow("weekday") << 1;
+    QTest::newRow("weekend") << 6;
+}
+
+// The day's pass plans most residents in one step with their indexing; that
+// step and a person's own planning follow the same rules, so they make the
+// same plan from the same draws, for every kind of day.
+void RunTest::plainResidentsArePlannedAsEverybodyElse()
+{
+    QFETCH(int, day);
+    ShippedData data;
+    QVERIFY2(data.ok(), qPrintable(data.message()));
+    SimConstants::instance()->initialInfectedP = 0;
+    SimConstants::instance()->initialInfectedS = 0;
+    Simulation sim(0, nullptr);
+    City& city = *sim.cities[0];
+    PresenceIndex& presence = city.presence();
+    RandomTable& rt = city.randomTable();
+    const bool weekend = isWeekendDay(day);
+    std::set<int> kinds; // by the base of the plan's code
+    presence.beginDay(weekend);
+    for (std::size_t i = 0; i < city.residents.size(); ++i) {
+        Person& p = city.residents[i];
+        QVERIFY(presence.plainToday(p));
+        Person general = p;
+        const int start = rt.cursor;
+        kinds.insert(general.planDay(day).code / CodedVisits::EveningErrands);
+        const int after = rt.cursor;
+        rt.cursor = start;
+        presence.planPlainResident(p, static_cast<int>(i), weekend);
+        QCOMPARE(rt.cursor, after);
+        QCOMPARE(p.errandCursor[0], general.errandCursor[0]);
+        QCOMPARE(p.errandCursor[1], general.errandCursor[1]);
+        for (int hour = 1; hour <= 24; ++hour)
+            QVERIFY2(p.locationAt(hour) == general.locationAt(hour),
+                     qPrintable(QStringLiteral("resident %1, hour %2").arg(i).arg(hour)));
+    }
+    presence.finishDay();
+    QCOMPARE(kinds.size(), weekend ? std::size_t{1} : std::size_t{3});
 }
 
 void RunTest::infectionProbability_data()
