@@ -56,7 +56,7 @@ enum class DayPlanKind : std::uint8_t { Errands, Work, School };
 // only for a weekday of an adult: it gives the type of the person's
 // workplace, or -1 for none.
 template <class WorkplaceType>
-inline DayPlanKind dayPlanKind(bool weekend, int age, bool travelling, WorkplaceType&& workplaceType)
+__attribute__((always_inline)) inline DayPlanKind dayPlanKind(bool weekend, int age, bool travelling, WorkplaceType&& workplaceType)
 {
     if (weekend)
         return DayPlanKind::Errands;
@@ -90,7 +90,7 @@ inline std::uint16_t planCode(DayPlanKind kind, int start)
 // after-school place is one of the home city's, which for a pupil (who is
 // never travelling on a school day) is the same.
 template <class Range>
-inline int planFromTable(const City::PlanTables& tables, DayPlanKind kind, bool weekend, int own, int start,
+__attribute__((always_inline)) inline int planFromTable(const City::PlanTables& tables, DayPlanKind kind, bool weekend, int own, int start,
                          Range&& range)
 {
     switch (kind) {
@@ -140,7 +140,7 @@ enum class Gathering : std::uint8_t {
 // before the home hour; everybody else gathers at its errands of the day
 // kind. An errand at the home hour gives no contacts of its own.
 template <class F>
-inline void forEachGathering(const Person& p, bool weekend, F&& f)
+__attribute__((always_inline)) inline void forEachGathering(const Person& p, bool weekend, F&& f)
 {
     if (!p.isInfectious() || p.absence == 2 || p.lodging == awayMarker())
         return;

@@ -301,25 +301,28 @@ void PresenceIndex::planPlainResident(Person& p, int ordinal, bool weekend)
         dayPlanKind(weekend, p.age, false, [&]() { return own < 0 ? -1 : int{m_workplaceTypes[own]}; });
     PlanHours held;
     if (kind == DayPlanKind::Errands) {
+        // The errands as planFromTable sets them, each indexed as it is set
+        // in one pass (a test holds the two to the same plans). Two errands
+        // may share an hour: the table tells what each holds.
         const int k = weekend ? 1 : 0;
-        p.errandCursor[k] = static_cast<std::uint16_t>(start);
-        rt.cursor = planFromTable(m_plans, kind, weekend, own, start,
-                                  [&plan](int first, int last, int w, bool) { plan.set(first, last, w); });
-        // Two errands may share an hour: the table tells what each holds.
         const City::ErrandDay& e = m_plans.errandDays[k][static_cast<std::size_t>(start)];
+        p.errandCursor[k] = static_cast<std::uint16_t>(start);
+        rt.cursor = m_plans.errandNext[k][static_cast<std::size_t>(start)];
         held.covered = unpackHours(e.covered);
         held.business = unpackHours(e.business);
-        if (!codedVisits)
-            for (int s = 0; s < 3; ++s) {
-                const int w = e.destination[s];
-                const int slot = e.heldSlot[s]; // -1 for an errand without a place
-                if (w < 0 || slot < 0)
-                    continue;
-                if (w == own)
-                    held.atWork |= 1u << (slot + FirstRegistrationHour);
-                else
-                    m_visits.push(slot, {w, ordinal});
-            }
+        for (int s = 0; s < 3; ++s) {
+            const int w = e.destination[s];
+            if (w < 0)
+                continue;
+            plan.set(e.hours[s], e.hours[s], w);
+            const int slot = e.heldSlot[s]; // -1 for an errand without a place
+            if (codedVisits || slot < 0)
+                continue;
+            if (w == own)
+                held.atWork |= 1u << (slot + FirstRegistrationHour);
+            else
+                m_visits.push(slot, {w, ordinal});
+        }
     } else {
         // A range after the ones set so far, holding its hours: no plan of
         // these kinds has two that overlap. In a large city a coded range is

@@ -35,9 +35,6 @@
 // is written out in full: those lists stand through the night and the next
 // morning (until hour 8), when the day plans have already changed, and in a
 // city that has finished its days they stand for the rest of the run.
-//
-// Registrants are named by ordinals: the residents (0 .. R-1, in household
-// order) and, when travel is on, the day's visitors (R + i).
 struct GroupingScratch;
 
 class PresenceIndex {
@@ -115,7 +112,9 @@ public:
     bool largeStaffDay() const { return m_staffDay.size() * sizeof(StaffDay) > (std::size_t{1} << 18); }
     void prefetchStaffDay(int workplace) const { __builtin_prefetch(&m_staffDay[static_cast<std::size_t>(workplace)], 1); }
 
-    // A city's list of the registrations made into it by other cities.
+
+private:
+    friend struct GroupingScratch;
     // People appended to a place's list by other cities since this city's
     // registration `epoch`; `members` only for a list that nobody empties any
     // more (a city that has finished its days, still visited by travellers),
@@ -127,8 +126,6 @@ public:
     };
     std::vector<ExtraList> extraLists;
 
-private:
-    friend struct GroupingScratch;
     Person* registrant(int ordinal);
     bool registrable(const Person& p, int ordinal) const;
     void beginIndex();
