@@ -1,5 +1,8 @@
 // One hour of a city, as a list of its steps, and the counters of its days.
 
+#include "DayRules.h"
+#include "DiseaseCourse.h"
+#include "PresenceIndex.h"
 #include "RunObserver.h"
 #include "Simulation.h"
 
@@ -17,15 +20,14 @@ void City::step(int hour, int day)
         if (visitorsOn)
             createVisitors(day);
         // Each resident's plan is indexed while it is at hand.
-        beginIndex();
+        m_presence->beginDay(isWeekend(day));
         planResidents(day);
         if (visitorsOn)
             for (Person* v : visitors)
                 planVisitorDay(v, day);
-        indexVisitors();
-        finishIndex();
-    } else if (hour >= 8 && hour <= 21) {
-        registerAll(hour);
+        m_presence->finishDay();
+    } else if (hour >= FirstRegistrationHour && hour <= LastRegistrationHour) {
+        m_presence->registerAll(hour);
         collectAllContacts(hour, day);
     }
     countPresence(hour, day);
@@ -83,10 +85,8 @@ bool clockNeverRead(int hour)
 // own clock up to date.
 bool clockRead(int hour)
 {
-    return hour == 8;
+    return hour == ClockStartHour;
 }
-
-constexpr std::int16_t ClockEnd = 240;
 
 // The tick at which a clock reaches its end (or, having reached it, ends the
 // infection), or `never`.
@@ -110,7 +110,8 @@ void City::advanceClocks(int hour, int day)
         return;
     // From hour 8 the day's plans and clocks tell when each person gathers;
     // later in the day only a clock that ends can change that.
-    const bool gatheringDay = hour >= 8 && hour <= 21 && (hour == 8 || m_clockTick >= m_clockEventTick);
+    const bool gatheringDay = hour >= FirstRegistrationHour && hour <= LastRegistrationHour &&
+                              (hour == FirstRegistrationHour || m_clockTick >= m_clockEventTick);
     const long long never = std::numeric_limits<long long>::max();
     long long nextEvent = never;
     infectedPeople.merge();
@@ -125,7 +126,7 @@ void City::advanceClocks(int hour, int day)
         if (gatheringDay) {
             const std::uint32_t hours = p->gatheringHours(day);
             infectedPeople.setHours(i, hours);
-            if (hour == 8)
+            if (hour == FirstRegistrationHour)
                 noteGatheringPlaces(*p, hours);
         }
         nextEvent = std::min({nextEvent, clockEvent(p->hoursInfectedP, p->illnessDayP, m_clockTick, never),
@@ -148,7 +149,7 @@ void City::noteGatheringPlaces(const Person& p, std::uint32_t hours)
     const int shift = there.index > index ? 1 : 0;
     for (; hours; hours &= hours - 1) {
         const int h = __builtin_ctz(hours);
-        there.noteGatheringPlace(p.locationAt(h), h - shift);
+        there.presence().noteGatheringPlace(p.locationAt(h), h - shift);
     }
 }
 
@@ -174,30 +175,32 @@ void City::planResidents(int day)
     // workplace's entry, in a large city two misses: ask for both a few
     // people ahead. A small city's entries stay in cache anyway.
     constexpr int Ahead = 16;
-    const bool fetchAhead = m_staffDay.size() * sizeof(StaffDay) > (std::size_t{1} << 18);
+    PresenceIndex& presence = *m_presence;
+    const bool fetchAhead = presence.largeStaffDay();
     const bool weekend = isWeekend(day);
-    m_todaysKind = weekend ? 1 : 0;
+    const bool coded = presence.codedVisits();
+    const ErrandDay* errandDays = m_errandDays[weekend ? 1 : 0].data();
     for (int i = 0; i < n; ++i) {
         // In a large city, the records themselves (the first line of each is
         // all a plain day reads), asked for further ahead than the hardware's
         // stream does.
-        if (m_codedVisits && i + 2 * Ahead < n)
+        if (coded && i + 2 * Ahead < n)
             __builtin_prefetch(&residents[static_cast<std::size_t>(i + 2 * Ahead)], 1);
         if (fetchAhead && i + Ahead < n)
             if (const int w = residents[static_cast<std::size_t>(i + Ahead)].workplaceIndex; w >= 0) {
-                __builtin_prefetch(&m_staffDay[static_cast<std::size_t>(w)], 1);
+                presence.prefetchStaffDay(w);
                 __builtin_prefetch(&m_workplaceTypes[static_cast<std::size_t>(w)]);
             }
         // The table moves on a few entries a person: ask for the errand days
         // of the entries the next people will read.
         const std::size_t coming = std::min<std::size_t>(static_cast<std::size_t>(m_randomTable->cursor) + 32,
                                                          RandomTable::Size);
-        __builtin_prefetch(&m_errandDays[m_todaysKind][coming]);
+        __builtin_prefetch(&errandDays[coming]);
         Person& p = residents[static_cast<std::size_t>(i)];
-        if (plainToday(p))
-            planPlainResident(p, i, weekend);
+        if (presence.plainToday(p))
+            presence.planPlainResident(p, i, weekend);
         else
-            indexResident(p, i, p.planDay(day));
+            presence.indexResident(p, i, p.planDay(day));
     }
 }
 
@@ -240,13 +243,10 @@ void City::collectAllContacts(int hour, int day)
     gather();
 }
 
-// The sizes of the city's lists as they stand: its own latest registration,
-// counted from the day plans, and what other cities appended since.
 void City::countPresence(int hour, int day)
 {
-    const bool extrasValid = m_extraCountEpoch == m_regEpoch;
-    householdPresent = m_baseHousehold + (extrasValid ? m_extraHousehold : 0);
-    businessPresent = m_baseBusiness + (extrasValid ? m_extraBusiness : 0);
+    householdPresent = m_presence->householdPresent();
+    businessPresent = m_presence->businessPresent();
     if (m_observer)
         m_observer->hourCounted(*this, hour, day);
 }

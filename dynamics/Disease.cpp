@@ -2,6 +2,8 @@
 // infection with either virus, symptoms and shedding profile, and the hourly
 // illness clock that ends an infection ten days after it starts.
 
+#include "DiseaseCourse.h"
+
 #include "../model/City.h"
 #include "../model/Population.h"
 #include "../model/RandomTable.h"
@@ -28,7 +30,6 @@ int vaccinationBand(int age)
     return 5;
 }
 
-constexpr double ShareSymptomatic = 0.669;
 
 } // namespace
 
@@ -143,8 +144,8 @@ namespace {
 // every 25 counter values.
 int advanceClock(std::int16_t& hours, std::int8_t& illnessDay, int hour)
 {
-    if (hours >= 0 && hours <= 239) {
-        if (illnessDay > 0 || (hour == 8 && illnessDay == -2)) {
+    if (hours >= 0 && hours < ClockEnd) {
+        if (illnessDay > 0 || (hour == ClockStartHour && illnessDay == -2)) {
             ++hours;
             illnessDay = static_cast<std::int8_t>(hours / 25 + 1);
         }
@@ -201,7 +202,7 @@ void runWithoutEnd(std::int16_t& hours, std::int8_t& illnessDay, const std::int8
         // that hour and every one after it.
         if (illnessDay != -2)
             return;
-        const std::int8_t* start = std::find(list, list + count, std::int8_t{8});
+        const std::int8_t* start = std::find(list, list + count, std::int8_t{ClockStartHour});
         if (start == list + count)
             return;
         counted = static_cast<int>(list + count - start);
@@ -216,7 +217,7 @@ Person::Recoveries Person::advanceClocks(const std::int8_t* hours, int count)
 {
     // A clock ends in a step that finds it past 239; before that it moves
     // by one an hour at most.
-    auto mayEnd = [count](std::int16_t h) { return h >= 0 && h + count >= 240; };
+    auto mayEnd = [count](std::int16_t h) { return h >= 0 && h + count >= ClockEnd; };
     if (mayEnd(hoursInfectedP) || mayEnd(hoursInfectedS)) {
         Recoveries r;
         for (int q = 0; q < count; ++q) {
@@ -232,6 +233,5 @@ Person::Recoveries Person::advanceClocks(const std::int8_t* hours, int count)
 
 bool Person::isInfectious() const
 {
-    return (hoursInfectedP >= 1 && hoursInfectedP <= 239) ||
-           (hoursInfectedS >= 1 && hoursInfectedS <= 239);
+    return (hoursInfectedP >= 1 && hoursInfectedP < ClockEnd) || (hoursInfectedS >= 1 && hoursInfectedS < ClockEnd);
 }

@@ -2,6 +2,7 @@
 // the weekday plans of adults and children, errands, visitors, and the hourly
 // registration of everybody at the location of the hour.
 
+#include "DayRules.h"
 #include "Simulation.h"
 
 #include "../model/City.h"
@@ -33,11 +34,6 @@ Workplace* workplaceOfType(City& city, int type, int offset)
 }
 
 } // namespace
-
-void Person::planAt(int first, int last, Workplace* workplace)
-{
-    schedule.set(first, last, static_cast<int>(workplace - currentCity()->workplaces.data()));
-}
 
 int Person::absenceCheck()
 {
@@ -152,11 +148,11 @@ void Person::chooseLodging()
             lodging = &city.households[std::min(h, city.numberOfHouseholds() - 1)];
         return;
     }
-    const int n = city.workplaceCount(12 + 1);
+    const int n = city.workplaceCount(LodgingType + 1);
     const int v = rt.truncated(n);
     if (n <= 0)
         return;
-    if (Workplace* w = workplaceOfType(city, 12, std::min(static_cast<int>(v), n - 1)))
+    if (Workplace* w = workplaceOfType(city, LodgingType, std::min(static_cast<int>(v), n - 1)))
         lodging = w;
 }
 
@@ -213,11 +209,11 @@ void City::workOutErrandDays()
             for (int s = 2; s >= 0; --s) {
                 day.heldSlot[s] = -1;
                 const int h = day.hours[s];
-                if (day.destination[s] < 0 || h < FirstVisitHour || h > LastVisitHour)
+                if (day.destination[s] < 0 || h < FirstRegistrationHour || h > LastRegistrationHour)
                     continue;
-                const int bit = 1 << (h - FirstVisitHour);
+                const int bit = 1 << (h - FirstRegistrationHour);
                 if (!(covered & bit)) {
-                    day.heldSlot[s] = static_cast<std::int8_t>(h - FirstVisitHour);
+                    day.heldSlot[s] = static_cast<std::int8_t>(h - FirstRegistrationHour);
                     if (day.destination[s] != 0)
                         business = static_cast<std::uint16_t>(business | bit);
                 }
@@ -230,85 +226,28 @@ void City::workOutErrandDays()
         for (std::size_t start = 0; start < days.size(); ++start)
             m_errandNext[weekend][start] = days[start].nextCursor;
     }
-    const int afterSchoolCount = workplaceCount(8 + 1);
+    const int afterSchoolCount = workplaceCount(AfterSchoolType + 1);
     m_afterSchoolPlace.assign(RandomTable::Size + 1, -1);
     for (int start = 1; start < RandomTable::Size; ++start) {
         if (afterSchoolCount <= 0)
             break;
         const int v = m_randomTable->truncatedAt(RandomTable::after(start), afterSchoolCount);
-        if (const Workplace* w = workplaceOfType(*this, 8, std::min(v, afterSchoolCount - 1)))
+        if (const Workplace* w = workplaceOfType(*this, AfterSchoolType, std::min(v, afterSchoolCount - 1)))
             m_afterSchoolPlace[static_cast<std::size_t>(start)] = static_cast<std::int32_t>(w - workplaces.data());
-    }
-}
-
-static_assert(RandomTable::Size <= CodedVisits::EveningErrands && 3 * RandomTable::Size <= CodedVisits::CodeCount &&
-                  CodedVisits::CodeCount <= 65536,
-              "a code is a table position plus the base of its kind, in 16 bits");
-
-// Where each coded plan puts its person at each registration hour, for each
-// day kind: the plans that the same draws make, read as a person's plan is
-// read. Listed by hour, then by workplace and code.
-void City::workOutCodedPlaces()
-{
-    for (int weekend = 0; weekend < 2; ++weekend) {
-        std::vector<CodePlace> byHour[VisitHours];
-        auto add = [&](int code, const DayPlan& plan) {
-            for (int hour = FirstVisitHour; hour <= LastVisitHour; ++hour)
-                if (const int r = plan.rangeAt(hour); r >= 0)
-                    byHour[hour - FirstVisitHour].push_back({plan.where[r], code});
-        };
-        for (int start = 1; start < RandomTable::Size; ++start) {
-            DayPlan plan;
-            const ErrandDay& day = errandDay(weekend != 0, start);
-            for (int s = 0; s < 3; ++s)
-                if (day.destination[s] >= 0)
-                    plan.set(day.hours[s], day.hours[s], day.destination[s]);
-            add(CodedVisits::Errands + start, plan);
-            if (weekend)
-                continue; // the other kinds are weekday plans
-            plan.reset(false);
-            const int first = RandomTable::after(start);
-            const int second = RandomTable::after(first);
-            if (const int w = m_errandChoice[0][static_cast<std::size_t>(first)]; w >= 0)
-                plan.set(18, 18, w);
-            if (const int w = m_errandChoice[0][static_cast<std::size_t>(second)]; w >= 0)
-                plan.set(19, 19, w);
-            add(CodedVisits::EveningErrands + start, plan);
-            plan.reset(false);
-            if (const int w = m_afterSchoolPlace[static_cast<std::size_t>(start)]; w >= 0)
-                plan.set(16, 19, w);
-            add(CodedVisits::AfterSchool + start, plan);
-        }
-        std::vector<CodePlace>& all = m_codePlaces[weekend];
-        std::vector<int>& starts = m_codePlaceStart[weekend];
-        all.clear();
-        starts.assign(1, 0);
-        for (std::vector<CodePlace>& hour : byHour) {
-            std::sort(hour.begin(), hour.end(), [](const CodePlace& a, const CodePlace& b) {
-                return a.workplace != b.workplace ? a.workplace < b.workplace : a.code < b.code;
-            });
-            all.insert(all.end(), hour.begin(), hour.end());
-            starts.push_back(static_cast<int>(all.size()));
-        }
     }
 }
 
 void Person::planErrands(bool weekend)
 {
     RandomTable& rt = randomTable();
-    const City::ErrandDay& plan = currentCity()->errandDay(weekend, rt.cursor);
     errandCursor[weekend ? 1 : 0] = static_cast<std::uint16_t>(rt.cursor);
-    rt.cursor = plan.nextCursor;
-    for (int s = 0; s < 3; ++s) {
-        if (plan.destination[s] >= 0)
-            schedule.set(plan.hours[s], plan.hours[s], plan.destination[s]);
-    }
+    rt.cursor = planFromTable(currentCity()->planTables(), DayPlanKind::Errands, weekend, workplaceIndex, rt.cursor,
+                              [this](int first, int last, int w, bool) { schedule.set(first, last, w); });
 }
 
 // The day's plan by the person's state. A resident that is not ill, not
-// travelling and at home is planned by City::planPlainResident instead, in
-// one step with its indexing: the rules for the kinds of day below hold there
-// too, and a change here must be made there as well.
+// travelling and at home is planned by PresenceIndex::planPlainResident
+// instead, in one step with its indexing; both follow the rules of DayRules.h.
 CodedVisits Person::planDay(int day)
 {
     // The plans read the illness clock.
@@ -330,43 +269,27 @@ CodedVisits Person::planDay(int day)
     if (absence == 1 || lodging == awayMarker())
         return {};
 
-    RandomTable& rt = randomTable();
-    const auto coded = [&](int kind) {
-        return CodedVisits{static_cast<std::uint16_t>(kind + rt.cursor), schedule.ranges};
-    };
-    CodedVisits visits;
-    if (isWeekend(day)) {
-        visits = coded(CodedVisits::Errands);
-        planErrands(true);
-    } else if (age > 22) {
-        if (workplaceIndex < 0 || homeCity->typeAt(workplaceIndex) == 0 || travelling) {
-            visits = coded(CodedVisits::Errands);
-            planErrands(false);
-        } else {
-            // Not travelling: the own workplace is a place of the city the
-            // person is in, at the position it holds.
-            schedule.set(8, 17, workplaceIndex);
-            visits = coded(CodedVisits::EveningErrands);
-            for (int hour = 18; hour <= 19; ++hour)
-                if (Workplace* w = currentCity()->drawErrandLocation(false))
-                    planAt(hour, hour, w);
-        }
-    } else {
-        if (travelling || age <= 2) {
-            visits = coded(CodedVisits::Errands);
-            planErrands(false);
-        } else {
-            // A child without a school stays at the lodging during school hours.
-            if (workplaceIndex >= 0)
-                schedule.set(8, 15, workplaceIndex);
-            visits = coded(CodedVisits::AfterSchool);
-            const int n = homeCity->workplaceCount(8 + 1);
-            const int v = rt.truncated(n);
-            if (n > 0)
-                if (Workplace* w = workplaceOfType(*homeCity, 8, std::min(static_cast<int>(v), n - 1)))
-                    planAt(16, 19, w);
-        }
+    const bool weekend = isWeekend(day);
+    const DayPlanKind kind = dayPlanKind(weekend, age, travelling, [this]() {
+        return workplaceIndex < 0 ? -1 : homeCity->typeAt(workplaceIndex);
+    });
+    if (kind == DayPlanKind::Errands) {
+        planErrands(weekend);
+        return {planCode(kind, errandCursor[weekend ? 1 : 0]), 0};
     }
+    // Not travelling: the own workplace is a place of the city the person
+    // is in, at the position it holds. Evening errands are chosen in that
+    // city, the after-school place in the home city (the same one).
+    RandomTable& rt = randomTable();
+    const int start = rt.cursor;
+    CodedVisits visits{planCode(kind, start), 0};
+    const City& city = kind == DayPlanKind::School ? *homeCity : *currentCity();
+    rt.cursor = planFromTable(city.planTables(), kind, weekend, workplaceIndex, start,
+                              [&](int first, int last, int w, bool coded) {
+                                  schedule.set(first, last, w);
+                                  if (!coded)
+                                      visits.firstRange = schedule.ranges;
+                              });
     return visits;
 }
 

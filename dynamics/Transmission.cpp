@@ -3,6 +3,9 @@
 // reproduction number is spread over the days of illness by the shedding
 // profile and over each day's contacts in proportion to their modifiers.
 
+#include "DayRules.h"
+#include "DiseaseCourse.h"
+#include "PresenceIndex.h"
 #include "Simulation.h"
 
 #include "../model/City.h"
@@ -12,12 +15,6 @@
 
 #include <algorithm>
 #include <limits>
-
-namespace {
-
-constexpr float ShareSymptomatic = 0.669f;
-
-} // namespace
 
 namespace {
 
@@ -103,41 +100,28 @@ void attempt(Person& self, const Contact& contact, float modifier, int day, cons
 
 void Person::collectContacts(int hour, int day)
 {
-    if (!isInfectious() || absence == 2 || lodging == awayMarker())
-        return;
     const SimConstants& k = *SimConstants::instance();
-    if (isWeekend(day)) {
-        if (hour == 21) {
-            homeContacts = gatherAt(21, k.homeModifier, 0, 0);
+    const bool weekend = isWeekend(day);
+    forEachGathering(*this, weekend, [&](int at, Gathering gathering, int slot) {
+        if (at != hour)
+            return;
+        switch (gathering) {
+        case Gathering::Home:
+            homeContacts = gatherAt(hour, k.homeModifier, 0, 0);
             exposeContacts(day);
-            return;
-        }
-        if (absence != 0)
-            return;
-        for (int s = 3; s < 6; ++s)
-            if (errandSlot(s).hour == hour)
-                errandContacts += gatherAt(hour, k.errandModifier, 1, s - 3);
-        return;
-    }
-    if (hour == 20) {
-        homeContacts = gatherAt(20, k.homeModifier, 0, 0);
-        exposeContacts(day);
-        return;
-    }
-    if (absence != 0)
-        return;
-    // A person without a workplace (a child without a school) follows the rule
-    // of the adults who do not go to work.
-    if (workplaceIndex >= 0 && homeCity->typeAt(workplaceIndex) != 0 && !travelling) {
-        if (hour == 8)
-            workContacts = gatherAt(8, k.workplaceModifier, 0, 0);
-        else if ((hour == 16 && age <= 22) || (hour == 18 && age > 22))
+            break;
+        case Gathering::Work:
+            workContacts = gatherAt(hour, k.workplaceModifier, 0, 0);
+            break;
+        case Gathering::AfterWork:
             errandContacts = gatherAt(hour, k.errandModifier, 0, 0);
-        return;
-    }
-    for (int s = 0; s < 3; ++s)
-        if (errandSlot(s).hour == hour)
-            errandContacts += gatherAt(hour, k.errandModifier, 2, s);
+            break;
+        case Gathering::Errand:
+            errandContacts += weekend ? gatherAt(hour, k.errandModifier, 1, slot - 3)
+                                      : gatherAt(hour, k.errandModifier, 2, slot);
+            break;
+        }
+    });
 }
 
 // The hours of the day at which collectContacts can do anything, from the
@@ -146,28 +130,11 @@ void Person::collectContacts(int hour, int day)
 // another gathering falls in it.
 std::uint32_t Person::gatheringHours(int day) const
 {
-    if (!isInfectious() || absence == 2 || lodging == awayMarker())
-        return 0;
     std::uint32_t hours = 0;
-    auto add = [&hours](int hour) { hours |= 1u << hour; };
-    auto addErrand = [&hours](ErrandSlot slot) { hours |= (slot.contactCount > 0 ? 1u : 0u) << slot.hour; };
-    if (isWeekend(day)) {
-        add(21);
-        if (absence == 0)
-            for (int s = 3; s < 6; ++s)
-                addErrand(errandSlot(s));
-        return hours;
-    }
-    add(20);
-    if (absence != 0)
-        return hours;
-    if (workplaceIndex >= 0 && homeCity->typeAt(workplaceIndex) != 0 && !travelling) {
-        add(8);
-        add(age <= 22 ? 16 : 18);
-        return hours;
-    }
-    for (int s = 0; s < 3; ++s)
-        addErrand(errandSlot(s));
+    forEachGathering(*this, isWeekend(day), [&](int hour, Gathering gathering, int slot) {
+        if (gathering != Gathering::Errand || errandSlot(slot).contactCount > 0)
+            hours |= 1u << hour;
+    });
     return hours;
 }
 
@@ -184,7 +151,7 @@ int Person::gatherAt(int hour, float modifier, int source, int slot)
     // Nobody to draw: the list is not worked out at all.
     if (!where || n <= 0)
         return 0;
-    const City::PresentView present = where->city->presentAt(*where);
+    const PresenceIndex::PresentView present = where->city->presence().presentAt(*where);
     const int s = present.size();
     if (n >= s)
         n = s - 1;
@@ -373,7 +340,8 @@ Person::Infectiousness Person::infectiousness(int virus) const
     const int day = p ? illnessDayP : illnessDayS;
     const float shed = inputTables().shedding(kind, std::clamp(day, 0, 10));
     const float A = k.asymptomaticInfectiousness;
-    const float norm = A + (1.0f - A) * ShareSymptomatic;
+    static_assert(static_cast<float>(ShareSymptomatic) == 0.669f, "the share is the same in single precision");
+    const float norm = A + (1.0f - A) * static_cast<float>(ShareSymptomatic);
     const bool sick = symptomatic == 1;
     const float t = sick ? a / norm * shed : a / norm * A * shed;
     const float weight = static_cast<float>(homeContacts) * k.homeModifier +

@@ -55,7 +55,8 @@ public:
             m_pool->give(m_chunks);
     }
 
-    void push_back(const T& value)
+    // Inlined: some stores take a push for every person of a city a day.
+    __attribute__((always_inline)) void push_back(const T& value)
     {
         if (m_next == m_end)
             nextChunk();
@@ -84,7 +85,7 @@ public:
     }
 
 private:
-    void nextChunk()
+    __attribute__((noinline)) void nextChunk()
     {
         const std::size_t chunk = m_size >> ChunkBits;
         if (chunk == m_chunks.size())

@@ -41,31 +41,7 @@ City::City(int index, bool isFirst, RandomTable& table, Shared& shared, RunObser
     registerAtHome();
     for (Household& h : households)
         h.assignWorkplaces(workplaces);
-    // Every workplace's workers and pupils in one array, in resident order.
-    m_staffStart.assign(workplaces.size() + 1, 0);
-    for (const Person& p : residents)
-        if (p.workplaceIndex >= 0)
-            ++m_staffStart[static_cast<std::size_t>(p.workplaceIndex) + 1];
-    for (std::size_t w = 0; w < workplaces.size(); ++w)
-        m_staffStart[w + 1] += m_staffStart[w];
-    m_staffOrdinals.resize(static_cast<std::size_t>(m_staffStart.back()));
-    {
-        std::vector<int> next(m_staffStart.begin(), m_staffStart.end() - 1);
-        for (std::size_t r = 0; r < residents.size(); ++r)
-            if (const int w = residents[r].workplaceIndex; w >= 0)
-                m_staffOrdinals[static_cast<std::size_t>(next[static_cast<std::size_t>(w)]++)] = static_cast<int>(r);
-    }
-    m_workHours.assign(residents.size(), 0);
-    m_staffDay.assign(workplaces.size(), StaffDay{});
-    m_staffCache.resize(workplaces.size());
-    m_workplaceView.assign(workplaces.size(), Span{nullptr, 0, -1});
-    m_wantedHours.assign(workplaces.size(), 0);
-    m_homeHours.assign(residents.size(), 0);
-    setCodedVisits(residents.size() >= static_cast<std::size_t>(CodedVisitsFrom));
-    m_baseHousehold = population;
-    indexPlans();
-    // Everybody is registered at home: the lists stand as at an hour 21.
-    keepEveningRegistration();
+    buildPresenceIndex();
     travelRate = region.travelRate;
     attraction = region.attraction;
     if (isFirst) {
@@ -144,18 +120,6 @@ void City::layOutWorkplaces()
     workOutErrandDays();
 }
 
-void City::setCodedVisits(bool on)
-{
-    m_codedVisits = on;
-    if (!on) {
-        m_planCode = {};
-        return;
-    }
-    m_planCode.assign(residents.size(), 0);
-    if (m_codePlaces[0].empty())
-        workOutCodedPlaces();
-}
-
 namespace {
 
 // Draws a household member's age band and age. Adults: the first band when
@@ -230,13 +194,8 @@ void City::createHouseholds()
             const int age = drawChildAge(rt);
             residents.emplace_back(age, this);
         }
-        // Household creation runs on one thread; the two shared updates sit in
-        // the runtime's critical section as the parallel step's siblings would.
-#pragma omp critical
-        {
-            population += x + y;
-            households.emplace_back(this, firstMember, x, y);
-        }
+        population += x + y;
+        households.emplace_back(this, firstMember, x, y);
     }
 }
 

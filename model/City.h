@@ -14,7 +14,16 @@
 #include <memory>
 #include <vector>
 
+class PresenceIndex;
 class RunObserver;
+struct GroupingScratch;
+
+// The parts of a city that belong to the dynamics are deleted where they are
+// defined (dynamics/PresenceIndex.cpp).
+struct PresenceIndexDelete {
+    void operator()(PresenceIndex* index) const;
+    void operator()(GroupingScratch* scratch) const;
+};
 
 // One region of a run: its households and their residents, its workplaces, its
 // hospital, the visitors of the day and the infection counters of its days.
@@ -39,7 +48,6 @@ public:
     void recordInfection(Person* person);
     void createVisitors(int day);
     void planVisitorDay(Person* visitor, int day);
-    void registerAll(int hour);
     // Hours this city has stepped since it was built.
     long long clockTick() const { return m_clockTick; }
     // To call after setting a clock or listing an infected person from
@@ -49,54 +57,16 @@ public:
     // pass, for a reader that needs them exact now.
     void syncClock(Person& p);
 
-    // Who is registered at a location of this city at this moment: the city's
-    // own part (worked out from the day plans when first asked for in an hour)
-    // followed by those that other cities appended since. The own part holds
-    // registration ordinals (City::registrant), half the size of pointers:
-    // the lists of one hour take as many entries as the city has people.
-    struct PresentView {
-        const int* own;
-        int ownSize;
-        const std::vector<Person*>* extras;
-        Person* residents;
-        int residentCount;
-        Person* const* visitors;
-        int size() const { return ownSize + (extras ? static_cast<int>(extras->size()) : 0); }
-        Person* at(int k) const
-        {
-            if (k >= ownSize)
-                return (*extras)[k - ownSize];
-            const int o = own[k];
-            return o < residentCount ? residents + o : visitors[o - residentCount];
-        }
-        void prefetch(int k) const
-        {
-            if (k < ownSize)
-                __builtin_prefetch(own + k);
-        }
-    };
-    PresentView presentAt(Location& location);
-    // Notes that somebody will gather at this place at this hour (8 to 21)
-    // today; any other place's list is still worked out when read.
-    void noteGatheringPlace(const Location* location, int hour);
-    std::vector<Person*> presentList(Location& location); // a copy, for inspection
-    // A registration made by another city's step into a list of this city.
-    void appendExtra(Location& location, Person* person);
-    // Indexes the day plans of the city's people: where each may be registered
-    // and how many are in households and businesses at each hour.
-    void indexPlans();
-    // Whether the city tells the visits of coded plans from their codes
-    // instead of noting them: from this many residents on. The lists are the
-    // same either way.
-    static constexpr int CodedVisitsFrom = 250000;
-    void setCodedVisits(bool on);
+    // Where its people are registered hour by hour, and who is at a
+    // place now (PresenceIndex).
+    PresenceIndex& presence() { return *m_presence; }
+    const PresenceIndex& presence() const { return *m_presence; }
 
     // Tallies the generations of the city's residents at the end of the run
     // into the generation fields below, and returns them.
     GenerationTable closeGenerations();
 
     // Access.
-    Household& household(int position) { return households[position]; }
     int numberOfHouseholds() const { return static_cast<int>(households.size()); }
     int numberOfWorkplaces() const { return static_cast<int>(workplaces.size()); }
     int workplaceCount(int record) const { return workplaceTypes[record].count; }
@@ -112,15 +82,6 @@ public:
     // Weighted choice of an errand destination; nullptr when the draw falls
     // outside the weights (the hour then keeps its location).
     Workplace* chooseErrandLocation(float u, bool weekend);
-    // The same for the next draw of the run's table. Every draw is one of the
-    // table's entries, so the choice for each entry is worked out once per city.
-    Workplace* drawErrandLocation(bool weekend)
-    {
-        RandomTable& rt = *m_randomTable;
-        rt.uniform(0, 1);
-        const int choice = m_errandChoice[weekend ? 1 : 0][rt.cursor];
-        return choice < 0 ? nullptr : &workplaces[choice];
-    }
 
     // The three errands of a day planned by a person in this city, as they
     // come out of the table when the first of their draws is entry `cursor`.
@@ -142,6 +103,24 @@ public:
     {
         return m_errandDays[weekend ? 1 : 0][static_cast<std::size_t>(cursor)];
     }
+    // What the table's entries tell of the day plans in this city, by table
+    // entry (for errands, by weekday 0 and weekend 1): the errand days, where
+    // the table stands after each, the errand destinations of one draw and
+    // the after-school places (workplace positions, or -1).
+    struct PlanTables {
+        const ErrandDay* errandDays[2];
+        const std::uint16_t* errandNext[2];
+        const int* errandChoice[2];
+        const std::int32_t* afterSchoolPlace;
+    };
+    PlanTables planTables() const
+    {
+        return {{m_errandDays[0].data(), m_errandDays[1].data()},
+                {m_errandNext[0].data(), m_errandNext[1].data()},
+                {m_errandChoice[0].data(), m_errandChoice[1].data()},
+                m_afterSchoolPlace.data()};
+    }
+    const std::int8_t* workplaceTypeList() const { return m_workplaceTypes.data(); }
 
     // The contacts gathered by the city's infected people and not yet
     // exposed, in batches of one gathering each, linked person by person. All
@@ -297,302 +276,9 @@ private:
     void collectAllContacts(int hour, int day);
     void countPresence(int hour, int day);
     void endDay();
+    void buildPresenceIndex();
 
-    Person* registrant(int ordinal);
-    bool registrable(const Person& p, int ordinal) const;
-    void beginIndex();
-    void indexPerson(Person& p, int ordinal, CodedVisits coded = {});
-    void indexResident(Person& p, int ordinal, CodedVisits coded);
-    bool plainToday(const Person& p) const;
-    void planPlainResident(Person& p, int ordinal, bool weekend);
-    // What the ranges of a day plan hold (bits by hour): every hour they
-    // cover, those at a business, those at the own workplace, and whether
-    // any is in another city.
-    struct PlanHours {
-        std::uint32_t covered = 0;
-        std::uint32_t business = 0;
-        std::uint32_t atWork = 0;
-        bool cross = false;
-    };
-    PlanHours indexRanges(const DayPlan& plan, int ordinal, int ownWorkplace, int firstCoded, bool here);
-    int noteCode(int ordinal, CodedVisits coded);
-    void noteHomeDay(int ordinal, int ownWorkplace, const PlanHours& held);
-    void indexVisitors();
-    void finishIndex();
-    int tallyKind(const Location* location) const;
-    // Whether a place is one of this city's households or workplaces, told by
-    // its address alone: the day's passes over millions of people need not
-    // touch each place's record to know.
-    bool ownsHousehold(const Location* location) const
-    {
-        const auto a = reinterpret_cast<std::uintptr_t>(location);
-        return a >= reinterpret_cast<std::uintptr_t>(households.data()) &&
-               a < reinterpret_cast<std::uintptr_t>(households.data() + households.size());
-    }
-    bool ownsWorkplace(const Location* location) const
-    {
-        const auto a = reinterpret_cast<std::uintptr_t>(location);
-        return a >= reinterpret_cast<std::uintptr_t>(workplaces.data()) &&
-               a < reinterpret_cast<std::uintptr_t>(workplaces.data() + workplaces.size());
-    }
-    void materializeHousehold(Household& household);
-    // The households' lists of the latest registration, as worked out.
-    std::vector<int> m_householdLists;
-    // The day's visitors as they were at the latest registration.
-    std::vector<Person*> m_registeredVisitors;
-
-    // Registration state. Registrants are the residents (ordinals 0 .. R-1, in
-    // household order) and, when travel is on, the day's visitors (R + i).
-    int m_regEpoch = 0;
-    // Construction counts as a registration of hour 21: everybody at home.
-    int m_lastRegHour = 21;
-    int m_baseHousehold = 0;
-    int m_baseBusiness = 0;
-    int m_extraHousehold = 0;
-    int m_extraBusiness = 0;
-    int m_extraCountEpoch = -1;
-    std::array<int, 25> m_householdTally{};
-    std::array<int, 25> m_businessTally{};
-    // A candidate of a list: a registrant and the hours (bit h for hour h) at
-    // which today's plan puts it there.
-    struct Candidate {
-        int ordinal;
-        std::uint32_t hours;
-    };
-    // Per workplace: its workers and pupils (ordinals), from m_staffStart[w]
-    // to m_staffStart[w + 1] in one array.
-    std::vector<int> m_staffStart;
-    std::vector<int> m_staffOrdinals;
-    struct OrdinalRange {
-        const int* first;
-        const int* last;
-        const int* begin() const { return first; }
-        const int* end() const { return last; }
-    };
-    OrdinalRange staffOf(std::size_t workplace) const
-    {
-        const int* base = m_staffOrdinals.data();
-        return {base + m_staffStart[workplace], base + m_staffStart[workplace + 1]};
-    }
-    // Per resident, from today's plan: the hours at the own workplace and at
-    // the own household (0 when not registered today).
-    // Registration hours are 8 to 21: kept in 16 bits, from bit 0 for hour 8.
-    std::vector<std::uint16_t> m_workHours;
-    std::vector<std::uint16_t> m_homeHours;
-    static std::uint16_t packHours(std::uint32_t hours) { return static_cast<std::uint16_t>(hours >> 8); }
-    static std::uint32_t unpackHours(std::uint16_t hours) { return std::uint32_t{hours} << 8; }
-    // Per workplace, from today's plans of its own people: `hours` at which
-    // any of them is there, so that an evening or weekend read need not look
-    // at its workers at all, and `change` with bit h where one of them is
-    // there at h but not at h - 1, or the reverse (see StaffCache). Both are
-    // written together as the plans are indexed, at workplaces in no order:
-    // one line to fetch per worker, not two.
-    struct StaffDay {
-        std::uint32_t hours = 0;
-        std::uint32_t change = 0;
-    };
-    std::vector<StaffDay> m_staffDay;
-    // How many registrants spend each set of registration hours (bit h - 8 for
-    // hour h) in the city's households, and in its businesses.
-    static constexpr int HourSets = 1 << 14;
-    std::vector<int> m_householdHoursCount;
-    std::vector<int> m_businessHoursCount;
-    // The day's other visits to workplaces, noted per registration hour in
-    // registration order as the plans are made, and grouped by workplace (a
-    // stable radix sort) for an hour the first time a workplace's list is
-    // needed in it (hour 21 at once: see m_evening). A large city notes only
-    // the visits of plans without a code (see m_codedVisits).
-    static constexpr int FirstVisitHour = 8;
-    static constexpr int LastVisitHour = 21;
-    static constexpr int VisitHours = LastVisitHour - FirstVisitHour + 1;
-    struct Visit {
-        int workplace;
-        int ordinal;
-    };
-    // The visits of each hour in chunks drawn from one pool for all hours:
-    // the pool keeps what the busiest day needs, where a growing list per hour
-    // would keep the most each hour ever had, doubled.
-    class HourVisits {
-    public:
-        static constexpr int ChunkSize = 4096;
-        void clear()
-        {
-            for (Hour& h : m_hours) {
-                h.chunks.clear();
-                h.next = h.end = nullptr;
-            }
-            m_nextChunk = 0;
-        }
-        // Inlined: called for every visit of every day.
-        __attribute__((always_inline)) void push(int hour, Visit v)
-        {
-            Hour& h = m_hours[hour];
-            if (h.next == h.end) {
-                h.chunks.push_back(takeChunk());
-                h.next = h.chunks.back();
-                h.end = h.next + ChunkSize;
-            }
-            *h.next++ = v;
-        }
-        std::size_t size(int hour) const
-        {
-            const Hour& h = m_hours[hour];
-            return h.chunks.empty() ? 0 : (h.chunks.size() - 1) * ChunkSize + static_cast<std::size_t>(h.next - h.chunks.back());
-        }
-        template <class F>
-        void forEach(int hour, F&& f) const
-        {
-            const Hour& h = m_hours[hour];
-            for (const Visit* chunk : h.chunks) {
-                const Visit* end = chunk == h.chunks.back() ? h.next : chunk + ChunkSize;
-                for (const Visit* v = chunk; v != end; ++v)
-                    f(*v);
-            }
-        }
-
-    private:
-        struct Hour {
-            std::vector<Visit*> chunks;
-            Visit* next = nullptr; // in the last chunk
-            Visit* end = nullptr;
-        };
-        Visit* takeChunk()
-        {
-            if (m_nextChunk == m_pool.size())
-                m_pool.push_back(std::make_unique<Visit[]>(ChunkSize));
-            return m_pool[m_nextChunk++].get();
-        }
-        Hour m_hours[VisitHours];
-        std::vector<std::unique_ptr<Visit[]>> m_pool;
-        std::size_t m_nextChunk = 0;
-    };
-    HourVisits m_visits;
-    // A small city's kept visits of a grouping (see groupVisits).
-    std::vector<Visit> m_keptVisits;
-    std::vector<std::size_t> m_bucketStart;
-    int m_groupedHour = -1;
-    // Whether the grouped hour holds every workplace's visitors, or only
-    // those of the workplaces marked as read in it (m_wantedHours).
-    bool m_groupedAll = false;
-    int m_groupStamp = 0; // counts groupings: a list handed out before one is stale
-    // Per workplace, the hours (bit h - 8 for hour h) at which an infectious
-    // person's plan of the day puts it there, noted at the first gathering
-    // hour: the lists read in an hour are the places of the people who
-    // gather, so an hour needs only those workplaces' visitors grouped.
-    std::vector<std::uint16_t> m_wantedHours;
-    std::vector<int> m_hourVisitors; // the grouped hour's visitors (ordinals), by workplace
-    std::vector<int> m_hourVisitStart;   // per workplace: first index in m_hourVisitors
-    __attribute__((always_inline)) void noteVisit(int workplace, int ordinal, std::uint32_t hours)
-    {
-        hours &= (1u << 22) - (1u << 8); // hours 8 to 21
-        while (hours) {
-            const int h = __builtin_ctz(hours);
-            m_visits.push(h - 8, {workplace, ordinal});
-            hours &= hours - 1;
-        }
-    }
-    // The same for a range of hours, in order.
-    __attribute__((always_inline)) void noteVisitHours(int workplace, int ordinal, int first, int last)
-    {
-        for (int h = std::max(first, FirstVisitHour); h <= std::min(last, LastVisitHour); ++h)
-            m_visits.push(h - FirstVisitHour, {workplace, ordinal});
-    }
-    void groupVisits(int hour, bool all);
-    void groupNotedVisits(int hour, bool all);
-    // In a large city the visits of coded plans (CodedVisits) are not noted:
-    // the day's indexing writes each resident's code alone, 2 bytes where the
-    // noted visits of a day take 8 each, about 24 a person (three errands, a
-    // child's four hours after school or a worker's two evening errands).
-    // Once the day is indexed, the residents are listed by code (a counting
-    // sort, in registration order within a code), and a grouping takes each
-    // wanted workplace's visitors from the lists of the few codes that put
-    // people there at the hour: its work is that of the visits it keeps,
-    // where reading every resident's code would be that of the whole city at
-    // every grouping. A small city notes every visit: its many groupings a
-    // day then read only the visits of the hour, fewer than its people.
-    bool m_codedVisits = false;
-    std::vector<std::uint16_t> m_planCode; // per resident, today's code or 0
-    // Per day kind (weekday, weekend): the codes whose plan puts its person
-    // at a workplace at an hour, by hour, then by workplace (and code), and
-    // where each hour's part begins.
-    struct CodePlace {
-        std::int32_t workplace;
-        std::int32_t code;
-    };
-    std::vector<CodePlace> m_codePlaces[2];
-    std::vector<int> m_codePlaceStart[2]; // per hour from 8, and one past the last
-    int m_todaysKind = 0;
-    void workOutCodedPlaces();
-    // How many residents hold each code today, and from these and the noted
-    // visits, how many visits each workplace has at each hour (a row of
-    // workplaces per hour): a grouping then knows where each workplace's
-    // visitors will stand before it reads a visit.
-    std::vector<int> m_codeTally;
-    std::vector<int> m_hourVisitCount;
-    // Today's coded residents by code (ordinals), and where each code's part
-    // begins (one entry more than there are codes).
-    std::vector<int> m_codeResidents;
-    std::vector<int> m_codeStart;
-    void countCodedVisits();
-    void groupCodedVisits(int hour, bool all);
-    static int* mergeRuns(std::vector<OrdinalRange>& runs, int* out, std::vector<int>& spare);
-    // A workplace's own people present at an hour, kept from the hour it was
-    // worked out for as long as none of them comes or goes (StaffDay::change):
-    // a school or a firm keeps the same people from 8 until the pupils or the
-    // workers leave. When all of them are there, as at a firm's morning
-    // unless somebody is ill or away, the list is the workplace's part of
-    // m_staffOrdinals itself and nothing is copied.
-    struct StaffCache {
-        std::vector<int> people; // ordinals, unless `whole`
-        int stamp = -1;
-        int hour = -1;
-        bool whole = false;
-    };
-    std::vector<StaffCache> m_staffCache;
-    int m_indexStamp = 0;
-    OrdinalRange staffPresent(std::size_t workplace, int hour);
-    // Per workplace: where its list of the latest registration stands (its own
-    // `present`, the grouped visitors or the staff cache).
-    struct Span {
-        const int* data;
-        int size;
-        int stamp; // m_groupStamp when worked out
-    };
-    std::vector<Span> m_workplaceView;
-    struct Guest {
-        int household;
-        Candidate who;
-    };
-    std::vector<Guest> m_householdGuests; // lodgers of households who are not members
-    std::vector<int> m_crossRegistrants; // registrants with a place in another city today
-    // The registration of hour 21 as it stood: its lists stand through the
-    // night and the next morning, when the day plans have already changed, and
-    // in a city that has finished its days, for the rest of the run. What is
-    // kept is what the lists are worked out from when read: per resident
-    // whether it was at its household and at its workplace, the households'
-    // guests, and the hour's visitors grouped by workplace.
-    struct EveningRegistration {
-        std::vector<std::uint64_t> atHome;
-        std::vector<std::uint64_t> atWork;
-        std::vector<Guest> guests;
-        std::vector<int> visitors;
-        std::vector<int> visitStart; // per workplace: first index in visitors
-    };
-    EveningRegistration m_evening;
-    void keepEveningRegistration();
-    void materializeEvening(Workplace& workplace);
-public:
-    // People appended to a place's list by other cities since this city's
-    // registration `epoch`; `members` only for a list that nobody empties any
-    // more (a city that has finished its days, still visited by travellers),
-    // where the rule "unless already there" can apply.
-    struct ExtraList {
-        std::vector<Person*> people;
-        int epoch = -1;
-        std::unique_ptr<std::unordered_set<const Person*>> members;
-    };
-    std::vector<ExtraList> extraLists;
-private:
+    std::unique_ptr<PresenceIndex, PresenceIndexDelete> m_presence;
 
     // Illness clocks: hours stepped, hours not yet applied to the clocks, and
     // the tick at which the earliest running clock reaches its end.
@@ -643,16 +329,9 @@ struct City::Shared {
     }
     ChunkedStore<PersonHandle>::Pool contacts;
     ChunkedStore<ContactBatch>::Pool batches;
-    // The middle list of a grouping's passes, needed only while it runs.
-    std::vector<Visit> groupingScratch;
-    // A large city's grouping: per workplace, where its next visitor goes
-    // and where its coded visitors end; the workplaces with coded and noted
-    // visitors, and a list to merge them into.
-    std::vector<int> groupingFill;
-    std::vector<int> groupingCodedEnd;
-    std::vector<int> groupingMixed;
-    std::vector<int> groupingMerge;
-    std::vector<OrdinalRange> groupingRuns;
+    // The lists a grouping of the presence index uses while it runs.
+    std::unique_ptr<GroupingScratch, PresenceIndexDelete> grouping;
+    Shared();
 };
 
 inline Person* City::personOf(PersonHandle h) const

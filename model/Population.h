@@ -45,7 +45,7 @@ inline bool countsAsVirus2(InfectionCategory c)
 // the people that other cities' registrations appended since (travellers). A
 // city does not write its own list out every hour: only the lists that an
 // infected person gathers contacts from are ever read, so a city's own part is
-// worked out from the day plans when first read (City::presentAt).
+// worked out from the day plans when first read (PresenceIndex::presentAt).
 class Location {
 public:
     Location(int id, int contactCount, City* city) : id(id), contactCount(contactCount), city(city) {}
@@ -57,7 +57,7 @@ public:
     // was last worked out (kept by the workplace, or by the city for a
     // household).
     int presentEpoch = -1;
-    // Where the people appended by other cities are kept (City::extraLists),
+    // Where the people appended by other cities are kept (PresenceIndex),
     // or -1; few places ever receive a traveller.
     int extraSlot = -1;
 };
@@ -76,7 +76,7 @@ public:
 
     int type;
     // The city's own part of the list, as registration ordinals, when it is
-    // not one the city hands out as it stands (City::presentAt).
+    // not one the city hands out as it stands (PresenceIndex::presentAt).
     std::vector<int> present;
     long double workCumulative = 0;
     float weekdayErrandWeight = 0;
@@ -125,7 +125,7 @@ struct DayPlan {
 // depend on nothing but where the table stood when their draws began (and on
 // the city). So a city can keep that position, 16 bits, in place of the
 // plan's visits, one per hour, and tell the visits again when it groups them
-// (City::groupCodedVisits).
+// (PresenceIndex::groupCodedVisits).
 struct CodedVisits {
     // The position before the first draw (1 to 9999) plus the base of the kind.
     static constexpr int Errands = 0;
@@ -166,7 +166,6 @@ public:
     inline Location* locationAt(int hour) const; // defined with City
     // The workplace of range r of today's plan.
     inline Workplace* rangePlace(int r) const;
-    void planAt(int first, int last, Workplace* workplace);
 
     // Contacts and transmission.
     void collectContacts(int hour, int day);
@@ -218,7 +217,7 @@ public:
     // The fields are laid out so that the record fills two cache lines
     // exactly. The first holds what the day's plans read and write for every
     // resident: the places of the day and what tells whether the plan is a
-    // plain one (City::plainToday), so that the daily pass over millions of
+    // plain one (PresenceIndex::plainToday), so that the daily pass over millions of
     // people streams one line a person. The second holds the course of an
     // illness and the contacts of the day, which only the infected use.
     Location* lodging = nullptr;

@@ -4,6 +4,7 @@
 // code, workplace files written into a temporary working directory, scripted
 // random tables and a recording host.
 
+#include "dynamics/PresenceIndex.h"
 #include "dynamics/Simulation.h"
 #include "model/City.h"
 #include "model/InputTables.h"

@@ -1040,7 +1040,7 @@ void PopulationTest::threadCountDoesNotChangeTheCity()
                                .arg(int(p.household() == &h && p.lodging == &h));
             }
             QStringList present;
-            for (const Person* p : city.presentList(h))
+            for (const Person* p : city.presence().presentList(h))
                 present << QString::number(p->id - firstId);
             out << members.join(',') + '|' + present.join(',');
         }
@@ -1053,7 +1053,7 @@ void PopulationTest::threadCountDoesNotChangeTheCity()
     // Every resident is registered at home, in member order.
     City& city = cityOf(one);
     for (Household& h : city.households) {
-        const std::vector<Person*> present = city.presentList(h);
+        const std::vector<Person*> present = city.presence().presentList(h);
         QCOMPARE(int(present.size()), h.size());
         for (int m = 0; m < h.size(); ++m)
             QCOMPARE(present[m], &h.member(m));

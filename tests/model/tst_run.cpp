@@ -11,6 +11,7 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 using namespace fixture;
@@ -197,6 +198,8 @@ private slots:
     void contactsByAbsence();
     void gatheringHoursHoldEveryGathering_data();
     void gatheringHoursHoldEveryGathering();
+    void plainResidentsArePlannedAsEverybodyElse_data();
+    void plainResidentsArePlannedAsEverybodyElse();
     void infectionProbability_data();
     void infectionProbability();
     void infectionAttempts_data();
@@ -767,6 +770,50 @@ void RunTest::gatheringHoursHoldEveryGathering()
     QVERIFY(gatherings > 0);
 }
 
+void RunTest::plainResidentsArePlannedAsEverybodyElse_data()
+{
+    QTest::addColumn<int>("day");
+    QTest::newRow("weekday") << 1;
+    QTest::newRow("weekend") << 6;
+}
+
+// The day's pass plans most residents in one step with their indexing; that
+// step and a person's own planning follow the same rules, so they make the
+// same plan from the same draws, for every kind of day.
+void RunTest::plainResidentsArePlannedAsEverybodyElse()
+{
+    QFETCH(int, day);
+    ShippedData data;
+    QVERIFY2(data.ok(), qPrintable(data.message()));
+    SimConstants::instance()->initialInfectedP = 0;
+    SimConstants::instance()->initialInfectedS = 0;
+    Simulation sim(0, nullptr);
+    City& city = *sim.cities[0];
+    PresenceIndex& presence = city.presence();
+    RandomTable& rt = city.randomTable();
+    const bool weekend = isWeekendDay(day);
+    std::set<int> kinds; // by the base of the plan's code
+    presence.beginDay(weekend);
+    for (std::size_t i = 0; i < city.residents.size(); ++i) {
+        Person& p = city.residents[i];
+        QVERIFY(presence.plainToday(p));
+        Person general = p;
+        const int start = rt.cursor;
+        kinds.insert(general.planDay(day).code / CodedVisits::EveningErrands);
+        const int after = rt.cursor;
+        rt.cursor = start;
+        presence.planPlainResident(p, static_cast<int>(i), weekend);
+        QCOMPARE(rt.cursor, after);
+        QCOMPARE(p.errandCursor[0], general.errandCursor[0]);
+        QCOMPARE(p.errandCursor[1], general.errandCursor[1]);
+        for (int hour = 1; hour <= 24; ++hour)
+            QVERIFY2(p.locationAt(hour) == general.locationAt(hour),
+                     qPrintable(QStringLiteral("resident %1, hour %2").arg(i).arg(hour)));
+    }
+    presence.finishDay();
+    QCOMPARE(kinds.size(), weekend ? std::size_t{1} : std::size_t{3});
+}
+
 void RunTest::infectionProbability_data()
 {
     QTest::addColumn<int>("virus");
@@ -1229,7 +1276,7 @@ void RunTest::workplaceListsAreTheRegistrationWhateverIsMarked()
     SimConstants::instance()->days = day + 1;
     Simulation sim(0, nullptr);
     City& city = *sim.cities[0];
-    city.setCodedVisits(coded);
+    city.presence().setCodedVisits(coded);
     const std::size_t count = city.workplaces.size();
     QVERIFY(count > 100);
     // Outside visitors every day, some lodging in households and hotels:
@@ -1283,7 +1330,7 @@ void RunTest::workplaceListsAreTheRegistrationWhateverIsMarked()
         return lists;
     };
     auto check = [&](std::size_t w, const std::vector<std::vector<Person*>>& lists, const char* when) {
-        const bool same = city.presentList(city.workplaces[w]) == lists[w];
+        const bool same = city.presence().presentList(city.workplaces[w]) == lists[w];
         QVERIFY2(same, qPrintable(QStringLiteral("%1, workplace %2").arg(QLatin1String(when)).arg(w)));
     };
     int visited = 0;
@@ -1292,7 +1339,7 @@ void RunTest::workplaceListsAreTheRegistrationWhateverIsMarked()
         // is of a place without visitors, so it keeps none.
         if (hour > 9)
             for (std::size_t w = 0; w < count; w += 7)
-                city.noteGatheringPlace(&city.workplaces[w], hour);
+                city.presence().noteGatheringPlace(&city.workplaces[w], hour);
         city.step(hour, day);
         const auto lists = registered(hour);
         if (hour == 9) {
@@ -1300,7 +1347,7 @@ void RunTest::workplaceListsAreTheRegistrationWhateverIsMarked()
             while (empty < count && !lists[empty].empty())
                 ++empty;
             QVERIFY(empty < count);
-            city.noteGatheringPlace(&city.workplaces[empty], hour);
+            city.presence().noteGatheringPlace(&city.workplaces[empty], hour);
             check(empty, lists, "marked, without visitors");
         }
         for (std::size_t w = 0; w < count; w += 7)
@@ -1313,7 +1360,7 @@ void RunTest::workplaceListsAreTheRegistrationWhateverIsMarked()
                 for (const Person* p : lists[w])
                     if (p->workplace() != &city.workplaces[w])
                         late = w;
-        city.noteGatheringPlace(&city.workplaces[late], hour);
+        city.presence().noteGatheringPlace(&city.workplaces[late], hour);
         check(late, lists, "marked late");
         for (std::size_t w = 0; w < count; w += 7)
             check(w, lists, "marked before, after a late mark");

@@ -1,24 +1,4 @@
-// Registration: at every hour from 8 to 21 a city empties the lists of its
-// households and workplaces and registers each of its people at the location
-// of the hour, households in order (adults, then children), then its visitors
-// when travel is on. A traveller is registered by its home city into a list of
-// the city it visits, where it stays until that city's next registration.
-//
-// Only two things ever look at the lists: an infected person gathering
-// contacts (who needs the exact list, in registration order) and the hourly
-// presence counts (which need only sizes). So a city does not write its own
-// lists out hour by hour. It indexes the day plans once, at hour 1: per
-// workplace the people who may be there today besides its own workers and
-// pupils, and per hour how many of its people are in households and in
-// businesses. A list is then worked out when somebody first reads it in an
-// hour, by filtering its candidates, in registration order, by the location of
-// that hour. Travellers' registrations into other cities are made as they
-// come, since they are few and their order among the cities matters. Hour 21
-// is written out in full: those lists stand through the night and the next
-// morning (until hour 8), when the day plans have already changed, and in a
-// city that has finished its days they stand for the rest of the run.
-
-#include "Simulation.h"
+#include "PresenceIndex.h"
 
 #include "../model/City.h"
 #include "../model/SimConstants.h"
@@ -26,20 +6,101 @@
 #include <algorithm>
 #include <iterator>
 
-namespace {
-
-constexpr int FirstRegistrationHour = 8;
-constexpr int LastRegistrationHour = 21;
-
-} // namespace
-
-Person* City::registrant(int ordinal)
+void PresenceIndexDelete::operator()(PresenceIndex* index) const
 {
-    const int r = static_cast<int>(residents.size());
-    return ordinal < r ? &residents[ordinal] : visitors[ordinal - r];
+    delete index;
 }
 
-bool City::registrable(const Person& p, int ordinal) const
+void PresenceIndexDelete::operator()(GroupingScratch* scratch) const
+{
+    delete scratch;
+}
+
+City::Shared::Shared() : grouping(new GroupingScratch) {}
+
+void City::buildPresenceIndex()
+{
+    m_presence.reset(new PresenceIndex(*this, *m_shared->grouping));
+}
+
+PresenceIndex::PresenceIndex(City& city, GroupingScratch& scratch)
+    : m_city(city), m_cityIndex(city.index), m_table(city.randomTable()),
+      m_workplaceTypes(city.workplaceTypeList()),
+      m_plans(city.planTables()),
+      residents{city.residents.data(), city.residents.size()},
+      households{city.households.data(), city.households.size()},
+      workplaces{city.workplaces.data(), city.workplaces.size()}, m_scratch(&scratch)
+{
+    // Every workplace's workers and pupils in one array, in resident order.
+    m_staffStart.assign(workplaces.size() + 1, 0);
+    for (const Person& p : residents)
+        if (p.workplaceIndex >= 0)
+            ++m_staffStart[static_cast<std::size_t>(p.workplaceIndex) + 1];
+    for (std::size_t w = 0; w < workplaces.size(); ++w)
+        m_staffStart[w + 1] += m_staffStart[w];
+    m_staffOrdinals.resize(static_cast<std::size_t>(m_staffStart.back()));
+    {
+        std::vector<int> next(m_staffStart.begin(), m_staffStart.end() - 1);
+        for (std::size_t r = 0; r < residents.size(); ++r)
+            if (const int w = residents[r].workplaceIndex; w >= 0)
+                m_staffOrdinals[static_cast<std::size_t>(next[static_cast<std::size_t>(w)]++)] = static_cast<int>(r);
+    }
+    m_workHours.assign(residents.size(), 0);
+    m_staffDay.assign(workplaces.size(), StaffDay{});
+    m_staffCache.resize(workplaces.size());
+    m_workplaceView.assign(workplaces.size(), Span{nullptr, 0, -1});
+    m_wantedHours.assign(workplaces.size(), 0);
+    m_homeHours.assign(residents.size(), 0);
+    setCodedVisits(residents.size() >= static_cast<std::size_t>(CodedVisitsFrom));
+    m_baseHousehold = city.population;
+    indexPlans();
+    // Everybody is registered at home: the lists stand as at an hour 21.
+    keepEveningRegistration();
+}
+
+void PresenceIndex::setCodedVisits(bool on)
+{
+    m_codedVisits = on;
+    if (!on) {
+        m_planCode = {};
+        return;
+    }
+    m_planCode.assign(residents.size(), 0);
+    if (m_codePlaces[0].empty())
+        workOutCodedPlaces();
+}
+
+void PresenceIndex::beginDay(bool weekend)
+{
+    beginIndex();
+    m_todaysKind = weekend ? 1 : 0;
+}
+
+void PresenceIndex::finishDay()
+{
+    indexVisitors();
+    finishIndex();
+}
+
+// The sizes of the lists as they stand: the city's own latest registration,
+// counted from the day plans, and what other cities appended since.
+int PresenceIndex::householdPresent() const
+{
+    return m_baseHousehold + (m_extraCountEpoch == m_regEpoch ? m_extraHousehold : 0);
+}
+
+int PresenceIndex::businessPresent() const
+{
+    return m_baseBusiness + (m_extraCountEpoch == m_regEpoch ? m_extraBusiness : 0);
+}
+
+Person* PresenceIndex::registrant(int ordinal)
+{
+    const int r = static_cast<int>(residents.size());
+    return ordinal < r ? &residents[static_cast<std::size_t>(ordinal)] : m_city.visitors[static_cast<std::size_t>(ordinal - r)];
+}
+
+bool PresenceIndex::registrable(const Person& p, int ordinal) const
 {
     if (ordinal >= static_cast<int>(residents.size()) &&
         SimConstants::instance()->travelEnabled <= 0)
@@ -49,7 +110,7 @@ bool City::registrable(const Person& p, int ordinal) const
 
 // 1 for a household of this city, 2 for one of its workplaces after the first
 // (the presence count leaves the first out), 0 for anything else.
-int City::tallyKind(const Location* location) const
+int PresenceIndex::tallyKind(const Location* location) const
 {
     if (ownsHousehold(location))
         return 1;
@@ -74,7 +135,7 @@ constexpr std::uint32_t RegistrationHours = hoursMask(FirstRegistrationHour, Las
 // noted does not matter. A resident's coded ranges (from `firstCoded` on) are
 // not noted: the grouping tells them from the code, as visits even to the own
 // workplace.
-__attribute__((always_inline)) inline City::PlanHours City::indexRanges(const DayPlan& plan, int ordinal,
+__attribute__((always_inline)) inline PresenceIndex::PlanHours PresenceIndex::indexRanges(const DayPlan& plan, int ordinal,
                                                                         int ownWorkplace, int firstCoded, bool here)
 {
     PlanHours hours;
@@ -103,7 +164,7 @@ __attribute__((always_inline)) inline City::PlanHours City::indexRanges(const Da
 
 // A large city keeps a resident's code of the day in place of the visits it
 // tells; the first coded range, or MaxRanges when nothing is coded.
-__attribute__((always_inline)) inline int City::noteCode(int ordinal, CodedVisits coded)
+__attribute__((always_inline)) inline int PresenceIndex::noteCode(int ordinal, CodedVisits coded)
 {
     if (!m_codedVisits || coded.code == 0 || coded.firstRange >= DayPlan::MaxRanges)
         return DayPlan::MaxRanges;
@@ -115,7 +176,7 @@ __attribute__((always_inline)) inline int City::noteCode(int ordinal, CodedVisit
 // The rest of the index of a resident lodging at its own household: the
 // counts of where it is at each registration hour, and its hours at home and
 // at its own workplace.
-__attribute__((always_inline)) inline void City::noteHomeDay(int ordinal, int ownWorkplace, const PlanHours& held)
+__attribute__((always_inline)) inline void PresenceIndex::noteHomeDay(int ordinal, int ownWorkplace, const PlanHours& held)
 {
     const std::uint32_t lodgingHours = RegistrationHours & ~held.covered;
     ++m_householdHoursCount[lodgingHours >> FirstRegistrationHour];
@@ -129,7 +190,7 @@ __attribute__((always_inline)) inline void City::noteHomeDay(int ordinal, int ow
     }
 }
 
-void City::indexPerson(Person& p, int ordinal, CodedVisits coded)
+void PresenceIndex::indexPerson(Person& p, int ordinal, CodedVisits coded)
 {
     const bool resident = ordinal < static_cast<int>(m_workHours.size());
     if (resident) {
@@ -142,7 +203,7 @@ void City::indexPerson(Person& p, int ordinal, CodedVisits coded)
         return;
     const DayPlan& plan = p.schedule;
     Location* const lodging = p.lodging;
-    const bool here = p.currentCityIndex == index;
+    const bool here = p.currentCityIndex == m_cityIndex;
     const int ownWorkplace = resident ? p.workplaceIndex : -1;
     const int firstCoded = resident && here ? noteCode(ordinal, coded) : DayPlan::MaxRanges;
     const PlanHours held = indexRanges(plan, ordinal, ownWorkplace, firstCoded, here);
@@ -198,10 +259,10 @@ void City::indexPerson(Person& p, int ordinal, CodedVisits coded)
 // own city and lodging at its own household, with no guest's or traveller's
 // registration to make. Kept apart so that the day's pass over every
 // resident does only this.
-void City::indexResident(Person& p, int ordinal, CodedVisits coded)
+void PresenceIndex::indexResident(Person& p, int ordinal, CodedVisits coded)
 {
     Location* const lodging = p.lodging;
-    if (p.currentCityIndex != index || p.absence == 2 || p.householdIndex < 0 ||
+    if (p.currentCityIndex != m_cityIndex || p.absence == 2 || p.householdIndex < 0 ||
         lodging != households.data() + static_cast<std::size_t>(p.householdIndex)) {
         indexPerson(p, ordinal, coded);
         return;
@@ -217,10 +278,10 @@ void City::indexResident(Person& p, int ordinal, CodedVisits coded)
 // Whether planDay makes this resident's day from the table alone: it is not
 // ill (so there is no absence to draw and no trip to decide), not travelling,
 // and at its own household in its own city. Most residents are, on most days.
-bool City::plainToday(const Person& p) const
+bool PresenceIndex::plainToday(const Person& p) const
 {
     return !p.listedInfected && p.illnessDayP < 0 && p.illnessDayS < 0 && !p.travelling && p.absence == 0 &&
-           p.currentCityIndex == index && p.householdIndex >= 0 &&
+           p.currentCityIndex == m_cityIndex && p.householdIndex >= 0 &&
            p.lodging == households.data() + static_cast<std::size_t>(p.householdIndex);
 }
 
@@ -228,85 +289,68 @@ bool City::plainToday(const Person& p) const
 // holds: the same draws, the same plan and the same index, with what the
 // table's entries tell worked out in advance (ErrandDay, the evening errands'
 // choices and the after-school places) in place of a walk over the plan.
-void City::planPlainResident(Person& p, int ordinal, bool weekend)
+void PresenceIndex::planPlainResident(Person& p, int ordinal, bool weekend)
 {
-    RandomTable& rt = *m_randomTable;
+    RandomTable& rt = m_table;
     const int start = rt.cursor;
     DayPlan& plan = p.schedule;
     plan.reset(false);
     const int own = p.workplaceIndex;
+    const bool codedVisits = m_codedVisits;
+    const DayPlanKind kind =
+        dayPlanKind(weekend, p.age, false, [&]() { return own < 0 ? -1 : int{m_workplaceTypes[own]}; });
     PlanHours held;
-    std::uint32_t& covered = held.covered;
-    std::uint32_t& business = held.business;
-    std::uint32_t& atWork = held.atWork;
-    int code;
-    // A range after the ones set so far, holding its hours: none of the plans
-    // below has two that overlap. A coded range is not noted as a visit.
-    auto range = [&](int first, int last, int w, bool coded) __attribute__((always_inline)) {
-        plan.set(first, last, w);
-        const std::uint32_t held = hoursMask(first, last) & RegistrationHours;
-        covered |= held;
-        if (w != 0)
-            business |= held;
-        if (coded)
-            return;
-        if (w == own)
-            atWork |= held;
-        else
-            noteVisitHours(w, ordinal, first, last);
-    };
-    const bool errands = weekend || (p.age > 22 ? own < 0 || typeAt(own) == 0 : p.age <= 2);
-    if (errands) {
-        const int kind = weekend ? 1 : 0;
-        const ErrandDay& e = m_errandDays[kind][static_cast<std::size_t>(start)];
-        p.errandCursor[kind] = static_cast<std::uint16_t>(start);
-        rt.cursor = m_errandNext[kind][static_cast<std::size_t>(start)];
-        // Two errands may share an hour: the table tells what each holds.
-        covered = unpackHours(e.covered);
-        business = unpackHours(e.business);
+    if (kind == DayPlanKind::Errands) {
+        // The errands as planFromTable sets them, each indexed as it is set
+        // in one pass (a test holds the two to the same plans). Two errands
+        // may share an hour: the table tells what each holds.
+        const int k = weekend ? 1 : 0;
+        const City::ErrandDay& e = m_plans.errandDays[k][static_cast<std::size_t>(start)];
+        p.errandCursor[k] = static_cast<std::uint16_t>(start);
+        rt.cursor = m_plans.errandNext[k][static_cast<std::size_t>(start)];
+        held.covered = unpackHours(e.covered);
+        held.business = unpackHours(e.business);
         for (int s = 0; s < 3; ++s) {
             const int w = e.destination[s];
             if (w < 0)
                 continue;
             plan.set(e.hours[s], e.hours[s], w);
             const int slot = e.heldSlot[s]; // -1 for an errand without a place
-            if (m_codedVisits || slot < 0)
+            if (codedVisits || slot < 0)
                 continue;
             if (w == own)
-                atWork |= 1u << (slot + FirstVisitHour);
+                held.atWork |= 1u << (slot + FirstRegistrationHour);
             else
                 m_visits.push(slot, {w, ordinal});
         }
-        code = CodedVisits::Errands + start;
-    } else if (p.age > 22) {
-        // At work from 8 to 17, then an errand at 18 and one at 19 where the
-        // table's choices name a place.
-        range(8, 17, own, false);
-        const int first = RandomTable::after(start);
-        const int second = RandomTable::after(first);
-        rt.cursor = second;
-        if (const int w = m_errandChoice[0][static_cast<std::size_t>(first)]; w >= 0)
-            range(18, 18, w, m_codedVisits);
-        if (const int w = m_errandChoice[0][static_cast<std::size_t>(second)]; w >= 0)
-            range(19, 19, w, m_codedVisits);
-        code = CodedVisits::EveningErrands + start;
     } else {
-        // At school from 8 to 15, if any, then at an after-school place.
-        if (own >= 0)
-            range(8, 15, own, false);
-        rt.cursor = RandomTable::after(start);
-        if (const int w = m_afterSchoolPlace[static_cast<std::size_t>(start)]; w >= 0)
-            range(16, 19, w, m_codedVisits);
-        code = CodedVisits::AfterSchool + start;
+        // A range after the ones set so far, holding its hours: no plan of
+        // these kinds has two that overlap. In a large city a coded range is
+        // not noted as a visit.
+        rt.cursor = planFromTable(m_plans, kind, weekend, own, start,
+                                  [&](int first, int last, int w, bool coded) __attribute__((always_inline)) {
+                                      plan.set(first, last, w);
+                                      const std::uint32_t hours = hoursMask(first, last) & RegistrationHours;
+                                      held.covered |= hours;
+                                      if (w != 0)
+                                          held.business |= hours;
+                                      if (coded && codedVisits)
+                                          return;
+                                      if (w == own)
+                                          held.atWork |= hours;
+                                      else
+                                          noteVisitHours(w, ordinal, first, last);
+                                  });
     }
-    if (m_codedVisits) {
-        m_planCode[ordinal] = static_cast<std::uint16_t>(code);
-        ++m_codeTally[static_cast<std::size_t>(code)];
+    if (codedVisits) {
+        const std::uint16_t code = planCode(kind, start);
+        m_planCode[ordinal] = code;
+        ++m_codeTally[code];
     }
     noteHomeDay(ordinal, own, held);
 }
 
-void City::beginIndex()
+void PresenceIndex::beginIndex()
 {
     m_visits.clear();
     m_groupedHour = -1;
@@ -321,16 +365,17 @@ void City::beginIndex()
         m_codeTally.assign(CodedVisits::CodeCount, 0);
 }
 
-void City::indexVisitors()
+void PresenceIndex::indexVisitors()
 {
     if (SimConstants::instance()->travelEnabled <= 0)
         return;
     const int r = static_cast<int>(residents.size());
+    const std::vector<Person*>& visitors = m_city.visitors;
     for (std::size_t v = 0; v < visitors.size(); ++v)
         indexPerson(*visitors[v], r + static_cast<int>(v));
 }
 
-void City::finishIndex()
+void PresenceIndex::finishIndex()
 {
     if (m_codedVisits)
         countCodedVisits();
@@ -351,7 +396,7 @@ void City::finishIndex()
     }
 }
 
-void City::indexPlans()
+void PresenceIndex::indexPlans()
 {
     beginIndex();
     for (std::size_t i = 0; i < residents.size(); ++i)
@@ -360,7 +405,7 @@ void City::indexPlans()
     finishIndex();
 }
 
-void City::registerAll(int hour)
+void PresenceIndex::registerAll(int hour)
 {
     ++m_regEpoch;
     m_householdLists.clear();
@@ -368,8 +413,8 @@ void City::registerAll(int hour)
     // The lists name visitors by their place among the day's visitors: keep
     // the visitors of the registration, since the next day's are made at
     // hour 1, while the lists of hour 21 still stand.
-    if (m_registeredVisitors != visitors)
-        m_registeredVisitors = visitors;
+    if (m_registeredVisitors != m_city.visitors)
+        m_registeredVisitors = m_city.visitors;
     m_baseHousehold = m_householdTally[hour];
     m_baseBusiness = m_businessTally[hour];
     if (hour == LastRegistrationHour)
@@ -378,12 +423,12 @@ void City::registerAll(int hour)
     for (int ordinal : m_crossRegistrants) {
         Person* p = registrant(ordinal);
         Location* where = p->locationAt(hour);
-        if (where && where->city != this)
-            where->city->appendExtra(*where, p);
+        if (where && where->city != &m_city)
+            where->city->presence().appendExtra(*where, p);
     }
 }
 
-void City::keepEveningRegistration()
+void PresenceIndex::keepEveningRegistration()
 {
     EveningRegistration& e = m_evening;
     const std::size_t n = residents.size();
@@ -405,7 +450,7 @@ void City::keepEveningRegistration()
     e.visitStart.assign(m_hourVisitStart.begin(), m_hourVisitStart.end());
 }
 
-void City::appendExtra(Location& location, Person* person)
+void PresenceIndex::appendExtra(Location& location, Person* person)
 {
     if (location.extraSlot < 0) {
         location.extraSlot = static_cast<int>(extraLists.size());
@@ -423,7 +468,7 @@ void City::appendExtra(Location& location, Person* person)
     }
     // An active city empties this list at its next registration, before the
     // traveller can come again; a city that no longer runs never does.
-    if (!isActive()) {
+    if (!m_city.isActive()) {
         if (!extra.members) {
             const PresentView now = presentAt(location);
             extra.members = std::make_unique<std::unordered_set<const Person*>>();
@@ -444,7 +489,7 @@ void City::appendExtra(Location& location, Person* person)
 // The city's own part of a household's list at its latest registration: the
 // members the plans put there at that hour and the guests lodging there, in
 // registration order. The lists of one registration share one store.
-void City::materializeHousehold(Household& h)
+void PresenceIndex::materializeHousehold(Household& h)
 {
     h.presentEpoch = m_regEpoch;
     h.listStart = static_cast<int>(m_householdLists.size());
@@ -477,7 +522,7 @@ void City::materializeHousehold(Household& h)
 }
 
 // A workplace's list of the kept registration of hour 21 (or of construction).
-void City::materializeEvening(Workplace& workplace)
+void PresenceIndex::materializeEvening(Workplace& workplace)
 {
     std::vector<int>& out = workplace.present;
     out.clear();
@@ -533,7 +578,7 @@ int* mergeTwo(const int* a, const int* aEnd, const int* b, const int* bEnd, int*
 // returns the end: pairwise, in rounds that alternate between `out` and
 // `spare`, laid out so that the last round writes to `out`. Most workplaces
 // take the visitors of one or two codes at an hour: one copy or one merge.
-int* City::mergeRuns(std::vector<OrdinalRange>& runs, int* out, std::vector<int>& spare)
+int* PresenceIndex::mergeRuns(std::vector<OrdinalRange>& runs, int* out, std::vector<int>& spare)
 {
     std::size_t total = 0;
     for (const OrdinalRange& r : runs)
@@ -564,13 +609,13 @@ int* City::mergeRuns(std::vector<OrdinalRange>& runs, int* out, std::vector<int>
     return out + total;
 }
 
-void City::countCodedVisits()
+void PresenceIndex::countCodedVisits()
 {
     const std::size_t count = workplaces.size();
     const std::vector<CodePlace>& pairs = m_codePlaces[m_todaysKind];
     const std::vector<int>& pairStart = m_codePlaceStart[m_todaysKind];
-    m_hourVisitCount.assign(static_cast<std::size_t>(VisitHours) * count, 0);
-    for (int slot = 0; slot < VisitHours; ++slot) {
+    m_hourVisitCount.assign(static_cast<std::size_t>(RegistrationHourCount) * count, 0);
+    for (int slot = 0; slot < RegistrationHourCount; ++slot) {
         int* row = m_hourVisitCount.data() + static_cast<std::size_t>(slot) * count;
         for (int i = pairStart[slot]; i < pairStart[slot + 1]; ++i) {
             const CodePlace& pair = pairs[static_cast<std::size_t>(i)];
@@ -606,7 +651,7 @@ void City::countCodedVisits()
 // workplaces needs one pass. The last pass writes each visitor to its place.
 // Unless `all`, only the visits to the workplaces marked as read in the hour
 // are kept, in order, and grouped.
-void City::groupNotedVisits(int hour, bool all)
+void PresenceIndex::groupNotedVisits(int hour, bool all)
 {
     const int slot = hour - FirstRegistrationHour;
     const int count = static_cast<int>(workplaces.size());
@@ -663,7 +708,7 @@ void City::groupNotedVisits(int hour, bool all)
             start[static_cast<std::size_t>((w >> shift) & mask) + 1] += static_cast<std::size_t>(m_hourVisitStart[w + 1]);
         for (int d = 0; d < digits; ++d)
             start[d + 1] += start[d];
-        std::vector<Visit>& to = pass & 1 ? m_keptVisits : m_shared->groupingScratch;
+        std::vector<Visit>& to = pass & 1 ? m_keptVisits : m_scratch->groupingScratch;
         if (!last)
             resizeTight(to, n);
         auto place = [&](const Visit& v) {
@@ -694,15 +739,15 @@ void City::groupNotedVisits(int hour, bool all)
 // the lists of several codes are merged), then with its noted visits, which
 // come in registration order and are merged with the coded ones where a
 // workplace has both.
-void City::groupCodedVisits(int hour, bool all)
+void PresenceIndex::groupCodedVisits(int hour, bool all)
 {
     const int slot = hour - FirstRegistrationHour;
     const std::size_t count = workplaces.size();
     const std::uint16_t bit = static_cast<std::uint16_t>(1u << slot);
     auto wanted = [&](std::size_t w) { return all || (m_wantedHours[w] & bit) != 0; };
     const int* counted = m_hourVisitCount.data() + static_cast<std::size_t>(slot) * count;
-    std::vector<int>& fill = m_shared->groupingFill;
-    std::vector<int>& codedEnd = m_shared->groupingCodedEnd;
+    std::vector<int>& fill = m_scratch->groupingFill;
+    std::vector<int>& codedEnd = m_scratch->groupingCodedEnd;
     if (fill.size() < count) {
         fill.resize(count);
         codedEnd.resize(count);
@@ -720,7 +765,7 @@ void City::groupCodedVisits(int hour, bool all)
     resizeTight(m_hourVisitors, static_cast<std::size_t>(n));
     int* const visitors = m_hourVisitors.data();
 
-    std::vector<OrdinalRange>& runs = m_shared->groupingRuns;
+    std::vector<OrdinalRange>& runs = m_scratch->groupingRuns;
     const CodePlace* pair = m_codePlaces[m_todaysKind].data() + m_codePlaceStart[m_todaysKind][slot];
     const CodePlace* const pairsEnd = m_codePlaces[m_todaysKind].data() + m_codePlaceStart[m_todaysKind][slot + 1];
     while (pair != pairsEnd) {
@@ -736,7 +781,7 @@ void City::groupCodedVisits(int hour, bool all)
                 if (from != to)
                     runs.push_back({from, to});
             }
-            fill[w] = static_cast<int>(mergeRuns(runs, visitors + fill[w], m_shared->groupingMerge) - visitors);
+            fill[w] = static_cast<int>(mergeRuns(runs, visitors + fill[w], m_scratch->groupingMerge) - visitors);
             codedEnd[w] = fill[w];
         }
         pair = next;
@@ -744,7 +789,7 @@ void City::groupCodedVisits(int hour, bool all)
 
     // The noted visits, after the coded ones. A workplace that has both is
     // listed at its first noted visit and merged once all are in.
-    std::vector<int>& mixed = m_shared->groupingMixed;
+    std::vector<int>& mixed = m_scratch->groupingMixed;
     mixed.clear();
     m_visits.forEach(slot, [&](const Visit& v) {
         const std::size_t w = static_cast<std::size_t>(v.workplace);
@@ -755,7 +800,7 @@ void City::groupCodedVisits(int hour, bool all)
             mixed.push_back(v.workplace);
         visitors[at++] = v.ordinal;
     });
-    std::vector<int>& merged = m_shared->groupingMerge;
+    std::vector<int>& merged = m_scratch->groupingMerge;
     for (const int w : mixed) {
         int* const first = visitors + m_hourVisitStart[static_cast<std::size_t>(w)];
         int* const middle = visitors + codedEnd[static_cast<std::size_t>(w)];
@@ -766,7 +811,7 @@ void City::groupCodedVisits(int hour, bool all)
     }
 }
 
-void City::groupVisits(int hour, bool all)
+void PresenceIndex::groupVisits(int hour, bool all)
 {
     if (m_codedVisits)
         groupCodedVisits(hour, all);
@@ -777,7 +822,7 @@ void City::groupVisits(int hour, bool all)
     ++m_groupStamp;
 }
 
-void City::noteGatheringPlace(const Location* location, int hour)
+void PresenceIndex::noteGatheringPlace(const Location* location, int hour)
 {
     if (!ownsWorkplace(location) || hour < FirstRegistrationHour || hour > LastRegistrationHour)
         return;
@@ -789,7 +834,7 @@ void City::noteGatheringPlace(const Location* location, int hour)
         m_groupedHour = -1;
 }
 
-City::OrdinalRange City::staffPresent(std::size_t w, int hour)
+PresenceIndex::OrdinalRange PresenceIndex::staffPresent(std::size_t w, int hour)
 {
     StaffCache& cache = m_staffCache[w];
     const OrdinalRange staff = staffOf(w);
@@ -825,7 +870,7 @@ City::OrdinalRange City::staffPresent(std::size_t w, int hour)
     return cached();
 }
 
-City::PresentView City::presentAt(Location& location)
+PresenceIndex::PresentView PresenceIndex::presentAt(Location& location)
 {
     PresentView view{nullptr, 0, nullptr, residents.data(), static_cast<int>(residents.size()),
                      m_registeredVisitors.data()};
@@ -882,11 +927,51 @@ City::PresentView City::presentAt(Location& location)
     return view;
 }
 
-std::vector<Person*> City::presentList(Location& location)
+std::vector<Person*> PresenceIndex::presentList(Location& location)
 {
     const PresentView view = presentAt(location);
     std::vector<Person*> list;
     for (int k = 0; k < view.size(); ++k)
         list.push_back(view.at(k));
     return list;
+}
+
+static_assert(RandomTable::Size <= CodedVisits::EveningErrands && 3 * RandomTable::Size <= CodedVisits::CodeCount &&
+                  CodedVisits::CodeCount <= 65536,
+              "a code is a table position plus the base of its kind, in 16 bits");
+
+// Where each coded plan puts its person at each registration hour, for each
+// day kind: the plans that the same draws make, read as a person's plan is
+// read. Listed by hour, then by workplace and code.
+void PresenceIndex::workOutCodedPlaces()
+{
+    for (int weekend = 0; weekend < 2; ++weekend) {
+        std::vector<CodePlace> byHour[RegistrationHourCount];
+        for (int start = 1; start < RandomTable::Size; ++start) {
+            for (const DayPlanKind kind : {DayPlanKind::Errands, DayPlanKind::Work, DayPlanKind::School}) {
+                if (weekend && kind != DayPlanKind::Errands)
+                    continue; // the other kinds are weekday plans
+                DayPlan plan;
+                planFromTable(m_plans, kind, weekend != 0, -1, start, [&plan](int first, int last, int w, bool coded) {
+                    if (coded)
+                        plan.set(first, last, w);
+                });
+                const int code = planCode(kind, start);
+                for (int hour = FirstRegistrationHour; hour <= LastRegistrationHour; ++hour)
+                    if (const int r = plan.rangeAt(hour); r >= 0)
+                        byHour[hour - FirstRegistrationHour].push_back({plan.where[r], code});
+            }
+        }
+        std::vector<CodePlace>& all = m_codePlaces[weekend];
+        std::vector<int>& starts = m_codePlaceStart[weekend];
+        all.clear();
+        starts.assign(1, 0);
+        for (std::vector<CodePlace>& hour : byHour) {
+            std::sort(hour.begin(), hour.end(), [](const CodePlace& a, const CodePlace& b) {
+                return a.workplace != b.workplace ? a.workplace < b.workplace : a.code < b.code;
+            });
+            all.insert(all.end(), hour.begin(), hour.end());
+            starts.push_back(static_cast<int>(all.size()));
+        }
+    }
 }
