@@ -7,12 +7,13 @@
 void ErrandHours::workOut(const RandomTable& table)
 {
     for (int weekend = 0; weekend < 2; ++weekend) {
-        const int lo = weekend ? 10 : 8;
-        const int hi = weekend ? 21 : 20;
+        const int lo = weekend ? WeekendFrom : WeekdayFrom;
+        const int hi = weekend ? WeekendTo : WeekdayTo;
         bool seen[32] = {};
         int distinct = 0;
         for (int i = 1; i <= RandomTable::Size; ++i) {
-            const int hour = static_cast<int>(lo + static_cast<long double>(hi - lo) * table.entries[i]);
+            const int hour =
+                static_cast<int>(lo + static_cast<long double>(hi - lo) * table.entries[i]);
             m_hour[weekend][static_cast<std::size_t>(i)] = static_cast<std::int8_t>(hour);
             if (i < RandomTable::Size && !seen[hour - lo]) {
                 seen[hour - lo] = true;
