@@ -21,10 +21,10 @@ public:
     struct Snapshot {
         int runCount = 0;
         int days = 0;
-        int completed = 0;   // runs over, completed or cut short
+        int completed = 0;       // runs over, completed or cut short
         std::vector<int> active; // the runs in progress, in order
-        int day = 0;         // days done by the first run in progress
-        double fraction = 0; // share of the batch's run-days done, 0 to 1
+        int day = 0;             // days done by the first run in progress
+        double fraction = 0;     // share of the batch's run-days done, 0 to 1
         double secondsLeft = -1; // negative until there is a pace to go by
     };
 

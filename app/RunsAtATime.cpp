@@ -35,8 +35,9 @@ double expectedPeople()
     const InputTables& t = inputTables();
     double perHousehold = 0;
     for (int row = 1; row < HouseholdRows; ++row)
-        perHousehold += (t.householdTable[row].adults + t.householdTable[row].children) *
-                        double(t.householdTable[row].cumulative - t.householdTable[row - 1].cumulative);
+        perHousehold +=
+            (t.householdTable[row].adults + t.householdTable[row].children) *
+            double(t.householdTable[row].cumulative - t.householdTable[row - 1].cumulative);
     double people = 0;
     for (int i = 0; i < k.cityCount && i < RegionRows; ++i)
         people += perHousehold * (k.scaledPopulation != 0 ? t.regionTable[i].householdsScaled

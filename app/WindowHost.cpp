@@ -32,9 +32,9 @@ void WindowHost::start()
             folder = remembered;
         } else {
             // A remembered folder that lost its inputs is proposed again.
-            const QString chosen = ask(WorkingFolderDialog::Purpose::FirstStart,
-                                       remembered.isEmpty() ? WorkingFolder::defaultLocation() : remembered,
-                                       nullptr);
+            const QString chosen =
+                ask(WorkingFolderDialog::Purpose::FirstStart,
+                    remembered.isEmpty() ? WorkingFolder::defaultLocation() : remembered, nullptr);
             if (!chosen.isEmpty()) {
                 WorkingFolder::remember(chosen);
                 folder = chosen;

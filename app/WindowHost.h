@@ -45,7 +45,8 @@ signals:
 
 private:
     void askForAnotherFolder();
-    QString ask(WorkingFolderDialog::Purpose purpose, const QString& proposedFolder, QWidget* parent);
+    QString ask(WorkingFolderDialog::Purpose purpose, const QString& proposedFolder,
+                QWidget* parent);
 
     std::unique_ptr<MainWindow> m_window;
     FolderQuestion m_question;

@@ -28,13 +28,14 @@ bool hasInputs(const QString& folder)
 
 QString shippedDataFolder()
 {
-    const QString beside = QDir::cleanPath(QCoreApplication::applicationDirPath() + QLatin1Char('/') +
-                                           QLatin1String(FLU_INSTALLED_DATA_RELATIVE));
+    const QString beside =
+        QDir::cleanPath(QCoreApplication::applicationDirPath() + QLatin1Char('/') +
+                        QLatin1String(FLU_INSTALLED_DATA_RELATIVE));
     if (hasInputs(beside))
         return beside;
-    const QString system = QStandardPaths::locate(QStandardPaths::GenericDataLocation,
-                                                  QStringLiteral("flu-epivex/data"),
-                                                  QStandardPaths::LocateDirectory);
+    const QString system =
+        QStandardPaths::locate(QStandardPaths::GenericDataLocation,
+                               QStringLiteral("flu-epivex/data"), QStandardPaths::LocateDirectory);
     return hasInputs(system) ? QDir::cleanPath(system) : QString();
 }
 
@@ -62,8 +63,9 @@ CopyResult setUp(const QString& folder, const QString& shippedData)
 {
     CopyResult result;
     if (!QDir().mkpath(folder)) {
-        result.error = QCoreApplication::translate("WorkingFolder", "The folder %1 could not be created.")
-                           .arg(QDir::toNativeSeparators(folder));
+        result.error =
+            QCoreApplication::translate("WorkingFolder", "The folder %1 could not be created.")
+                .arg(QDir::toNativeSeparators(folder));
         return result;
     }
     if (shippedData.isEmpty())
@@ -71,8 +73,9 @@ CopyResult setUp(const QString& folder, const QString& shippedData)
 
     const QDir target(folder);
     const QFileInfoList files =
-        QDir(shippedData).entryInfoList({QStringLiteral("*.txt"), QStringLiteral("README.md")},
-                                        QDir::Files | QDir::Readable, QDir::Name);
+        QDir(shippedData)
+            .entryInfoList({QStringLiteral("*.txt"), QStringLiteral("README.md")},
+                           QDir::Files | QDir::Readable, QDir::Name);
     for (const QFileInfo& file : files) {
         const QString destination = target.filePath(file.fileName());
         // exists() is false for a dangling link, which copy() would follow.
@@ -81,12 +84,14 @@ CopyResult setUp(const QString& folder, const QString& shippedData)
             continue;
         }
         if (!QFile::copy(file.absoluteFilePath(), destination)) {
-            result.error = QCoreApplication::translate("WorkingFolder", "%1 could not be copied into %2.")
-                               .arg(file.fileName(), QDir::toNativeSeparators(folder));
+            result.error =
+                QCoreApplication::translate("WorkingFolder", "%1 could not be copied into %2.")
+                    .arg(file.fileName(), QDir::toNativeSeparators(folder));
             return result;
         }
         QFile::setPermissions(destination, QFile::permissions(destination) | QFile::ReadOwner |
-                                               QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+                                               QFile::WriteOwner | QFile::ReadUser |
+                                               QFile::WriteUser);
         result.copied << file.fileName();
     }
     return result;

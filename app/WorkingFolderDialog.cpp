@@ -73,8 +73,9 @@ void WorkingFolderDialog::accept()
     } else {
         // A folder typed without a path is meant in the home folder, not
         // wherever the program happened to be started.
-        const QString folder = QDir::cleanPath(QDir(QDir::homePath()).absoluteFilePath(
-            typed.startsWith(QLatin1String("~/")) ? typed.mid(2) : typed));
+        const QString folder = QDir::cleanPath(
+            QDir(QDir::homePath())
+                .absoluteFilePath(typed.startsWith(QLatin1String("~/")) ? typed.mid(2) : typed));
         m_copy = WorkingFolder::setUp(folder, m_shippedData);
         if (!m_copy.ok())
             problem = m_copy.error;

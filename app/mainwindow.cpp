@@ -79,9 +79,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new Ui::MainWi
 
     // Buttons whose names do not match a slot. ("toMainTutorial" is bound by
     // name; connecting it here as well would only run the slot twice.)
-    for (QPushButton* button :
-         {ui->toMainTutorial_2, ui->toMainTutorial_3, ui->toMainTutorial_4, ui->toMainTutorial_5,
-          ui->toMainTutorial_6, ui->toMainTutorial_7})
+    for (QPushButton* button : {ui->toMainTutorial_2, ui->toMainTutorial_3, ui->toMainTutorial_4,
+                                ui->toMainTutorial_5, ui->toMainTutorial_6, ui->toMainTutorial_7})
         connect(button, &QPushButton::clicked, this, &MainWindow::on_toMainTutorial_clicked);
     for (QPushButton* button : {ui->toMainMenu, ui->toMainMenu_2})
         connect(button, &QPushButton::clicked, this, &MainWindow::on_toMain_clicked);
@@ -130,7 +129,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new Ui::MainWi
     const int cores = std::max(1, QThread::idealThreadCount());
     ui->runsAtATime->setMaximum(cores);
     ui->runsAtATime->setValue(
-        m_inputsReady ? defaultRunsAtATime(cores, availableMemoryBytes(), expectedPeople()) : cores);
+        m_inputsReady ? defaultRunsAtATime(cores, availableMemoryBytes(), expectedPeople())
+                      : cores);
 
     // The progress of a batch: run, day and time left, beside the status line.
     m_progressBar = new QProgressBar(this);
@@ -150,9 +150,9 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new Ui::MainWi
                           ui->workplaceMod, ui->errandMod})
         connect(box, QOverload<int>::of(&QSpinBox::valueChanged), this,
                 &MainWindow::updatePlotCaptions);
-    for (QDoubleSpinBox* box : {ui->severityBaseValue, ui->infectiousnessValue, ui->transmissionValue,
-                                ui->severityValue, ui->AVinfectiousnessValue,
-                                ui->AVtransmissionValue, ui->AVseverityValue})
+    for (QDoubleSpinBox* box :
+         {ui->severityBaseValue, ui->infectiousnessValue, ui->transmissionValue, ui->severityValue,
+          ui->AVinfectiousnessValue, ui->AVtransmissionValue, ui->AVseverityValue})
         connect(box, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this,
                 &MainWindow::updatePlotCaptions);
     for (QComboBox* box :
@@ -160,8 +160,13 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new Ui::MainWi
         connect(box, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
                 &MainWindow::updatePlotCaptions);
     connect(ui->daysSlider, &QSlider::valueChanged, this, &MainWindow::updatePlotCaptions);
-    const QList<QAbstractButton*> switches{ui->h1n1, ui->h3n2, ui->none, ui->abs, ui->AbdsHosp,
-                                           ui->pandemicVaccination, ui->seasonalVaccination,
+    const QList<QAbstractButton*> switches{ui->h1n1,
+                                           ui->h3n2,
+                                           ui->none,
+                                           ui->abs,
+                                           ui->AbdsHosp,
+                                           ui->pandemicVaccination,
+                                           ui->seasonalVaccination,
                                            ui->AntiViralUse};
     for (QAbstractButton* button : switches)
         connect(button, &QAbstractButton::toggled, this, &MainWindow::updatePlotCaptions);
@@ -237,11 +242,12 @@ void MainWindow::loadInputs()
         return;
 
     // The tutorial pages stay usable; a batch would run on undefined values.
-    for (RunPage page : {RunPage::ReproductionNumber, RunPage::Parameters, RunPage::LocationModifiers}) {
+    for (RunPage page :
+         {RunPage::ReproductionNumber, RunPage::Parameters, RunPage::LocationModifiers}) {
         runButton(page)->setEnabled(false);
         statusLabel(page)->setWordWrap(true);
-        statusLabel(page)->setText(tr("Status: cannot run, an input file could not be read (%1)")
-                                       .arg(status.message));
+        statusLabel(page)->setText(
+            tr("Status: cannot run, an input file could not be read (%1)").arg(status.message));
     }
     // Shown once the event loop runs, over the window rather than before it.
     const QString text =
@@ -250,8 +256,8 @@ void MainWindow::loadInputs()
            "is corrected and the program is started again, or another working folder is "
            "opened with \"Open Working Folder\" on the main menu.")
             .arg(QDir::toNativeSeparators(QDir::currentPath()), status.message);
-    QTimer::singleShot(0, this,
-                       [this, text] { Messages::warning(this, tr("Unable to read input files"), text); });
+    QTimer::singleShot(
+        0, this, [this, text] { Messages::warning(this, tr("Unable to read input files"), text); });
 }
 
 void MainWindow::loadPresetBaseline()
@@ -290,8 +296,9 @@ void MainWindow::setUpDesktopHabits()
 {
     connect(ui->stackedWidget, &QStackedWidget::currentChanged, this, &MainWindow::scrollPageToTop);
 
-    for (const QKeySequence& keys : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::ALT | Qt::Key_Left),
-                                     QKeySequence(Qt::Key_Back)}) {
+    for (const QKeySequence& keys :
+         {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::ALT | Qt::Key_Left),
+          QKeySequence(Qt::Key_Back)}) {
         auto* shortcut = new QShortcut(keys, this);
         connect(shortcut, &QShortcut::activated, this, &MainWindow::goBack);
     }
@@ -311,7 +318,8 @@ void MainWindow::setUpDesktopHabits()
         widgets.prepend(panel);
         for (QWidget* widget : widgets) {
             QPalette palette = widget->palette();
-            for (QPalette::ColorRole role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
+            for (QPalette::ColorRole role :
+                 {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
                 palette.setColor(QPalette::Disabled, role, readableGrey);
             widget->setPalette(palette);
         }
@@ -633,13 +641,15 @@ void MainWindow::startBatch(RunPage page)
     // files with this one's.
     m_folderLock = std::make_unique<BatchFolderLock>(QDir::currentPath());
     if (m_folderLock->tryLock() == BatchFolderLock::Result::Busy) {
-        const QString text = tr("The folder %1 is in use by another batch (%2). Wait for it to "
-                                "end, or start Flu EPIVEX in another folder.")
-                                 .arg(QDir::toNativeSeparators(m_folderLock->folder()),
-                                      m_folderLock->holder());
+        const QString text =
+            tr("The folder %1 is in use by another batch (%2). Wait for it to "
+               "end, or start Flu EPIVEX in another folder.")
+                .arg(QDir::toNativeSeparators(m_folderLock->folder()), m_folderLock->holder());
         m_folderLock.reset();
-        statusLabel(page)->setText(tr("Status: not started, the folder is in use by another batch"));
-        QTimer::singleShot(0, this, [this, text] { Messages::warning(this, tr("Folder in use"), text); });
+        statusLabel(page)->setText(
+            tr("Status: not started, the folder is in use by another batch"));
+        QTimer::singleShot(0, this,
+                           [this, text] { Messages::warning(this, tr("Folder in use"), text); });
         return;
     }
     m_batchActive = true;
@@ -664,7 +674,8 @@ void MainWindow::startBatch(RunPage page)
     daySeries = QVector<double>(days + 1, 0.0);
 
     activeRunButton->setText(tr("Stop Simulation"));
-    for (RunPage other : {RunPage::ReproductionNumber, RunPage::Parameters, RunPage::LocationModifiers})
+    for (RunPage other :
+         {RunPage::ReproductionNumber, RunPage::Parameters, RunPage::LocationModifiers})
         setRunButtonEnabled(other, other == page);
 
     launchRuns();
@@ -772,7 +783,8 @@ void MainWindow::requestStop(RunPage page)
 void MainWindow::rememberStart(RunPage page)
 {
     m_rememberedStart = page;
-    for (RunPage other : {RunPage::ReproductionNumber, RunPage::Parameters, RunPage::LocationModifiers})
+    for (RunPage other :
+         {RunPage::ReproductionNumber, RunPage::Parameters, RunPage::LocationModifiers})
         setRunButtonEnabled(other, false);
     statusLabel(page)->setText(tr("Status: starting when the stopped simulation has ended"));
 }
@@ -792,23 +804,24 @@ void MainWindow::endSimulation(SimWorker* worker)
     const double seconds = m_batchClock.elapsed() / 1000.0;
     QString outcome;
     if (completed)
-        outcome = runCount == 1 ? tr("Finished 1 run in %1 s").arg(seconds, 0, 'f', 1)
-                                : tr("Finished %1 runs in %2 s").arg(runCount).arg(seconds, 0, 'f', 1);
+        outcome = runCount == 1
+                      ? tr("Finished 1 run in %1 s").arg(seconds, 0, 'f', 1)
+                      : tr("Finished %1 runs in %2 s").arg(runCount).arg(seconds, 0, 'f', 1);
     else
-        outcome = runCount == 1 ? tr("Stopped after %1 of 1 run").arg(runsCompleted)
-                                : tr("Stopped after %1 of %2 runs").arg(runsCompleted).arg(runCount);
+        outcome = runCount == 1
+                      ? tr("Stopped after %1 of 1 run").arg(runsCompleted)
+                      : tr("Stopped after %1 of %2 runs").arg(runsCompleted).arg(runCount);
     statusBar()->showMessage(outcome);
 
     PlotCaption& caption = m_captions[static_cast<int>(m_activePage)];
     caption.inputs = m_batchInputs;
     caption.text = m_batchSettings;
     if (!completed)
-        caption.text.prepend(runsCompleted == 0
-                                 ? tr("Stopped before any run completed: nothing to average.\n")
-                             : runsCompleted == 1
-                                 ? tr("Stopped: the one run that completed.\n")
-                                 : tr("Stopped: the average of the %1 runs that completed.\n")
-                                       .arg(runsCompleted));
+        caption.text.prepend(
+            runsCompleted == 0 ? tr("Stopped before any run completed: nothing to average.\n")
+            : runsCompleted == 1
+                ? tr("Stopped: the one run that completed.\n")
+                : tr("Stopped: the average of the %1 runs that completed.\n").arg(runsCompleted));
 
     // What the batch leaves: the last completed result (for a save's
     // sidecar) and, on the parameter page, the result on the plot; the one
@@ -844,7 +857,8 @@ void MainWindow::endSimulation(SimWorker* worker)
     locationModifierRun = false;
 
     ui->showPlots->setEnabled(true);
-    for (RunPage page : {RunPage::ReproductionNumber, RunPage::Parameters, RunPage::LocationModifiers})
+    for (RunPage page :
+         {RunPage::ReproductionNumber, RunPage::Parameters, RunPage::LocationModifiers})
         setRunButtonEnabled(page, true);
 
     // done() is the worker's last action, but endSimulation may run while the
@@ -1308,36 +1322,38 @@ QString MainWindow::batchDescription() const
         runs = tr("1 run of %1 days, seed %2").arg(k.days).arg(k.seed);
     } else {
         // Run r uses seed + r.
-        const int last = static_cast<int>(static_cast<unsigned>(k.seed) +
-                                          static_cast<unsigned>(k.runCount - 1));
+        const int last =
+            static_cast<int>(static_cast<unsigned>(k.seed) + static_cast<unsigned>(k.runCount - 1));
         runs = tr("Average of %1 runs of %2 days, seeds %3 to %4")
                    .arg(k.runCount)
                    .arg(k.days)
                    .arg(k.seed)
                    .arg(last);
     }
-    const QString line1 = tr("%1; R1 %2, R2 %3; %4 shedding profile")
-                              .arg(runs, number(k.reproductionNumberP), number(k.reproductionNumberS),
-                                   k.sheddingProfile == 1 ? tr("H3N2") : tr("H1N1"));
-    const QString line2 = tr("Workplace contact %1 %, errand contact %2 % of home contact; severity %3")
-                              .arg(percent(k.workplaceModifier), percent(k.errandModifier),
-                                   number(k.severity));
+    const QString line1 =
+        tr("%1; R1 %2, R2 %3; %4 shedding profile")
+            .arg(runs, number(k.reproductionNumberP), number(k.reproductionNumberS),
+                 k.sheddingProfile == 1 ? tr("H3N2") : tr("H1N1"));
+    const QString line2 =
+        tr("Workplace contact %1 %, errand contact %2 % of home contact; severity %3")
+            .arg(percent(k.workplaceModifier), percent(k.errandModifier), number(k.severity));
 
     QStringList interventions;
     if (k.vaccinateP == 1 || k.vaccinateS == 1) {
         const QString which = k.vaccinateP == 1 && k.vaccinateS == 1 ? tr("viruses 1 and 2")
-                              : k.vaccinateP == 1                     ? tr("virus 1")
-                                                                      : tr("virus 2");
-        interventions << tr("Vaccination against %1 (infectiousness %2, transmission %3, severity %4)")
-                             .arg(which, number(k.vaccineInfectiousness),
-                                  number(k.vaccineTransmission), number(k.vaccineSeverity));
+                              : k.vaccinateP == 1                    ? tr("virus 1")
+                                                                     : tr("virus 2");
+        interventions
+            << tr("Vaccination against %1 (infectiousness %2, transmission %3, severity %4)")
+                   .arg(which, number(k.vaccineInfectiousness), number(k.vaccineTransmission),
+                        number(k.vaccineSeverity));
     } else {
         interventions << tr("No vaccination");
     }
     if (k.useAntivirals == 1)
         interventions << tr("antivirals (infectiousness %1, transmission %2, severity %3)")
-                             .arg(number(k.antiviralInfectiousness), number(k.antiviralTransmission),
-                                  number(k.antiviralSeverity));
+                             .arg(number(k.antiviralInfectiousness),
+                                  number(k.antiviralTransmission), number(k.antiviralSeverity));
     else
         interventions << tr("no antivirals");
     interventions << (k.absenteeismMode == 2   ? tr("absenteeism with hospitalization")
@@ -1357,19 +1373,26 @@ QString MainWindow::pageInputs(RunPage page) const
         values << ui->RNdropdownPandemic->currentText() << ui->RNdropdownSeasonal->currentText();
         break;
     case RunPage::LocationModifiers:
-        values << QString::number(ui->workplaceMod->value()) << QString::number(ui->errandMod->value());
+        values << QString::number(ui->workplaceMod->value())
+               << QString::number(ui->errandMod->value());
         break;
     case RunPage::Parameters:
         values << QString::number(ui->seedValue->value()) << QString::number(ui->numRuns->value())
                << QString::number(ui->daysSlider->value()) << ui->panRNchoice->currentText()
-               << ui->seasonalRNchoice->currentText() << QString::number(ui->workplaceEntry->value())
+               << ui->seasonalRNchoice->currentText()
+               << QString::number(ui->workplaceEntry->value())
                << QString::number(ui->errandEntry->value());
         for (const QDoubleSpinBox* box :
-             {ui->severityBaseValue, ui->infectiousnessValue, ui->transmissionValue, ui->severityValue,
-              ui->AVinfectiousnessValue, ui->AVtransmissionValue, ui->AVseverityValue})
+             {ui->severityBaseValue, ui->infectiousnessValue, ui->transmissionValue,
+              ui->severityValue, ui->AVinfectiousnessValue, ui->AVtransmissionValue,
+              ui->AVseverityValue})
             values << box->text();
-        const QList<const QAbstractButton*> switches{ui->pandemicVaccination, ui->seasonalVaccination,
-                                                     ui->AntiViralUse, ui->none, ui->abs, ui->AbdsHosp};
+        const QList<const QAbstractButton*> switches{ui->pandemicVaccination,
+                                                     ui->seasonalVaccination,
+                                                     ui->AntiViralUse,
+                                                     ui->none,
+                                                     ui->abs,
+                                                     ui->AbdsHosp};
         for (const QAbstractButton* box : switches)
             values << (box->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
         break;
@@ -1402,7 +1425,8 @@ void MainWindow::updatePlotCaption(RunPage page)
     if (outOfDate && !caption.outOfDate) {
         layout->insertRow(1);
         caption.outOfDate = new QCPTextElement(
-            target, tr("The settings have changed since this plot was made: run again to see them."),
+            target,
+            tr("The settings have changed since this plot was made: run again to see them."),
             font().pointSizeF());
         caption.outOfDate->setObjectName(QStringLiteral("plotOutOfDate"));
         caption.outOfDate->setTextColor(QColor(170, 0, 0));
@@ -1420,7 +1444,8 @@ void MainWindow::updatePlotCaption(RunPage page)
 
 void MainWindow::updatePlotCaptions()
 {
-    for (RunPage page : {RunPage::ReproductionNumber, RunPage::Parameters, RunPage::LocationModifiers})
+    for (RunPage page :
+         {RunPage::ReproductionNumber, RunPage::Parameters, RunPage::LocationModifiers})
         updatePlotCaption(page);
 }
 
@@ -1441,9 +1466,9 @@ void MainWindow::reportOutputErrorsOfBatch()
     // After endSimulation has returned, so that a remembered start is not held
     // up by the box.
     QTimer::singleShot(0, this, [this, text] {
-        Messages::warning(this, tr("Output files incomplete"),
-                          tr("The simulation could not write all of its output files:\n\n%1")
-                              .arg(text));
+        Messages::warning(
+            this, tr("Output files incomplete"),
+            tr("The simulation could not write all of its output files:\n\n%1").arg(text));
     });
 }
 

@@ -98,8 +98,9 @@ int main(int argc, char** argv)
         sim.run();
         const double run = clock.nsecsElapsed() / 1e9;
         const long long hours = static_cast<long long>(sim.population) * sim.seriesLength() * 24;
-        std::printf("run %d: %d people, built in %.3f s, %d days run in %.3f s, %.3g person-hours/s\n",
-                    r, sim.population, build, sim.seriesLength(), run, hours / run);
+        std::printf(
+            "run %d: %d people, built in %.3f s, %d days run in %.3f s, %.3g person-hours/s\n", r,
+            sim.population, build, sim.seriesLength(), run, hours / run);
         buildTotal += build;
         runTotal += run;
         personHours += hours;

@@ -58,7 +58,8 @@ double secondsLeft(const QString& text)
     const QRegularExpressionMatch m = left.match(text);
     if (!m.hasMatch())
         return -1;
-    return m.captured(1).toDouble() * 3600 + m.captured(2).toDouble() * 60 + m.captured(3).toDouble();
+    return m.captured(1).toDouble() * 3600 + m.captured(2).toDouble() * 60 +
+           m.captured(3).toDouble();
 }
 
 // Whether a run has ended: runs start in order, one as another ends, so a run
@@ -197,6 +198,7 @@ int main(int argc, char** argv)
     }
     if (counted > 0)
         std::printf("time left after the first run: worst error %.0f %% of the time really left "
-                    "(%d samples, up to the last tenth of the batch)\n", 100 * worst, counted);
+                    "(%d samples, up to the last tenth of the batch)\n",
+                    100 * worst, counted);
     return 0;
 }

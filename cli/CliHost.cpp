@@ -17,7 +17,8 @@ void CliHost::setStatusText(const QString& text)
     if (m_progress == Progress::None)
         return;
     // Hour texts read "Run r Day d  Hour h"; a day counts once its hour 24 starts.
-    static const QRegularExpression hourText(QStringLiteral("^Run (\\d+) Day (\\d+)  Hour (\\d+)$"));
+    static const QRegularExpression hourText(
+        QStringLiteral("^Run (\\d+) Day (\\d+)  Hour (\\d+)$"));
     const QRegularExpressionMatch m = hourText.match(text);
     if (!m.hasMatch())
         return;
@@ -77,7 +78,8 @@ void CliHost::showProgress(bool force)
     const bool runsChanged = m_runsDone != m_lastRunsShown;
     if (!force && percent == m_lastPercent && !runsChanged)
         return;
-    if (!force && m_progress == Progress::Lines && percent / 10 == m_lastPercent / 10 && !runsChanged)
+    if (!force && m_progress == Progress::Lines && percent / 10 == m_lastPercent / 10 &&
+        !runsChanged)
         return;
     m_lastPercent = percent;
     m_lastRunsShown = m_runsDone;
@@ -88,18 +90,19 @@ void CliHost::showProgress(bool force)
         left = QString::number(remaining, 'f', 1) + QStringLiteral(" s");
     }
     const QString line =
-        m_runsDone >= 0 ? QStringLiteral("%1 of %2 runs done, %3% of run-days, %4 s elapsed, about %5 left")
-                              .arg(m_runsDone)
-                              .arg(m_runCount)
-                              .arg(percent)
-                              .arg(elapsed / 1000.0, 0, 'f', 1)
-                              .arg(left)
-                        : QStringLiteral("%1% of run-days, run %2 of %3, %4 s elapsed, about %5 left")
-                              .arg(percent)
-                              .arg(m_currentRun + 1)
-                              .arg(m_runCount)
-                              .arg(elapsed / 1000.0, 0, 'f', 1)
-                              .arg(left);
+        m_runsDone >= 0
+            ? QStringLiteral("%1 of %2 runs done, %3% of run-days, %4 s elapsed, about %5 left")
+                  .arg(m_runsDone)
+                  .arg(m_runCount)
+                  .arg(percent)
+                  .arg(elapsed / 1000.0, 0, 'f', 1)
+                  .arg(left)
+            : QStringLiteral("%1% of run-days, run %2 of %3, %4 s elapsed, about %5 left")
+                  .arg(percent)
+                  .arg(m_currentRun + 1)
+                  .arg(m_runCount)
+                  .arg(elapsed / 1000.0, 0, 'f', 1)
+                  .arg(left);
     if (m_progress == Progress::Terminal)
         std::fprintf(stderr, "\r%-78s", line.toLocal8Bit().constData());
     else

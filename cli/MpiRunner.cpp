@@ -103,12 +103,14 @@ void writeHere(const NamedFile& f, QStringList& errors)
         return;
     }
     if (out.write(f.bytes) != f.bytes.size() || !out.flush()) {
-        errors << QStringLiteral("Cannot write the output file %1: %2").arg(f.name, out.errorString());
+        errors
+            << QStringLiteral("Cannot write the output file %1: %2").arg(f.name, out.errorString());
         return;
     }
     out.close();
     if (out.error() != QFileDevice::NoError)
-        errors << QStringLiteral("Cannot write the output file %1: %2").arg(f.name, out.errorString());
+        errors
+            << QStringLiteral("Cannot write the output file %1: %2").arg(f.name, out.errorString());
 }
 
 // A finished run's three cumulative series as one message: the run number,
@@ -239,7 +241,8 @@ int SharedInputs::load(const RunnerOptions& options, const Rank& me)
     const QString prefix = QStringLiteral("%1: rank %2").arg(options.program()).arg(me.rank);
     QStringList problems;
     if (!m_copy.isValid()) {
-        problems << QStringLiteral("cannot create a folder for the inputs: %1").arg(m_copy.errorString());
+        problems << QStringLiteral("cannot create a folder for the inputs: %1")
+                        .arg(m_copy.errorString());
     } else {
         QDataStream s(packed);
         s.setVersion(QDataStream::Qt_5_15);
@@ -249,8 +252,10 @@ int SharedInputs::load(const RunnerOptions& options, const Rank& me)
             NamedFile f;
             s >> f;
             QFile out(m_copy.filePath(f.name));
-            if (!out.open(QIODevice::WriteOnly) || out.write(f.bytes) != f.bytes.size() || !out.flush())
-                problems << QStringLiteral("cannot keep a copy of %1: %2").arg(f.name, out.errorString());
+            if (!out.open(QIODevice::WriteOnly) || out.write(f.bytes) != f.bytes.size() ||
+                !out.flush())
+                problems << QStringLiteral("cannot keep a copy of %1: %2")
+                                .arg(f.name, out.errorString());
         }
     }
     for (const QString& p : problems) {
@@ -280,7 +285,8 @@ int runBatchOnRanks(const RunnerOptions& options, const SimConstants& k, const R
     // One batch per working folder: the first rank holds it for all ranks,
     // whose files go into it too.
     BatchFolderLock folderLock(QDir::currentPath());
-    const int locked = firstRankOutcome(me.first() ? lockFolderForBatch(options.program(), folderLock) : Continue);
+    const int locked =
+        firstRankOutcome(me.first() ? lockFolderForBatch(options.program(), folderLock) : Continue);
     if (locked != Continue)
         return locked;
 
@@ -290,8 +296,8 @@ int runBatchOnRanks(const RunnerOptions& options, const SimConstants& k, const R
     if (gather && !me.first()) {
         if (!privateFolder.isValid() || !QDir::setCurrent(privateFolder.path())) {
             runnerErr() << options.program() << ": rank " << me.rank
-                        << ": cannot create a folder for the run files: " << privateFolder.errorString()
-                        << "\n";
+                        << ": cannot create a folder for the run files: "
+                        << privateFolder.errorString() << "\n";
             runnerErr().flush();
             MPI_Abort(MPI_COMM_WORLD, OutputFailure);
         }
@@ -427,7 +433,8 @@ int runBatchOnRanks(const RunnerOptions& options, const SimConstants& k, const R
                     quint32 count = 0;
                     s >> stopped >> machine >> errors >> count;
                     anyStopped = anyStopped || stopped != 0;
-                    const QString from = QStringLiteral("rank %1 on %2: ").arg(status.MPI_SOURCE).arg(machine);
+                    const QString from =
+                        QStringLiteral("rank %1 on %2: ").arg(status.MPI_SOURCE).arg(machine);
                     for (const QString& e : errors)
                         remoteErrors << from + e;
                     QStringList writeErrors;

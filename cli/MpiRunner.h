@@ -45,8 +45,8 @@ private:
 };
 
 // Runs 0..runCount-1 spread over the ranks (run r on rank r mod size), each
-// rank with options.jobs() threads, the first rank holding the working folder; the first rank shows the progress of the
-// whole batch, averages the runs and writes the summary and saved series.
+// rank with options.jobs() threads, the first rank holding the working folder; the first rank shows
+// the progress of the whole batch, averages the runs and writes the summary and saved series.
 // Per-run files are written by the rank that ran them into its working
 // folder, or with --gather-files sent to the first rank and written there.
 // Returns the exit code, the same on every rank.

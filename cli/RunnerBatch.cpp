@@ -91,7 +91,8 @@ SeriesSidecar sidecarOf(const SimConstants& k, const BatchRecord* batch)
     return sidecar;
 }
 
-void saveSeries(const QString& folder, const SimConstants& k, CliHost& host, const BatchRecord* batch)
+void saveSeries(const QString& folder, const SimConstants& k, CliHost& host,
+                const BatchRecord* batch)
 {
     SeriesSidecar sidecar = sidecarOf(k, batch);
     const QDir dir(folder);
@@ -106,8 +107,8 @@ void saveSeries(const QString& folder, const SimConstants& k, CliHost& host, con
         {ResultKind::Total, &host.totalSeries}};
     for (const auto& kind : kinds) {
         QString error;
-        const QString path =
-            saveNewSeriesFile(dir, suggestedSeriesName(kind.first, k.sheddingProfile, now), *kind.second, &error);
+        const QString path = saveNewSeriesFile(
+            dir, suggestedSeriesName(kind.first, k.sheddingProfile, now), *kind.second, &error);
         if (path.isEmpty()) {
             host.outputErrors << QStringLiteral("Cannot save %1").arg(error);
             continue;
@@ -128,10 +129,12 @@ void explainMissingInputs(const QString& program)
 {
     err() << program << ": the working folder " << QDir::toNativeSeparators(QDir::currentPath())
           << " holds no input files.\n"
-          << "Run " << program << " in a folder that holds constants.txt and the tables, or name "
-                                  "such a folder with --workdir DIR.\n";
-    const QString shipped = QDir::cleanPath(QCoreApplication::applicationDirPath() + QLatin1Char('/') +
-                                            QLatin1String(FLU_INSTALLED_DATA_RELATIVE));
+          << "Run " << program
+          << " in a folder that holds constants.txt and the tables, or name "
+             "such a folder with --workdir DIR.\n";
+    const QString shipped =
+        QDir::cleanPath(QCoreApplication::applicationDirPath() + QLatin1Char('/') +
+                        QLatin1String(FLU_INSTALLED_DATA_RELATIVE));
     if (QFileInfo::exists(shipped + QStringLiteral("/constants.txt")))
         err() << "The shipped inputs are in " << QDir::toNativeSeparators(shipped)
               << "; copy them into a folder of your own to run and edit them there "
@@ -178,11 +181,13 @@ void printSummaryOfInputs(const SimConstants& k)
     }
     double perHousehold = 0;
     for (int row = 1; row < HouseholdRows; ++row)
-        perHousehold += (t.householdTable[row].adults + t.householdTable[row].children) *
-                        double(t.householdTable[row].cumulative - t.householdTable[row - 1].cumulative);
+        perHousehold +=
+            (t.householdTable[row].adults + t.householdTable[row].children) *
+            double(t.householdTable[row].cumulative - t.householdTable[row - 1].cumulative);
     long long households = 0;
     for (int i = 0; i < k.cityCount; ++i)
-        households += scaled ? t.regionTable[i].householdsScaled : t.regionTable[i].householdsUnscaled;
+        households +=
+            scaled ? t.regionTable[i].householdsScaled : t.regionTable[i].householdsUnscaled;
     out() << "  expected population: about " << qRound64(households * perHousehold) << " people ("
           << QString::number(perHousehold, 'f', 3) << " per household)\n";
     out() << "  seed " << k.seed << ", " << k.days << " days, " << k.runCount << " run(s)\n";
@@ -190,16 +195,15 @@ void printSummaryOfInputs(const SimConstants& k)
           << k.reproductionNumberS << "\n";
     out() << "  initial infected: virus 1 " << k.initialInfectedP << ", virus 2 "
           << k.initialInfectedS << "\n";
-    out() << "  asymptomatic infectiousness " << k.asymptomaticInfectiousness
-          << "; modifiers home " << k.homeModifier << ", workplace " << k.workplaceModifier
-          << ", errand " << k.errandModifier << "\n";
+    out() << "  asymptomatic infectiousness " << k.asymptomaticInfectiousness << "; modifiers home "
+          << k.homeModifier << ", workplace " << k.workplaceModifier << ", errand "
+          << k.errandModifier << "\n";
     out() << "  co-/re-infection factors: virus 1 " << k.coinfectionFactorP << " / "
           << k.reinfectionFactorP << ", virus 2 " << k.coinfectionFactorS << " / "
           << k.reinfectionFactorS << "\n";
-    out() << "  absenteeism mode " << k.absenteeismMode << ", vaccination " << k.vaccinateP
-          << "/" << k.vaccinateS << ", antivirals " << k.useAntivirals << ", severity "
-          << k.severity << ", shedding profile " << (k.sheddingProfile == 1 ? "H3N2" : "H1N1")
-          << "\n";
+    out() << "  absenteeism mode " << k.absenteeismMode << ", vaccination " << k.vaccinateP << "/"
+          << k.vaccinateS << ", antivirals " << k.useAntivirals << ", severity " << k.severity
+          << ", shedding profile " << (k.sheddingProfile == 1 ? "H3N2" : "H1N1") << "\n";
     out() << "  visitors " << (k.visitorsEnabled ? "on" : "off") << ", travel "
           << (k.travelEnabled ? "on" : "off") << ", construction threads "
           << (k.threadCount == 0 ? QStringLiteral("automatic") : QString::number(k.threadCount))
@@ -231,7 +235,8 @@ void removeStopSignals()
 
 namespace {
 
-void writeCsvFile(const QString& path, const BatchCurves& curves, const SimConstants& k, CliHost& host)
+void writeCsvFile(const QString& path, const BatchCurves& curves, const SimConstants& k,
+                  CliHost& host)
 {
     QSaveFile file(path);
     BatchSettings settings = settingsOf(k);
@@ -350,7 +355,8 @@ int readEarlierBatch(const RunnerOptions& options, const SimConstants& k, CsvTab
     const QString path = options.value(QStringLiteral("compare-to"));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        err() << options.program() << ": cannot read " << path << ": " << file.errorString() << "\n";
+        err() << options.program() << ": cannot read " << path << ": " << file.errorString()
+              << "\n";
         err().flush();
         return InputError;
     }

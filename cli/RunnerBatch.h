@@ -52,7 +52,6 @@ QList<int> removeIncompleteRuns(const BatchRecord& batch);
 int finishBatch(const RunnerOptions& options, const SimConstants& k, CliHost& host, int completed,
                 double seconds, const QList<int>& removedRuns = QList<int>());
 
-
 // The same for a batch whose runs' series are at hand: a run cut short has
 // its files removed; --summary, --csv and the comparison with `earlier` (the
 // table given with --compare-to, or null) follow the short report.

@@ -21,12 +21,13 @@ int main(int argc, char** argv)
 
     RunnerOptions options(
         QStringLiteral("flu-epivex-cli"),
-        QStringLiteral("Runs Flu EPIVEX batches without a window, in the current folder (or the one named "
-                       "by --workdir): reads constants.txt and the tables there and writes the same "
-                       "statistics files as the application.\n"
-                       "Exit codes: 0 success, 1 an output file could not be written, 2 a usage error, "
-                       "3 an input file is missing or malformed, 4 another batch is running in this "
-                       "folder."));
+        QStringLiteral(
+            "Runs Flu EPIVEX batches without a window, in the current folder (or the one named "
+            "by --workdir): reads constants.txt and the tables there and writes the same "
+            "statistics files as the application.\n"
+            "Exit codes: 0 success, 1 an output file could not be written, 2 a usage error, "
+            "3 an input file is missing or malformed, 4 another batch is running in this "
+            "folder."));
     int code = options.parse(QCoreApplication::arguments());
     if (code != Continue)
         return code;

@@ -25,13 +25,14 @@ int runRank(const Rank& me)
 {
     RunnerOptions options(
         QStringLiteral("flu-epivex-mpi"),
-        QStringLiteral("Runs Flu EPIVEX batches spread over the ranks of an MPI job (start it with mpirun "
-                       "or srun), in the current folder (or the one named by --workdir): the first rank "
-                       "reads constants.txt and the tables there, and the batch writes the same statistics "
-                       "files as flu-epivex-cli.\n"
-                       "Exit codes, the same on every rank: 0 success, 1 an output file could not be "
-                       "written, 2 a usage error, 3 an input file is missing or malformed, 4 another batch "
-                       "is running in this folder."));
+        QStringLiteral(
+            "Runs Flu EPIVEX batches spread over the ranks of an MPI job (start it with mpirun "
+            "or srun), in the current folder (or the one named by --workdir): the first rank "
+            "reads constants.txt and the tables there, and the batch writes the same statistics "
+            "files as flu-epivex-cli.\n"
+            "Exit codes, the same on every rank: 0 success, 1 an output file could not be "
+            "written, 2 a usage error, 3 an input file is missing or malformed, 4 another batch "
+            "is running in this folder."));
     options.addOption(QCommandLineOption(
         QStringLiteral("gather-files"),
         QStringLiteral("Send each run's files to the first rank, which writes them (for ranks "
@@ -48,8 +49,9 @@ int runRank(const Rank& me)
     if (outcome == Continue && !me.first() && !options.isSet(QStringLiteral("gather-files"))) {
         outcome = options.enterWorkingFolder();
         if (outcome != Continue) {
-            runnerErr() << options.program() << ": rank " << me.rank << " on " << QSysInfo::machineHostName()
-                        << ": --workdir: there is no folder \"" << options.value(QStringLiteral("workdir"))
+            runnerErr() << options.program() << ": rank " << me.rank << " on "
+                        << QSysInfo::machineHostName() << ": --workdir: there is no folder \""
+                        << options.value(QStringLiteral("workdir"))
                         << "\" (ranks that do not share the working folder need --gather-files)\n";
             runnerErr().flush();
         }

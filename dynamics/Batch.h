@@ -60,5 +60,4 @@ BatchRecord executeBatch(SimulationHost* host, int jobs);
 // processes running other runs of the batch), `lastRunLogsLocations` lets only
 // the batch's last run write it: the log a sequential batch leaves behind.
 void executeRuns(SimulationHost* host, int jobs, const std::vector<int>& runNumbers,
-                 bool lastRunLogsLocations,
-                 const std::function<void(RunRecord&&)>& finished);
+                 bool lastRunLogsLocations, const std::function<void(RunRecord&&)>& finished);

@@ -174,12 +174,12 @@ QString settingValue(const BatchSettings& settings, const QString& name)
 
 QString inputChecksum(const SimConstants& k, const QString& directory)
 {
-    QStringList names{QStringLiteral("constants.txt"),  QStringLiteral("households.txt"),
-                      QStringLiteral("age_child.txt"),  QStringLiteral("age_adult.txt"),
-                      QStringLiteral("zipcode.txt"),    QStringLiteral("regions.txt"),
-                      QStringLiteral("gamma1.txt"),     QStringLiteral("gamma2.txt"),
-                      QStringLiteral("lognorm1.txt"),   QStringLiteral("lognorm2.txt"),
-                      QStringLiteral("weib1.txt"),      QStringLiteral("weib2.txt"),
+    QStringList names{QStringLiteral("constants.txt"), QStringLiteral("households.txt"),
+                      QStringLiteral("age_child.txt"), QStringLiteral("age_adult.txt"),
+                      QStringLiteral("zipcode.txt"),   QStringLiteral("regions.txt"),
+                      QStringLiteral("gamma1.txt"),    QStringLiteral("gamma2.txt"),
+                      QStringLiteral("lognorm1.txt"),  QStringLiteral("lognorm2.txt"),
+                      QStringLiteral("weib1.txt"),     QStringLiteral("weib2.txt"),
                       QStringLiteral("h3n2.txt")};
     names << k.scaledWorkplaceFiles << k.unscaledWorkplaceFiles;
     const QDir dir(directory.isEmpty() ? QDir::currentPath() : directory);
@@ -220,7 +220,8 @@ Spread spreadOf(const std::vector<double>& values)
     if (values.empty())
         return {};
     const auto [low, high] = std::minmax_element(values.begin(), values.end());
-    return {std::accumulate(values.begin(), values.end(), 0.0) / double(values.size()), *low, *high};
+    return {std::accumulate(values.begin(), values.end(), 0.0) / double(values.size()), *low,
+            *high};
 }
 
 BatchFigures figuresOf(const BatchCurves& curves)
@@ -351,7 +352,8 @@ BatchCurves curvesOfTable(const CsvTable& table)
             values.push_back(static_cast<int>(row[c]));
         return values;
     };
-    const int averageTotal = static_cast<int>(table.columns.indexOf(QStringLiteral("average_total")));
+    const int averageTotal =
+        static_cast<int>(table.columns.indexOf(QStringLiteral("average_total")));
     const int averageVirus1 =
         static_cast<int>(table.columns.indexOf(QStringLiteral("average_virus_1")));
     const int averageVirus2 =
@@ -381,7 +383,8 @@ QString pairingProblem(const BatchSettings& a, const BatchSettings& b)
 {
     // Run r uses seed + r: only the same base seed and run count give each run
     // of one batch a partner with the same random table in the other.
-    for (const QString& name : {QStringLiteral("seed"), QStringLiteral("runs"), QStringLiteral("days")}) {
+    for (const QString& name :
+         {QStringLiteral("seed"), QStringLiteral("runs"), QStringLiteral("days")}) {
         const QString x = settingValue(a, name);
         const QString y = settingValue(b, name);
         if (x != y)
@@ -401,8 +404,9 @@ PairedComparison comparePaired(const BatchSettings& earlierSettings, const Batch
     if (!c.error.isEmpty())
         return c;
     for (const RunCurve& run : current.runs) {
-        const auto partner = std::find_if(earlier.runs.begin(), earlier.runs.end(),
-                                          [&](const RunCurve& e) { return e.runNumber == run.runNumber; });
+        const auto partner =
+            std::find_if(earlier.runs.begin(), earlier.runs.end(),
+                         [&](const RunCurve& e) { return e.runNumber == run.runNumber; });
         if (partner == earlier.runs.end())
             continue;
         c.runNumbers.push_back(run.runNumber);

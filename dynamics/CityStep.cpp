@@ -129,8 +129,9 @@ void City::advanceClocks(int hour, int day)
             if (hour == FirstRegistrationHour)
                 noteGatheringPlaces(*p, hours);
         }
-        nextEvent = std::min({nextEvent, clockEvent(p->hoursInfectedP, p->illnessDayP, m_clockTick, never),
-                              clockEvent(p->hoursInfectedS, p->illnessDayS, m_clockTick, never)});
+        nextEvent =
+            std::min({nextEvent, clockEvent(p->hoursInfectedP, p->illnessDayP, m_clockTick, never),
+                      clockEvent(p->hoursInfectedS, p->illnessDayS, m_clockTick, never)});
     }
     m_clockEventTick = nextEvent;
     m_lastClockPass = m_clockTick;
@@ -161,7 +162,8 @@ void City::syncClock(Person& p)
     // through since.
     const int from = static_cast<int>(std::max<long long>(0, p.clockSyncTick - m_lastClockPass));
     if (from < m_pendingClockCount) {
-        const Person::Recoveries r = p.advanceClocks(m_pendingClockHours + from, m_pendingClockCount - from);
+        const Person::Recoveries r =
+            p.advanceClocks(m_pendingClockHours + from, m_pendingClockCount - from);
         recoveredP += r.p;
         recoveredS += r.s;
     }
@@ -187,14 +189,15 @@ void City::planResidents(int day)
         if (coded && i + 2 * Ahead < n)
             __builtin_prefetch(&residents[static_cast<std::size_t>(i + 2 * Ahead)], 1);
         if (fetchAhead && i + Ahead < n)
-            if (const int w = residents[static_cast<std::size_t>(i + Ahead)].workplaceIndex; w >= 0) {
+            if (const int w = residents[static_cast<std::size_t>(i + Ahead)].workplaceIndex;
+                w >= 0) {
                 presence.prefetchStaffDay(w);
                 __builtin_prefetch(&m_workplaceTypes[static_cast<std::size_t>(w)]);
             }
         // The table moves on a few entries a person: ask for the errand days
         // of the entries the next people will read.
-        const std::size_t coming = std::min<std::size_t>(static_cast<std::size_t>(m_randomTable->cursor) + 32,
-                                                         RandomTable::Size);
+        const std::size_t coming = std::min<std::size_t>(
+            static_cast<std::size_t>(m_randomTable->cursor) + 32, RandomTable::Size);
         __builtin_prefetch(&errandDays[coming]);
         Person& p = residents[static_cast<std::size_t>(i)];
         if (presence.plainToday(p))

@@ -56,7 +56,8 @@ enum class DayPlanKind : std::uint8_t { Errands, Work, School };
 // only for a weekday of an adult: it gives the type of the person's
 // workplace, or -1 for none.
 template <class WorkplaceType>
-__attribute__((always_inline)) inline DayPlanKind dayPlanKind(bool weekend, int age, bool travelling, WorkplaceType&& workplaceType)
+__attribute__((always_inline)) inline DayPlanKind
+dayPlanKind(bool weekend, int age, bool travelling, WorkplaceType&& workplaceType)
 {
     if (weekend)
         return DayPlanKind::Errands;
@@ -90,8 +91,9 @@ inline std::uint16_t planCode(DayPlanKind kind, int start)
 // after-school place is one of the home city's, which for a pupil (who is
 // never travelling on a school day) is the same.
 template <class Range>
-__attribute__((always_inline)) inline int planFromTable(const City::PlanTables& tables, DayPlanKind kind, bool weekend, int own, int start,
-                         Range&& range)
+__attribute__((always_inline)) inline int planFromTable(const City::PlanTables& tables,
+                                                        DayPlanKind kind, bool weekend, int own,
+                                                        int start, Range&& range)
 {
     switch (kind) {
     case DayPlanKind::Errands: {
@@ -128,7 +130,8 @@ enum class Gathering : std::uint8_t {
     Home,      // at the home hour, with the home modifier; the day's contacts are then exposed
     Work,      // on arrival at work or school, with the workplace modifier
     AfterWork, // at the first place after work or school, with the errand modifier
-    Errand     // at an errand of the day (slot 0 to 2 weekdays, 3 to 5 weekend), with the errand modifier
+    Errand     // at an errand of the day (slot 0 to 2 weekdays, 3 to 5 weekend), with the errand
+               // modifier
 };
 
 // Calls f(hour, gathering, slot) for every gathering of a person's day, in
@@ -146,11 +149,13 @@ __attribute__((always_inline)) inline void forEachGathering(const Person& p, boo
         return;
     const int homeHour = weekend ? WeekendHomeHour : WeekdayHomeHour;
     if (p.absence == 0) {
-        const bool atWork =
-            !weekend && p.workplaceIndex >= 0 && p.homeCity->typeAt(p.workplaceIndex) != ErrandsOnlyType && !p.travelling;
+        const bool atWork = !weekend && p.workplaceIndex >= 0 &&
+                            p.homeCity->typeAt(p.workplaceIndex) != ErrandsOnlyType &&
+                            !p.travelling;
         if (atWork) {
             f(WorkFirstHour, Gathering::Work, 0);
-            f(p.age <= OldestChildAge ? AfterSchoolFirstHour : FirstEveningErrandHour, Gathering::AfterWork, 0);
+            f(p.age <= OldestChildAge ? AfterSchoolFirstHour : FirstEveningErrandHour,
+              Gathering::AfterWork, 0);
         } else {
             // A person without a workplace (a child without a school) follows
             // the rule of the adults who do not go to work.

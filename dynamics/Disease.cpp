@@ -30,7 +30,6 @@ int vaccinationBand(int age)
     return 5;
 }
 
-
 } // namespace
 
 Person::Person(int age, City* city)
@@ -95,7 +94,8 @@ void Person::infect(int virus, Person* infector, int day)
             // both were caught on the same day.
             infectivity = reproduction * (first ? k.coinfectionFactorP : k.coinfectionFactorS);
             activeInfection = 3;
-            infectionCategory = otherTime == day ? CoinfectedSim : (first ? CoinfectedSP : CoinfectedPS);
+            infectionCategory =
+                otherTime == day ? CoinfectedSim : (first ? CoinfectedSP : CoinfectedPS);
             chooseCourse(3);
         }
     } else {
@@ -233,5 +233,6 @@ Person::Recoveries Person::advanceClocks(const std::int8_t* hours, int count)
 
 bool Person::isInfectious() const
 {
-    return (hoursInfectedP >= 1 && hoursInfectedP < ClockEnd) || (hoursInfectedS >= 1 && hoursInfectedS < ClockEnd);
+    return (hoursInfectedP >= 1 && hoursInfectedP < ClockEnd) ||
+           (hoursInfectedS >= 1 && hoursInfectedS < ClockEnd);
 }

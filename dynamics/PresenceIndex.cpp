@@ -26,8 +26,7 @@ void City::buildPresenceIndex()
 PresenceIndex::PresenceIndex(City& city, GroupingScratch& scratch)
     : m_city(city), m_cityIndex(city.index), m_table(city.randomTable()),
       m_workplaceTypes(city.workplaceTypeList()),
-      m_plans(city.planTables()),
-      residents{city.residents.data(), city.residents.size()},
+      m_plans(city.planTables()), residents{city.residents.data(), city.residents.size()},
       households{city.households.data(), city.households.size()},
       workplaces{city.workplaces.data(), city.workplaces.size()}, m_scratch(&scratch)
 {
@@ -43,7 +42,8 @@ PresenceIndex::PresenceIndex(City& city, GroupingScratch& scratch)
         std::vector<int> next(m_staffStart.begin(), m_staffStart.end() - 1);
         for (std::size_t r = 0; r < residents.size(); ++r)
             if (const int w = residents[r].workplaceIndex; w >= 0)
-                m_staffOrdinals[static_cast<std::size_t>(next[static_cast<std::size_t>(w)]++)] = static_cast<int>(r);
+                m_staffOrdinals[static_cast<std::size_t>(next[static_cast<std::size_t>(w)]++)] =
+                    static_cast<int>(r);
     }
     m_workHours.assign(residents.size(), 0);
     m_staffDay.assign(workplaces.size(), StaffDay{});
@@ -97,7 +97,8 @@ int PresenceIndex::businessPresent() const
 Person* PresenceIndex::registrant(int ordinal)
 {
     const int r = static_cast<int>(residents.size());
-    return ordinal < r ? &residents[static_cast<std::size_t>(ordinal)] : m_city.visitors[static_cast<std::size_t>(ordinal - r)];
+    return ordinal < r ? &residents[static_cast<std::size_t>(ordinal)]
+                       : m_city.visitors[static_cast<std::size_t>(ordinal - r)];
 }
 
 bool PresenceIndex::registrable(const Person& p, int ordinal) const
@@ -135,8 +136,9 @@ constexpr std::uint32_t RegistrationHours = hoursMask(FirstRegistrationHour, Las
 // noted does not matter. A resident's coded ranges (from `firstCoded` on) are
 // not noted: the grouping tells them from the code, as visits even to the own
 // workplace.
-__attribute__((always_inline)) inline PresenceIndex::PlanHours PresenceIndex::indexRanges(const DayPlan& plan, int ordinal,
-                                                                        int ownWorkplace, int firstCoded, bool here)
+__attribute__((always_inline)) inline PresenceIndex::PlanHours
+PresenceIndex::indexRanges(const DayPlan& plan, int ordinal, int ownWorkplace, int firstCoded,
+                           bool here)
 {
     PlanHours hours;
     for (int r = plan.ranges - 1; r >= 0; --r) {
@@ -176,7 +178,8 @@ __attribute__((always_inline)) inline int PresenceIndex::noteCode(int ordinal, C
 // The rest of the index of a resident lodging at its own household: the
 // counts of where it is at each registration hour, and its hours at home and
 // at its own workplace.
-__attribute__((always_inline)) inline void PresenceIndex::noteHomeDay(int ordinal, int ownWorkplace, const PlanHours& held)
+__attribute__((always_inline)) inline void PresenceIndex::noteHomeDay(int ordinal, int ownWorkplace,
+                                                                      const PlanHours& held)
 {
     const std::uint32_t lodgingHours = RegistrationHours & ~held.covered;
     ++m_householdHoursCount[lodgingHours >> FirstRegistrationHour];
@@ -219,7 +222,8 @@ void PresenceIndex::indexPerson(Person& p, int ordinal, CodedVisits coded)
     // The people indexed here are this city's residents and visitors from
     // outside, who have no household.
     const bool atOwnHousehold =
-        p.householdIndex >= 0 && lodging == households.data() + static_cast<std::size_t>(p.householdIndex);
+        p.householdIndex >= 0 &&
+        lodging == households.data() + static_cast<std::size_t>(p.householdIndex);
     if (lodgingHousehold)
         householdHours = lodgingHours;
     else if (ownsWorkplace(lodging))
@@ -250,7 +254,8 @@ void PresenceIndex::indexPerson(Person& p, int ordinal, CodedVisits coded)
     }
     if (lodgingHousehold && !atOwnHousehold && lodgingHours != 0)
         m_householdGuests.push_back(
-            {static_cast<int>(static_cast<Household*>(lodging) - households.data()), {ordinal, lodgingHours}});
+            {static_cast<int>(static_cast<Household*>(lodging) - households.data()),
+             {ordinal, lodgingHours}});
     if (cross)
         m_crossRegistrants.push_back(ordinal);
 }
@@ -280,8 +285,8 @@ void PresenceIndex::indexResident(Person& p, int ordinal, CodedVisits coded)
 // and at its own household in its own city. Most residents are, on most days.
 bool PresenceIndex::plainToday(const Person& p) const
 {
-    return !p.listedInfected && p.illnessDayP < 0 && p.illnessDayS < 0 && !p.travelling && p.absence == 0 &&
-           p.currentCityIndex == m_cityIndex && p.householdIndex >= 0 &&
+    return !p.listedInfected && p.illnessDayP < 0 && p.illnessDayS < 0 && !p.travelling &&
+           p.absence == 0 && p.currentCityIndex == m_cityIndex && p.householdIndex >= 0 &&
            p.lodging == households.data() + static_cast<std::size_t>(p.householdIndex);
 }
 
@@ -297,8 +302,8 @@ void PresenceIndex::planPlainResident(Person& p, int ordinal, bool weekend)
     plan.reset(false);
     const int own = p.workplaceIndex;
     const bool codedVisits = m_codedVisits;
-    const DayPlanKind kind =
-        dayPlanKind(weekend, p.age, false, [&]() { return own < 0 ? -1 : int{m_workplaceTypes[own]}; });
+    const DayPlanKind kind = dayPlanKind(
+        weekend, p.age, false, [&]() { return own < 0 ? -1 : int{m_workplaceTypes[own]}; });
     PlanHours held;
     if (kind == DayPlanKind::Errands) {
         // The errands as planFromTable sets them, each indexed as it is set
@@ -327,20 +332,21 @@ void PresenceIndex::planPlainResident(Person& p, int ordinal, bool weekend)
         // A range after the ones set so far, holding its hours: no plan of
         // these kinds has two that overlap. In a large city a coded range is
         // not noted as a visit.
-        rt.cursor = planFromTable(m_plans, kind, weekend, own, start,
-                                  [&](int first, int last, int w, bool coded) __attribute__((always_inline)) {
-                                      plan.set(first, last, w);
-                                      const std::uint32_t hours = hoursMask(first, last) & RegistrationHours;
-                                      held.covered |= hours;
-                                      if (w != 0)
-                                          held.business |= hours;
-                                      if (coded && codedVisits)
-                                          return;
-                                      if (w == own)
-                                          held.atWork |= hours;
-                                      else
-                                          noteVisitHours(w, ordinal, first, last);
-                                  });
+        rt.cursor = planFromTable(
+            m_plans, kind, weekend, own,
+            start, [&](int first, int last, int w, bool coded) __attribute__((always_inline)) {
+                plan.set(first, last, w);
+                const std::uint32_t hours = hoursMask(first, last) & RegistrationHours;
+                held.covered |= hours;
+                if (w != 0)
+                    held.business |= hours;
+                if (coded && codedVisits)
+                    return;
+                if (w == own)
+                    held.atWork |= hours;
+                else
+                    noteVisitHours(w, ordinal, first, last);
+            });
     }
     if (codedVisits) {
         const std::uint16_t code = planCode(kind, start);
@@ -388,7 +394,8 @@ void PresenceIndex::finishIndex()
         const int businesses = m_businessHoursCount[set];
         if (households == 0 && businesses == 0)
             continue;
-        for (std::uint32_t bits = static_cast<std::uint32_t>(set) << FirstRegistrationHour; bits; bits &= bits - 1) {
+        for (std::uint32_t bits = static_cast<std::uint32_t>(set) << FirstRegistrationHour; bits;
+             bits &= bits - 1) {
             const int h = __builtin_ctz(bits);
             m_householdTally[h] += households;
             m_businessTally[h] += businesses;
@@ -497,13 +504,14 @@ void PresenceIndex::materializeHousehold(Household& h)
     const std::uint32_t bit = 1u << m_lastRegHour;
     const std::vector<Guest>& allGuests = evening ? m_evening.guests : m_householdGuests;
     auto atHome = [&](int r) {
-        return evening ? ((m_evening.atHome[static_cast<std::size_t>(r) / 64] >> (r % 64)) & 1u) != 0
-                       : (unpackHours(m_homeHours[static_cast<std::size_t>(r)]) & bit) != 0;
+        return evening
+                   ? ((m_evening.atHome[static_cast<std::size_t>(r) / 64] >> (r % 64)) & 1u) != 0
+                   : (unpackHours(m_homeHours[static_cast<std::size_t>(r)]) & bit) != 0;
     };
     const int index = static_cast<int>(&h - households.data());
-    const auto guests = std::equal_range(
-        allGuests.begin(), allGuests.end(), Guest{index, {0, 0}},
-        [](const Guest& a, const Guest& b) { return a.household < b.household; });
+    const auto guests =
+        std::equal_range(allGuests.begin(), allGuests.end(), Guest{index, {0, 0}},
+                         [](const Guest& a, const Guest& b) { return a.household < b.household; });
     int member = h.first;
     const int membersEnd = h.first + h.size();
     auto guest = guests.first;
@@ -546,8 +554,7 @@ namespace {
 // Sizes a list that is written over in full, keeping little more room than
 // asked for: the grouping lists of a large city hold millions of entries, and
 // a list that doubled would keep up to twice what the busiest hour needs.
-template <class T>
-void resizeTight(std::vector<T>& list, std::size_t n)
+template <class T> void resizeTight(std::vector<T>& list, std::size_t n)
 {
     if (n > list.capacity()) {
         list = std::vector<T>();
@@ -660,7 +667,9 @@ void PresenceIndex::groupNotedVisits(int hour, bool all)
     // visits again.
     m_hourVisitStart.assign(static_cast<std::size_t>(count) + 1, 0);
     const std::uint16_t bit = static_cast<std::uint16_t>(1u << slot);
-    auto wantedPlace = [&](int w) { return all || (m_wantedHours[static_cast<std::size_t>(w)] & bit) != 0; };
+    auto wantedPlace = [&](int w) {
+        return all || (m_wantedHours[static_cast<std::size_t>(w)] & bit) != 0;
+    };
     auto wanted = [&](const Visit& v) { return wantedPlace(v.workplace); };
     std::size_t n = 0;
     const Visit* from = nullptr;
@@ -705,7 +714,8 @@ void PresenceIndex::groupNotedVisits(int hour, bool all)
         std::vector<std::size_t>& start = m_bucketStart;
         start.assign(static_cast<std::size_t>(digits) + 1, 0);
         for (int w = 0; w < count; ++w)
-            start[static_cast<std::size_t>((w >> shift) & mask) + 1] += static_cast<std::size_t>(m_hourVisitStart[w + 1]);
+            start[static_cast<std::size_t>((w >> shift) & mask) + 1] +=
+                static_cast<std::size_t>(m_hourVisitStart[w + 1]);
         for (int d = 0; d < digits; ++d)
             start[d + 1] += start[d];
         std::vector<Visit>& to = pass & 1 ? m_keptVisits : m_scratch->groupingScratch;
@@ -766,8 +776,10 @@ void PresenceIndex::groupCodedVisits(int hour, bool all)
     int* const visitors = m_hourVisitors.data();
 
     std::vector<OrdinalRange>& runs = m_scratch->groupingRuns;
-    const CodePlace* pair = m_codePlaces[m_todaysKind].data() + m_codePlaceStart[m_todaysKind][slot];
-    const CodePlace* const pairsEnd = m_codePlaces[m_todaysKind].data() + m_codePlaceStart[m_todaysKind][slot + 1];
+    const CodePlace* pair =
+        m_codePlaces[m_todaysKind].data() + m_codePlaceStart[m_todaysKind][slot];
+    const CodePlace* const pairsEnd =
+        m_codePlaces[m_todaysKind].data() + m_codePlaceStart[m_todaysKind][slot + 1];
     while (pair != pairsEnd) {
         const std::size_t w = static_cast<std::size_t>(pair->workplace);
         const CodePlace* next = pair;
@@ -776,12 +788,15 @@ void PresenceIndex::groupCodedVisits(int hour, bool all)
         if (wanted(w)) {
             runs.clear();
             for (; pair != next; ++pair) {
-                const int* from = m_codeResidents.data() + m_codeStart[static_cast<std::size_t>(pair->code)];
-                const int* to = m_codeResidents.data() + m_codeStart[static_cast<std::size_t>(pair->code) + 1];
+                const int* from =
+                    m_codeResidents.data() + m_codeStart[static_cast<std::size_t>(pair->code)];
+                const int* to =
+                    m_codeResidents.data() + m_codeStart[static_cast<std::size_t>(pair->code) + 1];
                 if (from != to)
                     runs.push_back({from, to});
             }
-            fill[w] = static_cast<int>(mergeRuns(runs, visitors + fill[w], m_scratch->groupingMerge) - visitors);
+            fill[w] = static_cast<int>(
+                mergeRuns(runs, visitors + fill[w], m_scratch->groupingMerge) - visitors);
             codedEnd[w] = fill[w];
         }
         pair = next;
@@ -826,7 +841,8 @@ void PresenceIndex::noteGatheringPlace(const Location* location, int hour)
 {
     if (!ownsWorkplace(location) || hour < FirstRegistrationHour || hour > LastRegistrationHour)
         return;
-    m_wantedHours[static_cast<std::size_t>(static_cast<const Workplace*>(location) - workplaces.data())] |=
+    m_wantedHours[static_cast<std::size_t>(static_cast<const Workplace*>(location) -
+                                           workplaces.data())] |=
         static_cast<std::uint16_t>(1u << (hour - FirstRegistrationHour));
     // A place marked after its hour was grouped without it: group again when
     // next read.
@@ -852,7 +868,9 @@ PresenceIndex::OrdinalRange PresenceIndex::staffPresent(std::size_t w, int hour)
     cache.stamp = m_indexStamp;
     cache.hour = hour;
     const std::uint32_t bit = 1u << hour;
-    auto there = [&](int ordinal) { return (unpackHours(m_workHours[static_cast<std::size_t>(ordinal)]) & bit) != 0; };
+    auto there = [&](int ordinal) {
+        return (unpackHours(m_workHours[static_cast<std::size_t>(ordinal)]) & bit) != 0;
+    };
     const int* o = staff.first;
     while (o != staff.last && there(*o))
         ++o;
@@ -872,7 +890,11 @@ PresenceIndex::OrdinalRange PresenceIndex::staffPresent(std::size_t w, int hour)
 
 PresenceIndex::PresentView PresenceIndex::presentAt(Location& location)
 {
-    PresentView view{nullptr, 0, nullptr, residents.data(), static_cast<int>(residents.size()),
+    PresentView view{nullptr,
+                     0,
+                     nullptr,
+                     residents.data(),
+                     static_cast<int>(residents.size()),
                      m_registeredVisitors.data()};
     if (ownsHousehold(&location)) {
         Household& h = static_cast<Household&>(location);
@@ -900,8 +922,9 @@ PresenceIndex::PresentView PresenceIndex::presentAt(Location& location)
             workplace.presentEpoch = m_regEpoch;
             const int* visitors = m_hourVisitors.data() + m_hourVisitStart[w];
             const int visitorCount = m_hourVisitStart[w + 1] - m_hourVisitStart[w];
-            const OrdinalRange staff =
-                (m_staffDay[w].hours & (1u << hour)) ? staffPresent(w, hour) : OrdinalRange{nullptr, nullptr};
+            const OrdinalRange staff = (m_staffDay[w].hours & (1u << hour))
+                                           ? staffPresent(w, hour)
+                                           : OrdinalRange{nullptr, nullptr};
             const int staffCount = static_cast<int>(staff.last - staff.first);
             if (staffCount == 0) {
                 span = {visitors, visitorCount, m_groupStamp};
@@ -911,7 +934,8 @@ PresenceIndex::PresentView PresenceIndex::presentAt(Location& location)
                 // Ordinals are the registration order.
                 std::vector<int>& out = workplace.present;
                 out.clear();
-                std::merge(staff.first, staff.last, visitors, visitors + visitorCount, std::back_inserter(out));
+                std::merge(staff.first, staff.last, visitors, visitors + visitorCount,
+                           std::back_inserter(out));
                 span = {out.data(), static_cast<int>(out.size()), m_groupStamp};
             }
         }
@@ -936,7 +960,8 @@ std::vector<Person*> PresenceIndex::presentList(Location& location)
     return list;
 }
 
-static_assert(RandomTable::Size <= CodedVisits::EveningErrands && 3 * RandomTable::Size <= CodedVisits::CodeCount &&
+static_assert(RandomTable::Size <= CodedVisits::EveningErrands &&
+                  3 * RandomTable::Size <= CodedVisits::CodeCount &&
                   CodedVisits::CodeCount <= 65536,
               "a code is a table position plus the base of its kind, in 16 bits");
 
@@ -948,14 +973,16 @@ void PresenceIndex::workOutCodedPlaces()
     for (int weekend = 0; weekend < 2; ++weekend) {
         std::vector<CodePlace> byHour[RegistrationHourCount];
         for (int start = 1; start < RandomTable::Size; ++start) {
-            for (const DayPlanKind kind : {DayPlanKind::Errands, DayPlanKind::Work, DayPlanKind::School}) {
+            for (const DayPlanKind kind :
+                 {DayPlanKind::Errands, DayPlanKind::Work, DayPlanKind::School}) {
                 if (weekend && kind != DayPlanKind::Errands)
                     continue; // the other kinds are weekday plans
                 DayPlan plan;
-                planFromTable(m_plans, kind, weekend != 0, -1, start, [&plan](int first, int last, int w, bool coded) {
-                    if (coded)
-                        plan.set(first, last, w);
-                });
+                planFromTable(m_plans, kind, weekend != 0, -1, start,
+                              [&plan](int first, int last, int w, bool coded) {
+                                  if (coded)
+                                      plan.set(first, last, w);
+                              });
                 const int code = planCode(kind, start);
                 for (int hour = FirstRegistrationHour; hour <= LastRegistrationHour; ++hour)
                     if (const int r = plan.rangeAt(hour); r >= 0)

@@ -109,9 +109,14 @@ public:
 
     // For a pass over the residents: whether the per-workplace day is too
     // large to stay in cache, and a request for a workplace's entry ahead.
-    bool largeStaffDay() const { return m_staffDay.size() * sizeof(StaffDay) > (std::size_t{1} << 18); }
-    void prefetchStaffDay(int workplace) const { __builtin_prefetch(&m_staffDay[static_cast<std::size_t>(workplace)], 1); }
-
+    bool largeStaffDay() const
+    {
+        return m_staffDay.size() * sizeof(StaffDay) > (std::size_t{1} << 18);
+    }
+    void prefetchStaffDay(int workplace) const
+    {
+        __builtin_prefetch(&m_staffDay[static_cast<std::size_t>(workplace)], 1);
+    }
 
 private:
     friend struct GroupingScratch;
@@ -139,7 +144,8 @@ private:
         std::uint32_t atWork = 0;
         bool cross = false;
     };
-    PlanHours indexRanges(const DayPlan& plan, int ordinal, int ownWorkplace, int firstCoded, bool here);
+    PlanHours indexRanges(const DayPlan& plan, int ordinal, int ownWorkplace, int firstCoded,
+                          bool here);
     int noteCode(int ordinal, CodedVisits coded);
     void noteHomeDay(int ordinal, int ownWorkplace, const PlanHours& held);
     void indexVisitors();
@@ -204,7 +210,10 @@ private:
     // Registration hours are 8 to 21: kept in 16 bits, from bit 0 for hour 8.
     std::vector<std::uint16_t> m_workHours;
     std::vector<std::uint16_t> m_homeHours;
-    static std::uint16_t packHours(std::uint32_t hours) { return static_cast<std::uint16_t>(hours >> 8); }
+    static std::uint16_t packHours(std::uint32_t hours)
+    {
+        return static_cast<std::uint16_t>(hours >> 8);
+    }
     static std::uint32_t unpackHours(std::uint16_t hours) { return std::uint32_t{hours} << 8; }
     // Per workplace, from today's plans of its own people: `hours` at which
     // any of them is there, so that an evening or weekend read need not look
@@ -250,10 +259,10 @@ private:
         }
         void push(int hour, Visit v) { hours[hour].push_back(v); }
         std::size_t size(int hour) const { return hours[hour].size(); }
-        template <class F>
-        void forEach(int hour, F&& f) const
+        template <class F> void forEach(int hour, F&& f) const
         {
-            hours[hour].forRange(0, hours[hour].size(), [&f](const Visit* v, std::size_t) { f(*v); });
+            hours[hour].forRange(0, hours[hour].size(),
+                                 [&f](const Visit* v, std::size_t) { f(*v); });
         }
     };
     HourVisits m_visits;
@@ -270,8 +279,8 @@ private:
     // hour: the lists read in an hour are the places of the people who
     // gather, so an hour needs only those workplaces' visitors grouped.
     std::vector<std::uint16_t> m_wantedHours;
-    std::vector<int> m_hourVisitors; // the grouped hour's visitors (ordinals), by workplace
-    std::vector<int> m_hourVisitStart;   // per workplace: first index in m_hourVisitors
+    std::vector<int> m_hourVisitors;   // the grouped hour's visitors (ordinals), by workplace
+    std::vector<int> m_hourVisitStart; // per workplace: first index in m_hourVisitors
     __attribute__((always_inline)) void noteVisit(int workplace, int ordinal, std::uint32_t hours)
     {
         hours &= (2u << LastRegistrationHour) - (1u << FirstRegistrationHour);
@@ -282,9 +291,11 @@ private:
         }
     }
     // The same for a range of hours, in order.
-    __attribute__((always_inline)) void noteVisitHours(int workplace, int ordinal, int first, int last)
+    __attribute__((always_inline)) void noteVisitHours(int workplace, int ordinal, int first,
+                                                       int last)
     {
-        for (int h = std::max(first, FirstRegistrationHour); h <= std::min(last, LastRegistrationHour); ++h)
+        for (int h = std::max(first, FirstRegistrationHour);
+             h <= std::min(last, LastRegistrationHour); ++h)
             m_visits.push(h - FirstRegistrationHour, {workplace, ordinal});
     }
     void groupVisits(int hour, bool all);
@@ -354,7 +365,7 @@ private:
         Candidate who;
     };
     std::vector<Guest> m_householdGuests; // lodgers of households who are not members
-    std::vector<int> m_crossRegistrants; // registrants with a place in another city today
+    std::vector<int> m_crossRegistrants;  // registrants with a place in another city today
     // The registration of hour 21 as it stood: its lists stand through the
     // night and the next morning, when the day plans have already changed, and
     // in a city that has finished its days, for the rest of the run. What is
@@ -380,8 +391,7 @@ private:
     const std::int8_t* m_workplaceTypes;
     City::PlanTables m_plans;
     // The city's people and places, which never move once the city is built.
-    template <class T>
-    struct Fixed {
+    template <class T> struct Fixed {
         T* first = nullptr;
         std::size_t count = 0;
         T* data() const { return first; }

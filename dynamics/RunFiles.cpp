@@ -25,7 +25,10 @@ RunFiles::~RunFiles()
 
 QString RunFiles::cityFileName(int city, const char* kind) const
 {
-    return QStringLiteral("Run_%1_City_no%2_%3.txt").arg(m_runNumber).arg(city).arg(QLatin1String(kind));
+    return QStringLiteral("Run_%1_City_no%2_%3.txt")
+        .arg(m_runNumber)
+        .arg(city)
+        .arg(QLatin1String(kind));
 }
 
 // The run's file first, then each city's daily file; the first city opens
@@ -84,11 +87,12 @@ void RunFiles::dayEnded(const Simulation& run, int day)
     if (!m_runFile)
         return;
     const auto& t = run.cumulativeInCategory;
-    std::fprintf(m_runFile,
-                 "%d\t\t%d\t\t%d\t\t%d\t\t%d\t\t%d\t\t%d\t\t%d\t\t%d\t\t%d\t\t%d\t\t%d\t\t%d\t\t%d \n",
-                 day, run.population, run.infectedTotal, run.infectedP, run.recoveredTodayP,
-                 run.infectedS, run.recoveredTodayS, t[POnly], t[SOnly], t[CoinfectedSP],
-                 t[ReinfectedSP], t[CoinfectedPS], t[ReinfectedPS], t[CoinfectedSim]);
+    std::fprintf(
+        m_runFile,
+        "%d\t\t%d\t\t%d\t\t%d\t\t%d\t\t%d\t\t%d\t\t%d\t\t%d\t\t%d\t\t%d\t\t%d\t\t%d\t\t%d \n", day,
+        run.population, run.infectedTotal, run.infectedP, run.recoveredTodayP, run.infectedS,
+        run.recoveredTodayS, t[POnly], t[SOnly], t[CoinfectedSP], t[ReinfectedSP], t[CoinfectedPS],
+        t[ReinfectedPS], t[CoinfectedSim]);
 }
 
 void RunFiles::hoursEnded(const Simulation&)
@@ -102,7 +106,8 @@ void RunFiles::generationsClosed(const City& city, const GenerationTable& genera
 {
     if (--m_locationLogUsers == 0)
         closeOutput(m_locationLog, QStringLiteral("locationCheck.txt"));
-    closeOutput(m_dailyFiles[static_cast<std::size_t>(city.index)], cityFileName(city.index, "dailyStatistics"));
+    closeOutput(m_dailyFiles[static_cast<std::size_t>(city.index)],
+                cityFileName(city.index, "dailyStatistics"));
 
     const QString name = cityFileName(city.index, "R_Output");
     std::FILE* out = createOutput(name);

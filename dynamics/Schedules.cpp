@@ -166,7 +166,8 @@ void City::workOutErrandDays()
         days.assign(RandomTable::Size + 1, ErrandDay{});
         // Entry 0: the errands of a person who has not planned any yet.
         const std::uint8_t unplanned = weekend ? 10 : 8;
-        days[0] = ErrandDay{{unplanned, unplanned, unplanned}, {0, 0, 0}, 0, {-1, -1, -1}, {-1, -1, -1}, 0, 0};
+        days[0] = ErrandDay{
+            {unplanned, unplanned, unplanned}, {0, 0, 0}, 0, {-1, -1, -1}, {-1, -1, -1}, 0, 0};
         const bool weekendDay = weekend != 0;
         const ErrandHours& errandHours = m_shared->errandHours;
         const bool distinctPossible = errandHours.possible(weekendDay);
@@ -232,8 +233,10 @@ void City::workOutErrandDays()
         if (afterSchoolCount <= 0)
             break;
         const int v = m_randomTable->truncatedAt(RandomTable::after(start), afterSchoolCount);
-        if (const Workplace* w = workplaceOfType(*this, AfterSchoolType, std::min(v, afterSchoolCount - 1)))
-            m_afterSchoolPlace[static_cast<std::size_t>(start)] = static_cast<std::int32_t>(w - workplaces.data());
+        if (const Workplace* w =
+                workplaceOfType(*this, AfterSchoolType, std::min(v, afterSchoolCount - 1)))
+            m_afterSchoolPlace[static_cast<std::size_t>(start)] =
+                static_cast<std::int32_t>(w - workplaces.data());
     }
 }
 
@@ -241,8 +244,9 @@ void Person::planErrands(bool weekend)
 {
     RandomTable& rt = randomTable();
     errandCursor[weekend ? 1 : 0] = static_cast<std::uint16_t>(rt.cursor);
-    rt.cursor = planFromTable(currentCity()->planTables(), DayPlanKind::Errands, weekend, workplaceIndex, rt.cursor,
-                              [this](int first, int last, int w, bool) { schedule.set(first, last, w); });
+    rt.cursor = planFromTable(
+        currentCity()->planTables(), DayPlanKind::Errands, weekend, workplaceIndex, rt.cursor,
+        [this](int first, int last, int w, bool) { schedule.set(first, last, w); });
 }
 
 // The day's plan by the person's state. A resident that is not ill, not

@@ -5,8 +5,7 @@
 
 #include "../model/SimConstants.h"
 
-SimWorker::SimWorker(SimulationHost* host, int jobs)
-    : QObject(nullptr), host(host), m_jobs(jobs)
+SimWorker::SimWorker(SimulationHost* host, int jobs) : QObject(nullptr), host(host), m_jobs(jobs)
 {
     qRegisterMetaType<SimWorker*>("SimWorker*");
 }

@@ -30,6 +30,14 @@ public:
     // `completed` false when a stop cut it short. A host that shows no
     // progress need not override them.
     virtual void runStarted(int run) { Q_UNUSED(run); }
-    virtual void dayEnded(int run, int day) { Q_UNUSED(run); Q_UNUSED(day); }
-    virtual void runEnded(int run, bool completed) { Q_UNUSED(run); Q_UNUSED(completed); }
+    virtual void dayEnded(int run, int day)
+    {
+        Q_UNUSED(run);
+        Q_UNUSED(day);
+    }
+    virtual void runEnded(int run, bool completed)
+    {
+        Q_UNUSED(run);
+        Q_UNUSED(completed);
+    }
 };

@@ -48,8 +48,8 @@ struct ResidentContact {
 // One infection attempt of `self` on a contact, whose first draw `u` the
 // caller has made: one more per virus tried when the infector carries both.
 template <class Contact>
-void attempt(Person& self, const Contact& contact, float modifier, int day, const Person::Infectiousness* f,
-             float u)
+void attempt(Person& self, const Contact& contact, float modifier, int day,
+             const Person::Infectiousness* f, float u)
 {
     RandomTable& rt = self.randomTable();
     Person* infected = nullptr;
@@ -61,7 +61,8 @@ void attempt(Person& self, const Contact& contact, float modifier, int day, cons
     // Whether a virus can still pass to the contact (it has not had it, and
     // this person's illness with it has begun), and whether a draw passes it.
     auto open = [&](int virus) {
-        return (contact.history() & virus) == 0 && (virus == 1 ? self.illnessDayP : self.illnessDayS) >= 0;
+        return (contact.history() & virus) == 0 &&
+               (virus == 1 ? self.illnessDayP : self.illnessDayS) >= 0;
     };
     auto passes = [&](int virus, float draw) {
         const bool vaccinated = virus == 1 ? contact.vaccinatedP() : contact.vaccinatedS();
@@ -232,7 +233,8 @@ City::PersonHandle City::foreignHandle(const Person* p) const
             return (static_cast<PersonHandle>(c->index) << 30) | static_cast<PersonHandle>(i);
     }
     // A visitor from outside every city.
-    return VisitorHandle | static_cast<PersonHandle>(-1 - static_cast<long long>(p->householdIndex));
+    return VisitorHandle |
+           static_cast<PersonHandle>(-1 - static_cast<long long>(p->householdIndex));
 }
 
 Person* City::visitorOf(PersonHandle h) const
@@ -253,7 +255,8 @@ std::vector<Person::Contact> Person::contacts() const
         const City::ContactBatch& batch = home.contactBatches[static_cast<std::size_t>(b)];
         const int end = home.batchEnd(static_cast<std::size_t>(b));
         for (int i = batch.start; i < end; ++i)
-            list.push_back({home.personOf(home.gathered[static_cast<std::size_t>(i)]), batch.modifier});
+            list.push_back(
+                {home.personOf(home.gathered[static_cast<std::size_t>(i)]), batch.modifier});
     }
     return list;
 }
@@ -286,22 +289,24 @@ void Person::exposeContacts(int day)
         const City::ContactBatch batch = home.contactBatches[static_cast<std::size_t>(b)];
         const int count = home.batchEnd(static_cast<std::size_t>(b)) - batch.start;
         const float reach = reachOf(batch.modifier);
-        home.gathered.forRange(static_cast<std::size_t>(batch.start), static_cast<std::size_t>(count),
-                               [&](const City::PersonHandle* contact, std::size_t left) {
-                                   // The state of a contact a few ahead is asked for early
-                                   // when its draw, as the table stands, may infect it.
-                                   constexpr int Ahead = 8;
-                                   if (left > Ahead && reach >= rt.entries[RandomTable::ahead(rt.cursor, Ahead + 1)])
-                                       home.prefetchState(contact[Ahead]);
-                                   const float u = rt.next();
-                                   if (!(reach >= u))
-                                       return;
-                                   // A visitor is read from its record, a resident from its state byte.
-                                   if (*contact & City::VisitorHandle)
-                                       attempt(*this, RecordContact{home.personOf(*contact)}, batch.modifier, day, f, u);
-                                   else
-                                       attempt(*this, ResidentContact{home, *contact}, batch.modifier, day, f, u);
-                               });
+        home.gathered.forRange(
+            static_cast<std::size_t>(batch.start), static_cast<std::size_t>(count),
+            [&](const City::PersonHandle* contact, std::size_t left) {
+                // The state of a contact a few ahead is asked for early
+                // when its draw, as the table stands, may infect it.
+                constexpr int Ahead = 8;
+                if (left > Ahead && reach >= rt.entries[RandomTable::ahead(rt.cursor, Ahead + 1)])
+                    home.prefetchState(contact[Ahead]);
+                const float u = rt.next();
+                if (!(reach >= u))
+                    return;
+                // A visitor is read from its record, a resident from its state byte.
+                if (*contact & City::VisitorHandle)
+                    attempt(*this, RecordContact{home.personOf(*contact)}, batch.modifier, day, f,
+                            u);
+                else
+                    attempt(*this, ResidentContact{home, *contact}, batch.modifier, day, f, u);
+            });
     }
     home.dropContacts(*this);
     homeContacts = 0;
@@ -340,7 +345,8 @@ Person::Infectiousness Person::infectiousness(int virus) const
     const int day = p ? illnessDayP : illnessDayS;
     const float shed = inputTables().shedding(kind, std::clamp(day, 0, 10));
     const float A = k.asymptomaticInfectiousness;
-    static_assert(static_cast<float>(ShareSymptomatic) == 0.669f, "the share is the same in single precision");
+    static_assert(static_cast<float>(ShareSymptomatic) == 0.669f,
+                  "the share is the same in single precision");
     const float norm = A + (1.0f - A) * static_cast<float>(ShareSymptomatic);
     const bool sick = symptomatic == 1;
     const float t = sick ? a / norm * shed : a / norm * A * shed;

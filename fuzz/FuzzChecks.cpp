@@ -13,16 +13,13 @@
 #include <algorithm>
 #include <cstring>
 
-namespace fuzzcheck
-{
+namespace fuzzcheck {
 
-namespace
-{
+namespace {
 
 // A read-only device that cannot seek, so the reader takes its path for pipes
 // and sockets, where the size of what is left is not known in advance.
-class ByteStream : public QIODevice
-{
+class ByteStream : public QIODevice {
 public:
     explicit ByteStream(const QByteArray& data) : m_data(data) { open(QIODevice::ReadOnly); }
     bool isSequential() const override { return true; }
@@ -251,8 +248,7 @@ const char* tableFileName(int selector)
     return names[((selector % TableFileCount) + TableFileCount) % TableFileCount];
 }
 
-namespace
-{
+namespace {
 
 QString checkTables(const InputTables& t)
 {

@@ -10,8 +10,7 @@
 #include <QByteArray>
 #include <QString>
 
-namespace fuzzcheck
-{
+namespace fuzzcheck {
 
 // Saved-series reader on a buffer: Ok leaves exactly the announced values,
 // which write back as the same bytes; Damaged and NoData keep their promises.

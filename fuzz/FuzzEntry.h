@@ -12,8 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-namespace fuzzentry
-{
+namespace fuzzentry {
 
 // A temporary folder holding a copy of the tiny data set, its tables loaded.
 inline const QString& folder()

@@ -15,8 +15,7 @@
 // through a pool: an emptied store hands its chunks back, and the pool then
 // keeps what the stores need together at their busiest, not the sum of what
 // each needed at its own busiest.
-template <class T, int ChunkBits = 16>
-class ChunkedStore {
+template <class T, int ChunkBits = 16> class ChunkedStore {
 public:
     static constexpr std::size_t ChunkSize = std::size_t{1} << ChunkBits;
 
@@ -65,13 +64,15 @@ public:
     }
 
     T& operator[](std::size_t i) { return m_chunks[i >> ChunkBits][i & (ChunkSize - 1)]; }
-    const T& operator[](std::size_t i) const { return m_chunks[i >> ChunkBits][i & (ChunkSize - 1)]; }
+    const T& operator[](std::size_t i) const
+    {
+        return m_chunks[i >> ChunkBits][i & (ChunkSize - 1)];
+    }
 
     // Calls f(element, elementsLeftInTheChunk) for `count` elements from
     // `first` on, in order; the second argument lets a caller look ahead
     // within the chunk it is in.
-    template <class F>
-    void forRange(std::size_t first, std::size_t count, F&& f) const
+    template <class F> void forRange(std::size_t first, std::size_t count, F&& f) const
     {
         while (count > 0) {
             const std::size_t offset = first & (ChunkSize - 1);

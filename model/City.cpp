@@ -11,8 +11,8 @@
 #include <omp.h>
 
 City::City(int index, bool isFirst, RandomTable& table, Shared& shared, RunObserver* observer)
-    : index(index), hospital(0, 0, this), m_randomTable(&table), m_shared(&shared), m_observer(observer),
-      m_days(SimConstants::instance()->days)
+    : index(index), hospital(0, 0, this), m_randomTable(&table), m_shared(&shared),
+      m_observer(observer), m_days(SimConstants::instance()->days)
 {
     gathered.setPool(&m_shared->contacts);
     contactBatches.setPool(&m_shared->batches);

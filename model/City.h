@@ -88,7 +88,7 @@ public:
     struct ErrandDay {
         std::uint8_t hours[3];
         std::uint8_t contactCounts[3];
-        std::uint16_t nextCursor; // where the table stands after the last draw
+        std::uint16_t nextCursor;    // where the table stands after the last draw
         std::int32_t destination[3]; // workplace positions, -1 for none
         // What a day plan of these errands alone holds of the registration
         // hours: each errand's hour (as h - 8), or -1 where it is outside
@@ -135,7 +135,8 @@ public:
     };
     int batchEnd(std::size_t b) const
     {
-        return b + 1 < contactBatches.size() ? contactBatches[b + 1].start : static_cast<int>(gathered.size());
+        return b + 1 < contactBatches.size() ? contactBatches[b + 1].start
+                                             : static_cast<int>(gathered.size());
     }
     // A person in 32 bits, as the contact store keeps it: the city in the top
     // two bits and the position among its residents below, or the visitor
@@ -144,7 +145,8 @@ public:
     using PersonHandle = std::uint32_t;
     static constexpr PersonHandle VisitorHandle = 1u << 29;
     static constexpr PersonHandle HandleIndexMask = VisitorHandle - 1;
-    static_assert(static_cast<long long>(MaxHouseholds) * 2 * MaxHouseholdMembers <= HandleIndexMask + 1LL,
+    static_assert(static_cast<long long>(MaxHouseholds) * 2 * MaxHouseholdMembers <=
+                      HandleIndexMask + 1LL,
                   "every resident of the largest city the tables allow has a handle");
     // Hands out the handles of the people of one of the city's lists: its own
     // residents, by far the most, by one subtraction (in unsigned arithmetic,
@@ -185,9 +187,9 @@ public:
     std::vector<std::uint8_t> residentState;
     static std::uint8_t stateOf(const Person& p)
     {
-        return static_cast<std::uint8_t>((p.infectionHistory & StateHistory) | (p.vaccinatedP ? StateVaccinatedP : 0) |
-                                         (p.vaccinatedS ? StateVaccinatedS : 0) |
-                                         (p.onAntivirals ? StateOnAntivirals : 0));
+        return static_cast<std::uint8_t>(
+            (p.infectionHistory & StateHistory) | (p.vaccinatedP ? StateVaccinatedP : 0) |
+            (p.vaccinatedS ? StateVaccinatedS : 0) | (p.onAntivirals ? StateOnAntivirals : 0));
     }
     void noteState(const Person& p)
     {
@@ -199,7 +201,8 @@ public:
     // around); anybody else's is at least the number of residents.
     std::size_t residentPosition(const Person& p) const
     {
-        return (reinterpret_cast<std::uintptr_t>(&p) - reinterpret_cast<std::uintptr_t>(residents.data())) /
+        return (reinterpret_cast<std::uintptr_t>(&p) -
+                reinterpret_cast<std::uintptr_t>(residents.data())) /
                sizeof(Person);
     }
     // The state byte of a resident named by a handle (not a visitor's).
@@ -261,6 +264,7 @@ public:
     // The run's cities in order; the places past the last are null.
     const std::array<City*, 4>& cities() const { return m_cities; }
     void knowCities(const std::vector<std::unique_ptr<City>>& all);
+
 private:
     PersonHandle foreignHandle(const Person* p) const;
     Person* visitorOf(PersonHandle h) const;
@@ -343,12 +347,14 @@ inline Person* City::personOf(PersonHandle h) const
 
 inline Household* Person::household() const
 {
-    return householdIndex >= 0 ? &homeCity->households[static_cast<std::size_t>(householdIndex)] : nullptr;
+    return householdIndex >= 0 ? &homeCity->households[static_cast<std::size_t>(householdIndex)]
+                               : nullptr;
 }
 
 inline Workplace* Person::workplace() const
 {
-    return workplaceIndex >= 0 ? &homeCity->workplaces[static_cast<std::size_t>(workplaceIndex)] : nullptr;
+    return workplaceIndex >= 0 ? &homeCity->workplaces[static_cast<std::size_t>(workplaceIndex)]
+                               : nullptr;
 }
 
 inline City* Person::currentCity() const

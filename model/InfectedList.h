@@ -70,12 +70,14 @@ public:
     {
         auto removed = [](const Entry& e) { return e.person == nullptr; };
         if (m_tombstones > 0) {
-            m_sorted.erase(std::remove_if(m_sorted.begin(), m_sorted.end(), removed), m_sorted.end());
+            m_sorted.erase(std::remove_if(m_sorted.begin(), m_sorted.end(), removed),
+                           m_sorted.end());
             m_tombstones = 0;
         }
         if (m_pending.empty())
             return;
-        m_pending.erase(std::remove_if(m_pending.begin(), m_pending.end(), removed), m_pending.end());
+        m_pending.erase(std::remove_if(m_pending.begin(), m_pending.end(), removed),
+                        m_pending.end());
         std::sort(m_pending.begin(), m_pending.end(), byId);
         const std::size_t middle = m_sorted.size();
         m_sorted.insert(m_sorted.end(), m_pending.begin(), m_pending.end());

@@ -87,7 +87,8 @@ LoadStatus readChildAges(InputTables& t, const QString& dir)
             checkCumulative(in, row.cumulative, t.childAgeTable[r - 1].cumulative, r);
         in.readInt(row.schoolType, "schoolType");
         if (in.ok() && r > 0 && (row.schoolType < 0 || row.schoolType > 13))
-            in.fail(QStringLiteral("must be a workplace type 0 to 13, found %1").arg(row.schoolType));
+            in.fail(
+                QStringLiteral("must be a workplace type 0 to 13, found %1").arg(row.schoolType));
     }
     return in.status();
 }
@@ -199,12 +200,14 @@ LoadStatus checkRunSize()
         people += static_cast<long long>(households) * largest;
         if (people > MaxPeoplePerRun)
             return LoadStatus::failure(
-                QStringLiteral("regions.txt: row %1, value %2 (%3) must be smaller: %4 households of "
-                               "up to %5 people (households.txt) bring the cities in use to as many "
-                               "as %6 people, more than the %7 a run may hold")
+                QStringLiteral(
+                    "regions.txt: row %1, value %2 (%3) must be smaller: %4 households of "
+                    "up to %5 people (households.txt) bring the cities in use to as many "
+                    "as %6 people, more than the %7 a run may hold")
                     .arg(i)
                     .arg(scaled ? 3 : 4)
-                    .arg(scaled ? QStringLiteral("householdsScaled") : QStringLiteral("householdsUnscaled"))
+                    .arg(scaled ? QStringLiteral("householdsScaled")
+                                : QStringLiteral("householdsUnscaled"))
                     .arg(households)
                     .arg(largest)
                     .arg(people)
@@ -219,9 +222,10 @@ LoadStatus checkWorkplaceFiles(const QString& directory)
     const int cities = std::min(k.cityCount, 4);
     for (int i = 0; i < cities; ++i) {
         WorkplaceTypeTable records;
-        const LoadStatus s = readWorkplaceFile(
-            QDir(directory.isEmpty() ? QDir::currentPath() : directory).filePath(k.workplaceFile(i)),
-            records);
+        const LoadStatus s =
+            readWorkplaceFile(QDir(directory.isEmpty() ? QDir::currentPath() : directory)
+                                  .filePath(k.workplaceFile(i)),
+                              records);
         if (!s)
             return s;
     }
@@ -245,7 +249,8 @@ LoadStatus readWorkplaceFile(const QString& path, WorkplaceTypeTable& records, b
         in.readInt(w.count, "count", {0, MaxWorkplacesOfType});
         total += w.count;
         if (in.ok() && total > MaxWorkplacesPerCity)
-            in.fail(QStringLiteral("brings the city's workplaces to %1, more than the %2 a city may have")
+            in.fail(QStringLiteral(
+                        "brings the city's workplaces to %1, more than the %2 a city may have")
                         .arg(total)
                         .arg(MaxWorkplacesPerCity));
         in.readFloat(w.workShare, "workShare", {0, 1});

@@ -80,10 +80,11 @@ NumberReader::NumberReader(const QString& path, const QString& fileName) : m_fil
         return;
     }
     if (file.size() > MaxInputFileBytes) {
-        m_error = QStringLiteral("%1: is %2 bytes long, more than an input file may hold (%3 bytes)")
-                      .arg(fileName)
-                      .arg(file.size())
-                      .arg(MaxInputFileBytes);
+        m_error =
+            QStringLiteral("%1: is %2 bytes long, more than an input file may hold (%3 bytes)")
+                .arg(fileName)
+                .arg(file.size())
+                .arg(MaxInputFileBytes);
         return;
     }
     // Read no more than the bound even if the file grows meanwhile.
@@ -104,8 +105,9 @@ NumberReader::NumberReader(const QString& path, const QString& fileName) : m_fil
     if (m_data.startsWith("\xEF\xBB\xBF")) {
         m_pos = 3;
     } else if (m_data.startsWith("\xFF\xFE") || m_data.startsWith("\xFE\xFF")) {
-        m_error = QStringLiteral("%1: is saved as UTF-16 text; save it as plain text (ASCII or UTF-8)")
-                      .arg(fileName);
+        m_error =
+            QStringLiteral("%1: is saved as UTF-16 text; save it as plain text (ASCII or UTF-8)")
+                .arg(fileName);
         return;
     }
     m_open = true;
@@ -177,11 +179,12 @@ void NumberReader::noteExtraValues()
     if (extra % m_column == 0)
         return; // none, or whole records
 
-    m_extraValue = QStringLiteral("%1: row %2 has more than %3 values: found %4 after value %3 (%5)")
-                       .arg(m_fileName)
-                       .arg(m_row)
-                       .arg(m_column)
-                       .arg(shown(first), m_field);
+    m_extraValue =
+        QStringLiteral("%1: row %2 has more than %3 values: found %4 after value %3 (%5)")
+            .arg(m_fileName)
+            .arg(m_row)
+            .arg(m_column)
+            .arg(shown(first), m_field);
 }
 
 QString NumberReader::shown(const QByteArray& token)
@@ -258,7 +261,8 @@ bool NumberReader::readNumber(T& value, QByteArray& token, const char* field, co
         fail(QStringLiteral("must be %1, found %2").arg(QLatin1String(kind), shown(token)));
         return false;
     case Parsed::OutOfRange:
-        fail(QStringLiteral("must be %1, found %2, which is out of range").arg(expected, shown(token)));
+        fail(QStringLiteral("must be %1, found %2, which is out of range")
+                 .arg(expected, shown(token)));
         return false;
     case Parsed::Ok:
         break;
@@ -304,7 +308,8 @@ bool NumberReader::readFloat(float& out, const char* field, RealRange range)
     const bool aboveMin = range.minExcluded ? v > range.min : v >= range.min;
     if (!aboveMin || v > range.max) {
         fail(QStringLiteral("must be %1, found %2")
-                 .arg(expected, QString::fromLatin1(token.constData() + (token.startsWith('+') ? 1 : 0))));
+                 .arg(expected,
+                      QString::fromLatin1(token.constData() + (token.startsWith('+') ? 1 : 0))));
         return false;
     }
     out = value;

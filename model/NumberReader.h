@@ -72,8 +72,8 @@ private:
     // check: false, with the failure recorded, when there is none, it is not
     // such a number or it is beyond what the type holds.
     template <class T, class Parse>
-    bool readNumber(T& value, QByteArray& token, const char* field, const char* kind, const QString& expected,
-                    Parse parse);
+    bool readNumber(T& value, QByteArray& token, const char* field, const char* kind,
+                    const QString& expected, Parse parse);
     void noteExtraValues();
     bool lineHasTextBetween(int from, int to) const;
 

@@ -48,7 +48,9 @@ inline bool countsAsVirus2(InfectionCategory c)
 // worked out from the day plans when first read (PresenceIndex::presentAt).
 class Location {
 public:
-    Location(int id, int contactCount, City* city) : id(id), contactCount(contactCount), city(city) {}
+    Location(int id, int contactCount, City* city) : id(id), contactCount(contactCount), city(city)
+    {
+    }
 
     int id;
     int contactCount;
@@ -65,7 +67,10 @@ public:
 // The marker lodging of a person outside every simulated city: compares unequal
 // to every real location and is never registered at.
 extern Location awayMarkerLocation;
-inline Location* awayMarker() { return &awayMarkerLocation; }
+inline Location* awayMarker()
+{
+    return &awayMarkerLocation;
+}
 
 class Workplace : public Location {
 public:
@@ -295,7 +300,8 @@ private:
 };
 
 static_assert(sizeof(Person) == 128, "a person's record is meant to fill two cache lines");
-static_assert(offsetof(Person, clockSyncTick) == 64, "what the day's plans read is meant to fill the first line");
+static_assert(offsetof(Person, clockSyncTick) == 64,
+              "what the day's plans read is meant to fill the first line");
 
 // Asks the system to back a large array with huge pages where it can: the
 // unscaled population spans gigabytes that the day's passes walk through, and
@@ -311,7 +317,8 @@ int nextPersonId();
 class Household : public Location {
 public:
     Household(City* city, int firstMember, int adultCount, int childCount)
-        : Location(1, 3, city), first(firstMember), adultCount(static_cast<std::int16_t>(adultCount)),
+        : Location(1, 3, city), first(firstMember),
+          adultCount(static_cast<std::int16_t>(adultCount)),
           childCount(static_cast<std::int16_t>(childCount))
     {
     }

@@ -40,7 +40,8 @@ void SimConstants::setBuiltInValues()
     scaledWorkplaceFiles.clear();
     unscaledWorkplaceFiles.clear();
     for (int region = 1; region <= 4; ++region) {
-        scaledWorkplaceFiles << QStringLiteral("workplaces_MI_region%1_scaled_Jan14.txt").arg(region);
+        scaledWorkplaceFiles
+            << QStringLiteral("workplaces_MI_region%1_scaled_Jan14.txt").arg(region);
         unscaledWorkplaceFiles
             << QStringLiteral("workplaces_MI_region%1_unscaled_Jan14.txt").arg(region);
     }
@@ -79,7 +80,8 @@ LoadStatus SimConstants::loadConstants(const QString& directory)
     setBuiltInValues();
 
     const QString name = QStringLiteral("constants.txt");
-    NumberReader in(QDir(directory.isEmpty() ? QDir::currentPath() : directory).filePath(name), name);
+    NumberReader in(QDir(directory.isEmpty() ? QDir::currentPath() : directory).filePath(name),
+                    name);
     if (!in.isOpen())
         return in.status();
 

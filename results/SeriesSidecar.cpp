@@ -112,7 +112,8 @@ QString sidecarDescription(const SeriesSidecar& s)
         settings << setting.first + QLatin1Char('=') + setting.second;
     lines << settings.join(QStringLiteral(", "));
     if (!s.programVersion.isEmpty())
-        lines << QStringLiteral("Flu EPIVEX %1; inputs %2").arg(s.programVersion, s.inputChecksum.left(12));
+        lines << QStringLiteral("Flu EPIVEX %1; inputs %2")
+                     .arg(s.programVersion, s.inputChecksum.left(12));
     return lines.join(QLatin1Char('\n'));
 }
 

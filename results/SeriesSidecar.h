@@ -12,8 +12,8 @@ struct SeriesSidecar {
     QString series;                            // "virus 1", "virus 2" or "either virus"
     QVector<QPair<QString, QString>> settings; // name and value (read back in name order)
     int seed = 0;
-    int runs = 0;          // runs of the batch
-    int completedRuns = 0; // runs its average covers
+    int runs = 0;            // runs of the batch
+    int completedRuns = 0;   // runs its average covers
     QVector<int> population; // people in each averaged run
     QString programVersion;
     QString inputChecksum; // SHA-256 over the input files
@@ -24,7 +24,8 @@ QString sidecarPath(const QString& seriesPath);
 
 // Writes the sidecar of the series at `seriesPath` (replacing it only once it
 // is written whole). On failure `error` (when given) gets the reason.
-bool writeSidecar(const QString& seriesPath, const SeriesSidecar& sidecar, QString* error = nullptr);
+bool writeSidecar(const QString& seriesPath, const SeriesSidecar& sidecar,
+                  QString* error = nullptr);
 
 enum class SidecarStatus { Read, Missing, Damaged };
 

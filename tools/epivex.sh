@@ -22,8 +22,9 @@ packages=(build-essential cmake qtbase5-dev qtbase5-dev-tools libqcustomplot-dev
 # Making the Debian package: dpkg-shlibdeps (dpkg-dev) reads the programs'
 # libraries, and CPack finds the programs with `file`.
 package_packages=(dpkg-dev file)
-# The tests also check the package as Debian does and read its manual pages.
-test_packages=("${package_packages[@]}" lintian desktop-file-utils appstream man-db)
+# The tests also check the package as Debian does, read its manual pages and
+# check the layout of the sources.
+test_packages=("${package_packages[@]}" lintian desktop-file-utils appstream man-db clang-format)
 
 install_missing() {
     local missing=()

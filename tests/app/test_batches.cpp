@@ -139,7 +139,8 @@ void BatchesTest::sideBySideMatchesOneAtATime()
     QSignalSpy started(m_window.get(), &MainWindow::batchStarted);
     int doneSignals = 0;
     connect(m_window.get(), &MainWindow::batchStarted, this, [&](SimWorker* worker) {
-        connect(worker, &SimWorker::done, this, [&] { ++doneSignals; }, Qt::DirectConnection);
+        connect(
+            worker, &SimWorker::done, this, [&] { ++doneSignals; }, Qt::DirectConnection);
     });
 
     QMap<QString, QByteArray> files[2];
@@ -221,7 +222,8 @@ void BatchesTest::stopAveragesCompletedRuns()
     QVERIFY(runToEnd("RunSimulation", &whole));
     QVERIFY(whole);
     const QMap<QString, QByteArray> reference = batchFiles();
-    QCOMPARE(stopped.value("output_general_stats.txt"), reference.value("output_general_stats.txt"));
+    QCOMPARE(stopped.value("output_general_stats.txt"),
+             reference.value("output_general_stats.txt"));
     QCOMPARE(virus1, m_window->getVirus1Series());
     QCOMPARE(total, m_window->getTotalSeries());
 }
@@ -249,7 +251,8 @@ void BatchesTest::progressAndOutcomeInStatusBar()
     QCOMPARE(bar->format(), QStringLiteral("Run 1 of 30, estimating the time left"));
     // Run and day as they go, then a time left once there is a pace.
     const QRegularExpression during(
-        QStringLiteral("^%1 of 30, day \\d+ of 150, about (\\d+ s|\\d+ min \\d+ s) left$").arg(runs));
+        QStringLiteral("^%1 of 30, day \\d+ of 150, about (\\d+ s|\\d+ min \\d+ s) left$")
+            .arg(runs));
     QTRY_VERIFY_WITH_TIMEOUT(during.match(bar->format()).hasMatch(), BatchTimeoutMs);
     QVERIFY(bar->value() > 0);
     // The batch may have ended while the bar was being watched.
@@ -257,7 +260,9 @@ void BatchesTest::progressAndOutcomeInStatusBar()
 
     QVERIFY(bar->isHidden());
     const QString message = m_window->statusBar()->currentMessage();
-    QVERIFY2(QRegularExpression(QStringLiteral("^Finished 30 runs in \\d+\\.\\d s$")).match(message).hasMatch(),
+    QVERIFY2(QRegularExpression(QStringLiteral("^Finished 30 runs in \\d+\\.\\d s$"))
+                 .match(message)
+                 .hasMatch(),
              qPrintable(message));
     // The page's own texts are as they always were.
     QCOMPARE(find<QLabel>("runStatus_2")->text(), QStringLiteral("Status:Not running"));
@@ -269,7 +274,7 @@ void BatchesTest::captionRecordsSettings()
 {
     setUpParameterPage(3, 120, 2);
     find<QSpinBox>("seedValue")->setValue(1000);
-    find<QComboBox>("panRNchoice")->setCurrentIndex(9);    // "2"
+    find<QComboBox>("panRNchoice")->setCurrentIndex(9);      // "2"
     find<QComboBox>("seasonalRNchoice")->setCurrentIndex(0); // "1.1"
     find<QSpinBox>("workplaceEntry")->setValue(60);
     find<QCheckBox>("seasonalVaccination")->click();
@@ -281,11 +286,12 @@ void BatchesTest::captionRecordsSettings()
     QVERIFY(caption);
     const QString text = caption->text();
     for (const char* part :
-         {"Average of 3 runs of 120 days, seeds 1000 to 1002", "R1 2, R2 1.1", "H3N2 shedding profile",
-          "Workplace contact 60 %, errand contact 100 %", "severity 0.5",
+         {"Average of 3 runs of 120 days, seeds 1000 to 1002", "R1 2, R2 1.1",
+          "H3N2 shedding profile", "Workplace contact 60 %, errand contact 100 %", "severity 0.5",
           "Vaccination against virus 2 (infectiousness 0.5, transmission 0.6, severity 0.17)",
           "no antivirals", "absenteeism with hospitalization"})
-        QVERIFY2(text.contains(QLatin1String(part)), qPrintable(part + QStringLiteral(" in ") + text));
+        QVERIFY2(text.contains(QLatin1String(part)),
+                 qPrintable(part + QStringLiteral(" in ") + text));
 
     // The Reproduction Number page records its own run, with the tutorial settings.
     QVERIFY(runToEnd("startSim"));
@@ -303,16 +309,36 @@ void BatchesTest::captionMarksChangedInputs_data()
     QTest::addColumn<QString>("runButton");
     QTest::addColumn<QString>("plotName");
     QTest::addColumn<QString>("input");
-    QTest::newRow("seed") << "RunSimulation" << "displayPlotMain" << "seedValue";
-    QTest::newRow("number of runs") << "RunSimulation" << "displayPlotMain" << "numRuns";
-    QTest::newRow("days") << "RunSimulation" << "displayPlotMain" << "daysSlider";
-    QTest::newRow("virus 1 R") << "RunSimulation" << "displayPlotMain" << "panRNchoice";
-    QTest::newRow("severity") << "RunSimulation" << "displayPlotMain" << "severityBaseValue";
-    QTest::newRow("antivirals") << "RunSimulation" << "displayPlotMain" << "AntiViralUse";
-    QTest::newRow("shedding profile") << "RunSimulation" << "displayPlotMain" << "h3n2";
-    QTest::newRow("tutorial R") << "startSim" << "plotDisplay" << "RNdropdownSeasonal";
-    QTest::newRow("tutorial, shedding profile") << "startSim" << "plotDisplay" << "h3n2";
-    QTest::newRow("modifiers") << "startLocSim" << "LocModPlot" << "errandMod";
+    QTest::newRow("seed") << "RunSimulation"
+                          << "displayPlotMain"
+                          << "seedValue";
+    QTest::newRow("number of runs") << "RunSimulation"
+                                    << "displayPlotMain"
+                                    << "numRuns";
+    QTest::newRow("days") << "RunSimulation"
+                          << "displayPlotMain"
+                          << "daysSlider";
+    QTest::newRow("virus 1 R") << "RunSimulation"
+                               << "displayPlotMain"
+                               << "panRNchoice";
+    QTest::newRow("severity") << "RunSimulation"
+                              << "displayPlotMain"
+                              << "severityBaseValue";
+    QTest::newRow("antivirals") << "RunSimulation"
+                                << "displayPlotMain"
+                                << "AntiViralUse";
+    QTest::newRow("shedding profile") << "RunSimulation"
+                                      << "displayPlotMain"
+                                      << "h3n2";
+    QTest::newRow("tutorial R") << "startSim"
+                                << "plotDisplay"
+                                << "RNdropdownSeasonal";
+    QTest::newRow("tutorial, shedding profile") << "startSim"
+                                                << "plotDisplay"
+                                                << "h3n2";
+    QTest::newRow("modifiers") << "startLocSim"
+                               << "LocModPlot"
+                               << "errandMod";
 }
 
 // Changing an input the plot was made with marks the plot as out of date (also

@@ -56,15 +56,19 @@ void keepScreenshot(QWidget* widget, const QString& name)
 {
     const QByteArray folder = qgetenv("FLU_TEST_SCREENSHOTS");
     if (!folder.isEmpty())
-        widget->grab().save(QDir(QString::fromLocal8Bit(folder)).filePath(name + QStringLiteral(".png")));
+        widget->grab().save(
+            QDir(QString::fromLocal8Bit(folder)).filePath(name + QStringLiteral(".png")));
 }
 
 // Relative luminance contrast of two colours (1 to 21), as readability is judged.
 double contrast(const QColor& a, const QColor& b)
 {
     auto lum = [](const QColor& c) {
-        auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+        auto channel = [](double v) {
+            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) +
+               0.0722 * channel(c.blueF());
     };
     const double la = lum(a), lb = lum(b);
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
@@ -166,16 +170,19 @@ void DesktopTest::cleanup()
 void DesktopTest::setUpCopiesOnlyMissingFiles()
 {
     const QString folder = emptyFolder(QStringLiteral("work"));
-    QVERIFY(writeText(QDir(folder).filePath(QStringLiteral("constants.txt")), "my own constants\n"));
+    QVERIFY(
+        writeText(QDir(folder).filePath(QStringLiteral("constants.txt")), "my own constants\n"));
     QVERIFY(writeText(QDir(folder).filePath(QStringLiteral("notes.txt")), "mine\n"));
 
     const WorkingFolder::CopyResult result = WorkingFolder::setUp(folder, Fixture);
     QVERIFY2(result.ok(), qPrintable(result.error));
     QCOMPARE(result.kept, QStringList{QStringLiteral("constants.txt")});
-    QStringList shipped = QDir(Fixture).entryList({QStringLiteral("*.txt")}, QDir::Files, QDir::Name);
+    QStringList shipped =
+        QDir(Fixture).entryList({QStringLiteral("*.txt")}, QDir::Files, QDir::Name);
     shipped.removeAll(QStringLiteral("constants.txt"));
     QCOMPARE(result.copied, shipped);
-    QCOMPARE(readAll(QDir(folder).filePath(QStringLiteral("constants.txt"))), QByteArray("my own constants\n"));
+    QCOMPARE(readAll(QDir(folder).filePath(QStringLiteral("constants.txt"))),
+             QByteArray("my own constants\n"));
     QCOMPARE(readAll(QDir(folder).filePath(QStringLiteral("notes.txt"))), QByteArray("mine\n"));
     for (const QString& name : shipped)
         QCOMPARE(readAll(QDir(folder).filePath(name)), readAll(QDir(Fixture).filePath(name)));
@@ -191,8 +198,8 @@ void DesktopTest::setUpMakesCopiesWritable()
 {
     const QString shipped = folderWithInputs(QStringLiteral("shipped"));
     for (const QString& name : QDir(shipped).entryList(QDir::Files))
-        QVERIFY(QFile::setPermissions(QDir(shipped).filePath(name), QFile::ReadOwner | QFile::ReadGroup |
-                                                                        QFile::ReadOther));
+        QVERIFY(QFile::setPermissions(QDir(shipped).filePath(name),
+                                      QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
     const QString folder = path(QStringLiteral("new/work"));
     QVERIFY(WorkingFolder::setUp(folder, shipped).ok());
     QFile constants(QDir(folder).filePath(QStringLiteral("constants.txt")));
@@ -203,9 +210,11 @@ void DesktopTest::setUpMakesCopiesWritable()
 void DesktopTest::setUpReportsAFolderThatCannotBeMade()
 {
     QVERIFY(writeText(path(QStringLiteral("file")), "in the way\n"));
-    const WorkingFolder::CopyResult result = WorkingFolder::setUp(path(QStringLiteral("file/work")), Fixture);
+    const WorkingFolder::CopyResult result =
+        WorkingFolder::setUp(path(QStringLiteral("file/work")), Fixture);
     QVERIFY(!result.ok());
-    QVERIFY2(result.error.contains(QStringLiteral("could not be created")), qPrintable(result.error));
+    QVERIFY2(result.error.contains(QStringLiteral("could not be created")),
+             qPrintable(result.error));
 }
 
 void DesktopTest::defaultLocationIsInDocumentsOrHome()
@@ -243,7 +252,8 @@ void DesktopTest::dialogSetsUpTheFolder()
 
     auto* buttons = find<QDialogButtonBox>(&dialog, "buttonBox");
     QCOMPARE(find<QLineEdit>(&dialog, "folderEdit")->text(), QDir::toNativeSeparators(proposed));
-    QVERIFY(find<QLabel>(&dialog, "sourceText")->text().contains(QDir::toNativeSeparators(Fixture)));
+    QVERIFY(
+        find<QLabel>(&dialog, "sourceText")->text().contains(QDir::toNativeSeparators(Fixture)));
     QPushButton* ok = buttons->button(QDialogButtonBox::Ok);
     QCOMPARE(ok->text(), okText);
     if (!cancelText.isEmpty())
@@ -291,7 +301,8 @@ void DesktopTest::startChoosesTheFolder_data()
     QTest::addColumn<bool>("asked");
 
     QTest::newRow("started where the inputs are") << true << "" << false << "current" << false;
-    QTest::newRow("inputs here beat a remembered folder") << true << "ready" << false << "current" << false;
+    QTest::newRow("inputs here beat a remembered folder")
+        << true << "ready" << false << "current" << false;
     QTest::newRow("remembered folder") << false << "ready" << false << "ready" << false;
     QTest::newRow("first start, set up") << false << "" << true << "proposed" << true;
     QTest::newRow("first start, not now") << false << "" << false << "current" << true;
@@ -307,7 +318,7 @@ void DesktopTest::startChoosesTheFolder()
     QFETCH(bool, asked);
 
     const QString current = currentHasInputs ? folderWithInputs(QStringLiteral("current"))
-                                              : emptyFolder(QStringLiteral("current"));
+                                             : emptyFolder(QStringLiteral("current"));
     QVERIFY(QDir::setCurrent(current));
     QString rememberedFolder;
     if (remembered == QLatin1String("ready"))
@@ -321,26 +332,30 @@ void DesktopTest::startChoosesTheFolder()
     host.setShippedData(Fixture);
     int questions = 0;
     QString proposal;
-    host.setFolderQuestion([&](WorkingFolderDialog::Purpose purpose, const QString& proposed, QWidget*) {
-        ++questions;
-        proposal = proposed;
-        if (purpose != WorkingFolderDialog::Purpose::FirstStart || !answer)
-            return QString();
-        WorkingFolder::setUp(proposed, Fixture);
-        return proposed;
-    });
+    host.setFolderQuestion(
+        [&](WorkingFolderDialog::Purpose purpose, const QString& proposed, QWidget*) {
+            ++questions;
+            proposal = proposed;
+            if (purpose != WorkingFolderDialog::Purpose::FirstStart || !answer)
+                return QString();
+            WorkingFolder::setUp(proposed, Fixture);
+            return proposed;
+        });
     host.start();
 
     QCOMPARE(questions, asked ? 1 : 0);
     if (asked)
-        QCOMPARE(proposal, rememberedFolder.isEmpty() ? WorkingFolder::defaultLocation() : rememberedFolder);
+        QCOMPARE(proposal,
+                 rememberedFolder.isEmpty() ? WorkingFolder::defaultLocation() : rememberedFolder);
     const QString expected = expectedFolder == QLatin1String("current")    ? current
                              : expectedFolder == QLatin1String("proposed") ? proposal
-                                                                            : rememberedFolder;
+                                                                           : rememberedFolder;
     QCOMPARE(QDir::currentPath(), QDir(expected).canonicalPath());
     QVERIFY(host.window());
     QCOMPARE(host.window()->inputsReady(), WorkingFolder::hasInputs(expected));
-    QVERIFY(find<QLabel>(host.window(), "workingFolderLabel")->text().contains(QDir::toNativeSeparators(QDir::currentPath())));
+    QVERIFY(find<QLabel>(host.window(), "workingFolderLabel")
+                ->text()
+                .contains(QDir::toNativeSeparators(QDir::currentPath())));
     // Only a folder set up here is remembered; a prepared folder changes nothing.
     QCOMPARE(WorkingFolder::remembered(),
              asked && answer ? QDir(expected).absolutePath() : rememberedFolder);
@@ -357,13 +372,14 @@ void DesktopTest::anotherFolderRebuildsTheWindow()
     host.setShippedData(Fixture);
     const QString second = path(QStringLiteral("second"));
     QList<WorkingFolderDialog::Purpose> purposes;
-    host.setFolderQuestion([&](WorkingFolderDialog::Purpose purpose, const QString&, QWidget* parent) {
-        purposes << purpose;
-        if (!parent)
-            return QString();
-        WorkingFolder::setUp(second, Fixture);
-        return second;
-    });
+    host.setFolderQuestion(
+        [&](WorkingFolderDialog::Purpose purpose, const QString&, QWidget* parent) {
+            purposes << purpose;
+            if (!parent)
+                return QString();
+            WorkingFolder::setUp(second, Fixture);
+            return second;
+        });
     host.start();
     QPointer<MainWindow> first = host.window();
     first->resize(900, 700);
@@ -371,7 +387,8 @@ void DesktopTest::anotherFolderRebuildsTheWindow()
 
     find<QPushButton>(first, "workingFolderButton")->click();
     QTRY_COMPARE(opened.size(), 1);
-    QCOMPARE(purposes, QList<WorkingFolderDialog::Purpose>{WorkingFolderDialog::Purpose::OpenAnother});
+    QCOMPARE(purposes,
+             QList<WorkingFolderDialog::Purpose>{WorkingFolderDialog::Purpose::OpenAnother});
     QVERIFY(first.isNull());
     QCOMPARE(QDir::currentPath(), QDir(second).canonicalPath());
     QVERIFY(host.window()->inputsReady());
@@ -424,10 +441,14 @@ void DesktopTest::pagesOpenAtTheirTop_data()
 {
     QTest::addColumn<QString>("opener"); // button that opens the page from its menu
     QTest::addColumn<QString>("menu");   // button that opens that menu from the main menu
-    QTest::newRow("shedding") << "profileButton" << "tutorialButton";
-    QTest::newRow("Michigan") << "MichiganOutbreak" << "";
-    QTest::newRow("vaccination") << "VaccinationStatus" << "tutorialButton";
-    QTest::newRow("parameters") << "runSim" << "";
+    QTest::newRow("shedding") << "profileButton"
+                              << "tutorialButton";
+    QTest::newRow("Michigan") << "MichiganOutbreak"
+                              << "";
+    QTest::newRow("vaccination") << "VaccinationStatus"
+                                 << "tutorialButton";
+    QTest::newRow("parameters") << "runSim"
+                                << "";
 }
 
 // A page left scrolled to its end comes back at its top.
@@ -481,7 +502,8 @@ void DesktopTest::backKeys()
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
     auto* stack = find<QStackedWidget>(&window, "stackedWidget");
-    for (const QKeySequence& keys : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::ALT | Qt::Key_Left)}) {
+    for (const QKeySequence& keys :
+         {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::ALT | Qt::Key_Left)}) {
         stack->setCurrentIndex(page);
         QTest::keySequence(&window, keys);
         QCOMPARE(stack->currentIndex(), back);
@@ -515,8 +537,8 @@ void DesktopTest::wheelOverPlotScrollsThePage()
     const QCPRange before = target->yAxis->range();
 
     const QPoint at = target->rect().center();
-    QWheelEvent wheel(at, target->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
-                      Qt::NoScrollPhase, false);
+    QWheelEvent wheel(at, target->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(target, &wheel);
     QVERIFY(bar->value() > 0);
     QCOMPARE(target->yAxis->range(), before);
@@ -534,17 +556,20 @@ void DesktopTest::disabledInputsStayReadable()
         auto* box = find<QAbstractSpinBox>(&window, name);
         QVERIFY(!box->isEnabled());
         const QColor text = box->palette().color(QPalette::Disabled, QPalette::Text);
-        QVERIFY2(contrast(text, QColor(Qt::cyan)) >= 4.5,
-                 qPrintable(QStringLiteral("%1: %2 on cyan").arg(QLatin1String(name), text.name())));
+        QVERIFY2(
+            contrast(text, QColor(Qt::cyan)) >= 4.5,
+            qPrintable(QStringLiteral("%1: %2 on cyan").arg(QLatin1String(name), text.name())));
     }
     QCoreApplication::processEvents();
-    keepScreenshot(find<QWidget>(&window, "vacc")->parentWidget(), QStringLiteral("disabled-panels"));
+    keepScreenshot(find<QWidget>(&window, "vacc")->parentWidget(),
+                   QStringLiteral("disabled-panels"));
 }
 
 void DesktopTest::inputBoxesAreCyan_data()
 {
     QTest::addColumn<QString>("name");
-    for (const char* name : {"seedValue", "numRuns", "workplaceEntry", "errandEntry", "severityBaseValue"})
+    for (const char* name :
+         {"seedValue", "numRuns", "workplaceEntry", "errandEntry", "severityBaseValue"})
         QTest::newRow(name) << QString::fromLatin1(name);
 }
 

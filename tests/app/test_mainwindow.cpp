@@ -41,10 +41,17 @@ namespace {
 constexpr int BatchTimeoutMs = 60000;
 constexpr int TutorialDays = 125;
 
-const QStringList PageNames = {
-    "mainPage",        "MainTutorial", "ReproNumber",          "Vaccination",
-    "Antivirals",      "Abs_Hospitalzation", "ViralSheddingProfile", "LocationModifiers",
-    "MichiganOutbreakPage", "referencePage", "RunSimPage"};
+const QStringList PageNames = {"mainPage",
+                               "MainTutorial",
+                               "ReproNumber",
+                               "Vaccination",
+                               "Antivirals",
+                               "Abs_Hospitalzation",
+                               "ViralSheddingProfile",
+                               "LocationModifiers",
+                               "MichiganOutbreakPage",
+                               "referencePage",
+                               "RunSimPage"};
 } // namespace
 
 class MainWindowTest : public QObject {
@@ -84,7 +91,11 @@ private:
     {
         QString text;
         for (int day = 1; day <= days; ++day)
-            text += QStringLiteral("%1\t\t%2\t\t\t%3\t\t\t%4\n").arg(day).arg(3 * day).arg(day).arg(2 * day);
+            text += QStringLiteral("%1\t\t%2\t\t\t%3\t\t\t%4\n")
+                        .arg(day)
+                        .arg(3 * day)
+                        .arg(day)
+                        .arg(2 * day);
         writeFile(QStringLiteral("PresetStatsUnscaledBase.txt"), text + tail);
     }
 
@@ -190,7 +201,8 @@ void MainWindowTest::savedFolderThatCannotBeMadeIsReported()
     MainWindow& window = openWindow();
     QVERIFY(window.inputsReady());
     QCOMPARE(m_log.messages().size(), 1);
-    QVERIFY2(m_log.messages().first().startsWith(QStringLiteral("Saved results folder\n")), qPrintable(m_log.messages().first()));
+    QVERIFY2(m_log.messages().first().startsWith(QStringLiteral("Saved results folder\n")),
+             qPrintable(m_log.messages().first()));
     QVERIFY(m_log.messages().first().contains(QStringLiteral("fluSavedData")));
     for (const char* name : {"startSim", "startLocSim", "RunSimulation"})
         QVERIFY(button(name)->isEnabled());
@@ -217,8 +229,10 @@ void MainWindowTest::startsOnMainMenuIdle()
         QCOMPARE(stack->widget(i)->objectName(), PageNames[i]);
     QCOMPARE(currentPage(), 0);
 
-    const QStringList numbers = {"1.1", "1.2", "1.3", "1.4", "1.5", "1.6", "1.7", "1.8", "1.9", "2"};
-    for (const char* name : {"panRNchoice", "seasonalRNchoice", "RNdropdownPandemic", "RNdropdownSeasonal"}) {
+    const QStringList numbers = {"1.1", "1.2", "1.3", "1.4", "1.5",
+                                 "1.6", "1.7", "1.8", "1.9", "2"};
+    for (const char* name :
+         {"panRNchoice", "seasonalRNchoice", "RNdropdownPandemic", "RNdropdownSeasonal"}) {
         auto* box = find<QComboBox>(name);
         QStringList items;
         for (int i = 0; i < box->count(); ++i)
@@ -309,8 +323,10 @@ void MainWindowTest::pageEntryRestoresSettings_data()
     QTest::addColumn<int>("absenteeismMode");
 
     QTest::newRow("form defaults") << 125 << false << false << false << "none" << false << 0;
-    QTest::newRow("everything on, hospitalisation") << 150 << true << true << true << "AbdsHosp" << true << 2;
-    QTest::newRow("absenteeism, virus 2 vaccine") << 100 << false << true << false << "abs" << false << 1;
+    QTest::newRow("everything on, hospitalisation")
+        << 150 << true << true << true << "AbdsHosp" << true << 2;
+    QTest::newRow("absenteeism, virus 2 vaccine")
+        << 100 << false << true << false << "abs" << false << 1;
 }
 
 void MainWindowTest::pageEntryRestoresSettings()
@@ -394,7 +410,8 @@ void MainWindowTest::vaccinePanelFollowsCheckBoxes_data()
     QTest::newRow("one of two off") << QStringList{"P+", "S+", "P-"} << true << 0 << 1;
     QTest::newRow("both off") << QStringList{"P+", "S+", "P-", "S-"} << false << 0 << 0;
     // The reset clears vaccinateS while its box stays checked: the box decides.
-    QTest::newRow("box checked after a reset") << QStringList{"S+", "reset", "P+", "P-"} << true << 0 << 0;
+    QTest::newRow("box checked after a reset")
+        << QStringList{"S+", "reset", "P+", "P-"} << true << 0 << 0;
 }
 
 void MainWindowTest::vaccinePanelFollowsCheckBoxes()
@@ -433,15 +450,15 @@ void MainWindowTest::parameterRunCopiesInputs_data()
     QTest::addColumn<float>("virus1R");
     QTest::addColumn<float>("virus2R");
 
-    QTest::newRow("form defaults") << 46780615 << 1 << 100 << 100 << 0.5 << 7 << 2
-                                   << QVector<double>{0.5, 0.6, 0.17} << QVector<double>{0.2, 0.7, 0.4}
-                                   << 1.8f << 1.3f;
+    QTest::newRow("form defaults")
+        << 46780615 << 1 << 100 << 100 << 0.5 << 7 << 2 << QVector<double>{0.5, 0.6, 0.17}
+        << QVector<double>{0.2, 0.7, 0.4} << 1.8f << 1.3f;
     QTest::newRow("lowest inputs, R 2 and 1.1")
         << 1 << 2 << 20 << 20 << 0.1 << 9 << 0 << QVector<double>{0.1, 0.1, 0.1}
         << QVector<double>{1.0, 1.0, 1.0} << 2.0f << 1.1f;
-    QTest::newRow("odd percentages") << 500000000 << 1 << 67 << 44 << 1.0 << 3 << 5
-                                     << QVector<double>{0.33, 0.99, 0.17}
-                                     << QVector<double>{0.25, 0.5, 0.75} << 1.4f << 1.6f;
+    QTest::newRow("odd percentages")
+        << 500000000 << 1 << 67 << 44 << 1.0 << 3 << 5 << QVector<double>{0.33, 0.99, 0.17}
+        << QVector<double>{0.25, 0.5, 0.75} << 1.4f << 1.6f;
 }
 
 void MainWindowTest::parameterRunCopiesInputs()
@@ -600,14 +617,17 @@ void MainWindowTest::completedBatchIsPlotted_data()
     QTest::addColumn<int>("days");
     QTest::addColumn<QStringList>("graphNames");
     QTest::newRow("Reproduction Number page")
-        << "startSim" << "plotDisplay" << "runStatus" << TutorialDays
-        << QStringList{"Infected Virus 1", "Infected Virus 2"};
+        << "startSim"
+        << "plotDisplay"
+        << "runStatus" << TutorialDays << QStringList{"Infected Virus 1", "Infected Virus 2"};
     QTest::newRow("parameter page, 150 days")
-        << "RunSimulation" << "displayPlotMain" << "runStatus_2" << 150
-        << QStringList{"Infected Virus 1", "Infected Virus 2"};
+        << "RunSimulation"
+        << "displayPlotMain"
+        << "runStatus_2" << 150 << QStringList{"Infected Virus 1", "Infected Virus 2"};
     QTest::newRow("Location Modifiers page")
-        << "startLocSim" << "LocModPlot" << "locModRunStatus" << TutorialDays
-        << QStringList{"No Modifiers", "Your Modifiers"};
+        << "startLocSim"
+        << "LocModPlot"
+        << "locModRunStatus" << TutorialDays << QStringList{"No Modifiers", "Your Modifiers"};
 }
 
 void MainWindowTest::completedBatchIsPlotted()
@@ -630,7 +650,8 @@ void MainWindowTest::completedBatchIsPlotted()
         workerThread = started->thread();
     });
     connect(&window, &MainWindow::batchEnded, this, [&] {
-        workerGoneAfterThread = worker.isNull() && (workerThread.isNull() || workerThread->isFinished());
+        workerGoneAfterThread =
+            worker.isNull() && (workerThread.isNull() || workerThread->isFinished());
     });
 
     const QByteArray buttonName = runButton.toLatin1();
@@ -675,7 +696,8 @@ void MainWindowTest::completedBatchIsPlotted()
         QVERIFY(total > 0);
 
         QCOMPARE(button(buttonName.constData())->text(), QStringLiteral("Start Simulation"));
-        QCOMPARE(label(statusName.toLatin1().constData())->text(), QStringLiteral("Status:Not running"));
+        QCOMPARE(label(statusName.toLatin1().constData())->text(),
+                 QStringLiteral("Status:Not running"));
         QVERIFY(button("savePlots")->isEnabled());
         QVERIFY(button("showPlots")->isEnabled());
         for (const char* name : {"startSim", "startLocSim", "RunSimulation"})
@@ -698,13 +720,16 @@ void MainWindowTest::stoppedBatchHidesPlot_data()
     QTest::addColumn<QString>("plotName");
     QTest::addColumn<QStringList>("othersEnabledWhileStopping");
     QTest::addColumn<bool>("showPlotsWhileStopping");
-    QTest::newRow("parameter page") << "RunSimulation" << "displayPlotMain"
-                                    << QStringList{"startSim", "startLocSim"} << true;
-    QTest::newRow("Reproduction Number page") << "startSim" << "plotDisplay"
-                                              << QStringList{"RunSimulation", "startLocSim"} << false;
+    QTest::newRow("parameter page")
+        << "RunSimulation"
+        << "displayPlotMain" << QStringList{"startSim", "startLocSim"} << true;
+    QTest::newRow("Reproduction Number page")
+        << "startSim"
+        << "plotDisplay" << QStringList{"RunSimulation", "startLocSim"} << false;
     // The stop clears the comparison: the virus series are drawn, hidden.
-    QTest::newRow("Location Modifiers page") << "startLocSim" << "LocModPlot"
-                                             << QStringList{"startSim", "RunSimulation"} << false;
+    QTest::newRow("Location Modifiers page")
+        << "startLocSim"
+        << "LocModPlot" << QStringList{"startSim", "RunSimulation"} << false;
 }
 
 void MainWindowTest::stoppedBatchHidesPlot()
@@ -780,11 +805,11 @@ void MainWindowTest::startDuringStopWaitsForStoppedBatch()
     connect(&window, &MainWindow::batchEnded, this, [&](bool completed) {
         if (ends.isEmpty()) {
             secondNotStartedAtFirstEnd = batches.size() == 1;
-            firstEndActedOnItsPage =
-                !completed && plot("displayPlotMain")->isHidden() &&
-                button("RunSimulation")->text() == "Start Simulation" &&
-                label("runStatus_2")->text() == "Status:Not running" &&
-                plot("plotDisplay")->graphCount() == 0 && button("startSim")->text() == "Start Simulation";
+            firstEndActedOnItsPage = !completed && plot("displayPlotMain")->isHidden() &&
+                                     button("RunSimulation")->text() == "Start Simulation" &&
+                                     label("runStatus_2")->text() == "Status:Not running" &&
+                                     plot("plotDisplay")->graphCount() == 0 &&
+                                     button("startSim")->text() == "Start Simulation";
         }
         ends.append(completed);
     });
@@ -892,8 +917,10 @@ void MainWindowTest::resultsButtonsOpenTheirDialogs_data()
 {
     QTest::addColumn<QString>("buttonName");
     QTest::addColumn<QString>("dialogClass");
-    QTest::newRow("Save Plots") << "savePlots" << "SaveDialog";
-    QTest::newRow("Show Saved Plots") << "showPlots" << "LoadDialog";
+    QTest::newRow("Save Plots") << "savePlots"
+                                << "SaveDialog";
+    QTest::newRow("Show Saved Plots") << "showPlots"
+                                      << "LoadDialog";
 }
 
 void MainWindowTest::resultsButtonsOpenTheirDialogs()
@@ -961,12 +988,18 @@ void MainWindowTest::badInputsDisableRuns_data()
 {
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("content"); // empty: the file is removed
-    QTest::newRow("constants.txt missing") << "constants.txt" << "";
-    QTest::newRow("constants.txt malformed") << "constants.txt" << "12345 20 fast";
-    QTest::newRow("constants.txt short") << "constants.txt" << "12345 20 1.8 1.3";
-    QTest::newRow("households.txt missing") << "households.txt" << "";
-    QTest::newRow("zipcode.txt malformed") << "zipcode.txt" << "48001 x\n";
-    QTest::newRow("h3n2.txt missing") << "h3n2.txt" << "";
+    QTest::newRow("constants.txt missing") << "constants.txt"
+                                           << "";
+    QTest::newRow("constants.txt malformed") << "constants.txt"
+                                             << "12345 20 fast";
+    QTest::newRow("constants.txt short") << "constants.txt"
+                                         << "12345 20 1.8 1.3";
+    QTest::newRow("households.txt missing") << "households.txt"
+                                            << "";
+    QTest::newRow("zipcode.txt malformed") << "zipcode.txt"
+                                           << "48001 x\n";
+    QTest::newRow("h3n2.txt missing") << "h3n2.txt"
+                                      << "";
 }
 
 void MainWindowTest::badInputsDisableRuns()
@@ -1007,8 +1040,8 @@ void MainWindowTest::badInputsDisableRuns()
 
 void MainWindowTest::baselineKeepsWhatCouldBeRead_data()
 {
-    QTest::addColumn<int>("records");   // -1: no file
-    QTest::addColumn<QString>("tail");  // appended after the records
+    QTest::addColumn<int>("records");  // -1: no file
+    QTest::addColumn<QString>("tail"); // appended after the records
     QTest::addColumn<int>("expectedDays");
     QTest::newRow("missing") << -1 << "" << 0;
     QTest::newRow("ten days") << 10 << "" << 10;

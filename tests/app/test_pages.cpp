@@ -26,8 +26,7 @@
 
 #include <memory>
 
-namespace
-{
+namespace {
 
 const QSize InitialSize(1154, 820);
 
@@ -78,8 +77,7 @@ int neededHeight(const QWidget* widget)
 
 } // namespace
 
-class PagesTest : public QObject
-{
+class PagesTest : public QObject {
     Q_OBJECT
 
 private:

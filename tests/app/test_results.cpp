@@ -223,8 +223,10 @@ void ResultsTest::tutorialPlotsCarryFigures_data()
 {
     QTest::addColumn<QString>("startButton");
     QTest::addColumn<QString>("figures");
-    QTest::newRow("Reproduction Number") << "startSim" << "plotFiguresRN";
-    QTest::newRow("Location Modifiers") << "startLocSim" << "plotFiguresLocMod";
+    QTest::newRow("Reproduction Number") << "startSim"
+                                         << "plotFiguresRN";
+    QTest::newRow("Location Modifiers") << "startLocSim"
+                                        << "plotFiguresLocMod";
 }
 
 // The tutorial runs are single runs: no band, but their figures.

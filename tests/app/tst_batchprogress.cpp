@@ -39,17 +39,18 @@ void BatchProgressTest::snapshot_data()
     QTest::addColumn<int>("day");
     QTest::addColumn<double>("secondsLeft");
 
-    QTest::newRow("nothing reported") << 4 << 1 << QVector<Event>{} << qint64(0) << 0.0 << QVector<int>{} << 0
-                                      << -1.0;
+    QTest::newRow("nothing reported")
+        << 4 << 1 << QVector<Event>{} << qint64(0) << 0.0 << QVector<int>{} << 0 << -1.0;
     // Building takes time but simulates no day: no pace yet.
-    QTest::newRow("first run being built") << 4 << 1 << QVector<Event>{{'s', 0, 0, 0}} << qint64(500)
-                                           << 0.0 << QVector<int>{0} << 0 << -1.0;
+    QTest::newRow("first run being built") << 4 << 1 << QVector<Event>{{'s', 0, 0, 0}}
+                                           << qint64(500) << 0.0 << QVector<int>{0} << 0 << -1.0;
     // 10 days in 1 s: three more runs of 10 days.
     QTest::newRow("one of four done") << 4 << 1 << QVector<Event>{{'s', 0, 0, 0}, {'e', 0, 0, 1000}}
                                       << qint64(1000) << 0.25 << QVector<int>{} << 0 << 3.0;
     // 100 ms a day; run 1 has 6 days to go, runs 2 and 3 ten each.
     QTest::newRow("one at a time, in run 1")
-        << 4 << 1 << QVector<Event>{{'s', 0, 0, 0}, {'e', 0, 0, 1000}, {'s', 1, 0, 1000}, {'d', 1, 4, 1400}}
+        << 4 << 1
+        << QVector<Event>{{'s', 0, 0, 0}, {'e', 0, 0, 1000}, {'s', 1, 0, 1000}, {'d', 1, 4, 1400}}
         << qint64(1400) << 14 / 40.0 << QVector<int>{1} << 4 << 2.6;
     // Two threads, 200 ms a day: both free at 1 s from now, run 2 then takes 2 s.
     QTest::newRow("two at a time, odd count")
@@ -63,27 +64,31 @@ void BatchProgressTest::snapshot_data()
         << qint64(1000) << 10 / 60.0 << QVector<int>{0, 1} << 5 << 5.0;
     // A city activated late runs past the batch's days; it counts as done.
     QTest::newRow("run longer than its days")
-        << 2 << 1 << QVector<Event>{{'s', 0, 0, 0}, {'d', 0, 12, 1200}} << qint64(1200) << 0.5 << QVector<int>{0}
-        << 10 << 1.2;
+        << 2 << 1 << QVector<Event>{{'s', 0, 0, 0}, {'d', 0, 12, 1200}} << qint64(1200) << 0.5
+        << QVector<int>{0} << 10 << 1.2;
     // The first five days of run 0 took 100 ms each, the last five 500 ms:
     // run 1, at day 5, has the slow half to come.
     QVector<Event> unevenDays{{'s', 0, 0, 0}};
     for (int d = 1; d <= 10; ++d)
         unevenDays.append({'d', 0, d, d <= 5 ? 100 * d : 500 + 500 * (d - 5)});
     unevenDays += QVector<Event>{{'e', 0, 0, 3000}, {'s', 1, 0, 3000}, {'d', 1, 5, 3500}};
-    QTest::newRow("days of uneven cost") << 2 << 1 << unevenDays << qint64(3500) << 0.75 << QVector<int>{1} << 5
-                                         << 2.5;
+    QTest::newRow("days of uneven cost")
+        << 2 << 1 << unevenDays << qint64(3500) << 0.75 << QVector<int>{1} << 5 << 2.5;
     // 200 ms into run 1's sixth day with no day more done: the runs are taken
     // to be that much slower (3.7 s for 7/6 of a run).
-    QTest::newRow("within a day") << 2 << 1 << unevenDays << qint64(3700) << 0.75 << QVector<int>{1} << 5
-                                  << 3.7 * 5 / 7;
+    QTest::newRow("within a day") << 2 << 1 << unevenDays << qint64(3700) << 0.75 << QVector<int>{1}
+                                  << 5 << 3.7 * 5 / 7;
     // Run 0 completed in 1 s, run 1 beside it has taken as long for half its
     // days: a run costs 2 s / 1.5, and run 1 needs a third of that.
     QTest::newRow("a slow run beside a quick one")
-        << 2 << 2 << QVector<Event>{{'s', 0, 0, 0}, {'s', 1, 0, 0}, {'e', 0, 0, 1000}, {'d', 1, 5, 1000}}
+        << 2 << 2
+        << QVector<Event>{{'s', 0, 0, 0}, {'s', 1, 0, 0}, {'e', 0, 0, 1000}, {'d', 1, 5, 1000}}
         << qint64(1000) << 0.75 << QVector<int>{1} << 5 << 2.0 / 1.5 * 0.5;
     QTest::newRow("all done") << 2 << 2
-                              << QVector<Event>{{'s', 0, 0, 0}, {'s', 1, 0, 0}, {'e', 1, 0, 900}, {'e', 0, 0, 1000}}
+                              << QVector<Event>{{'s', 0, 0, 0},
+                                                {'s', 1, 0, 0},
+                                                {'e', 1, 0, 900},
+                                                {'e', 0, 0, 1000}}
                               << qint64(1000) << 1.0 << QVector<int>{} << 0 << 0.0;
 }
 

@@ -27,7 +27,12 @@ DaySeries series(std::vector<int> p, std::vector<int> s, std::vector<int> total)
 class Averaging : public QObject {
     Q_OBJECT
 private slots:
-    void init() { QVERIFY(m_dir.isValid()); QDir::setCurrent(m_dir.path()); QFile::remove("output_general_stats.txt"); }
+    void init()
+    {
+        QVERIFY(m_dir.isValid());
+        QDir::setCurrent(m_dir.path());
+        QFile::remove("output_general_stats.txt");
+    }
     void averages_data();
     void averages();
     void summaryFile();
@@ -49,19 +54,19 @@ void Averaging::averages_data()
     QTest::newRow("two runs") << QVector<QVector<int>>{{5, 9, 20}, {3, 3, 10}} << 3
                               << QVector<double>{4, 2, 9};
     // A day sum of 8 over three runs is 2, not 2.67.
-    QTest::newRow("whole-number division") << QVector<QVector<int>>{{3}, {3}, {2}} << 1
-                                           << QVector<double>{2};
+    QTest::newRow("whole-number division")
+        << QVector<QVector<int>>{{3}, {3}, {2}} << 1 << QVector<double>{2};
     // A stopped batch hands over only its completed runs: two of them are
     // divided by two, whatever number of runs was configured.
-    QTest::newRow("two completed runs of a stopped batch") << QVector<QVector<int>>{{8, 16}, {8, 12}} << 2
-                                                           << QVector<double>{8, 6};
+    QTest::newRow("two completed runs of a stopped batch")
+        << QVector<QVector<int>>{{8, 16}, {8, 12}} << 2 << QVector<double>{8, 6};
     // A series that ends early contributes nothing for days 2 and 3.
     QTest::newRow("short series") << QVector<QVector<int>>{{6, 8, 10}, {4}} << 3
                                   << QVector<double>{5, 1, 1};
     // Ten thousand runs of a day with 300000 new infections each: the day's sum
     // passes the range of an int, its mean does not.
-    QTest::newRow("sum beyond an int") << QVector<QVector<int>>(10000, QVector<int>{300000}) << 1
-                                       << QVector<double>{300000};
+    QTest::newRow("sum beyond an int")
+        << QVector<QVector<int>>(10000, QVector<int>{300000}) << 1 << QVector<double>{300000};
 }
 
 void Averaging::averages()
@@ -113,8 +118,9 @@ void Averaging::summaryOfCompletedRuns_data()
                                    << header + "1\t\t13\t\t\t13\t\t\t0\n2\t\t2\t\t\t2\t\t\t0\n";
     QTest::newRow("last cut short") << QVector<bool>{true, true, false}
                                     << header + "1\t\t5\t\t\t5\t\t\t0\n2\t\t4\t\t\t4\t\t\t0\n";
-    QTest::newRow("a middle run cut short, two at a time") << QVector<bool>{true, false, true}
-                                    << header + "1\t\t17\t\t\t17\t\t\t0\n2\t\t1\t\t\t1\t\t\t0\n";
+    QTest::newRow("a middle run cut short, two at a time")
+        << QVector<bool>{true, false, true}
+        << header + "1\t\t17\t\t\t17\t\t\t0\n2\t\t1\t\t\t1\t\t\t0\n";
     QTest::newRow("only a cut-short run") << QVector<bool>{false} << QByteArray();
     QTest::newRow("no run started") << QVector<bool>{} << QByteArray();
 }
@@ -132,7 +138,8 @@ void Averaging::summaryOfCompletedRuns()
         RunRecord run;
         run.runNumber = r;
         run.completed = completed[r];
-        run.series = series(cumulative[r], std::vector<int>(cumulative[r].size(), 0), cumulative[r]);
+        run.series =
+            series(cumulative[r], std::vector<int>(cumulative[r].size(), 0), cumulative[r]);
         batch.runs.push_back(std::move(run));
     }
     RecordingHost host;

@@ -126,7 +126,8 @@ void BatchTest::populationsLiveOnlyWhileTheirRunsDo()
     QCOMPARE(batch.completedCount(), 6);
     // Never more populations than runs side by side, none left afterwards.
     QVERIFY(Simulation::peakLiving() >= 1);
-    QVERIFY2(Simulation::peakLiving() <= jobs, qPrintable(QString::number(Simulation::peakLiving())));
+    QVERIFY2(Simulation::peakLiving() <= jobs,
+             qPrintable(QString::number(Simulation::peakLiving())));
     QVERIFY(host.mostLiving <= jobs);
     QCOMPARE(Simulation::living(), 0);
     // Each run started and ended once; what is kept of it is its series.

@@ -25,7 +25,8 @@ void BatchFiles::matchesGolden_data()
         if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
             continue;
         const QString name = line.section(QLatin1Char('|'), 0, 0);
-        const QStringList args = line.section(QLatin1Char('|'), 1).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        const QStringList args =
+            line.section(QLatin1Char('|'), 1).split(QLatin1Char(' '), Qt::SkipEmptyParts);
         QTest::newRow(qPrintable(name)) << name << args;
         QTest::newRow(qPrintable(name + QStringLiteral(", two jobs")))
             << name << (args + QStringList{QStringLiteral("--jobs"), QStringLiteral("2")});
@@ -54,15 +55,17 @@ void BatchFiles::matchesGolden()
             int line = 0;
             while (line < a.size() && line < b.size() && a[line] == b[line])
                 ++line;
-            QFAIL(qPrintable(QStringLiteral("%1 differs at line %2:\nexpected: %3\nactual:   %4")
-                                 .arg(name)
-                                 .arg(line + 1)
-                                 .arg(QString::fromLatin1(a.value(line)), QString::fromLatin1(b.value(line)))));
+            QFAIL(qPrintable(
+                QStringLiteral("%1 differs at line %2:\nexpected: %3\nactual:   %4")
+                    .arg(name)
+                    .arg(line + 1)
+                    .arg(QString::fromLatin1(a.value(line)), QString::fromLatin1(b.value(line)))));
         }
     }
     // Nothing beyond the golden set is written.
-    const QStringList written = QDir(folder.dir.path())
-                                    .entryList({"Run_*", "locationCheck.txt", "output_general_stats.txt"}, QDir::Files);
+    const QStringList written =
+        QDir(folder.dir.path())
+            .entryList({"Run_*", "locationCheck.txt", "output_general_stats.txt"}, QDir::Files);
     QCOMPARE(written.size(), files.size());
 }
 

@@ -219,7 +219,8 @@ void BatchReportTest::csvRecords_data()
     QTest::newRow("plain") << "H1N1" << QByteArray("# name,H1N1\r\n");
     QTest::newRow("comma") << "a,b" << QByteArray("# name,\"a,b\"\r\n");
     QTest::newRow("quote") << "say \"hi\"" << QByteArray("# name,\"say \"\"hi\"\"\"\r\n");
-    QTest::newRow("not ASCII") << QString::fromUtf8("Zürich") << QByteArray("# name,Z\xc3\xbcrich\r\n");
+    QTest::newRow("not ASCII") << QString::fromUtf8("Zürich")
+                               << QByteArray("# name,Z\xc3\xbcrich\r\n");
 }
 
 void BatchReportTest::csvRecords()
@@ -263,14 +264,15 @@ void BatchReportTest::pairedComparison()
         averted.push_back(withoutFile[r] - withFile[r]);
     QCOMPARE(c.averted, averted);
     const Spread s = spreadOf(averted);
-    QCOMPARE(comparisonLine(c), QStringLiteral("averted: mean %1, lowest %2, highest %3 of 3 paired runs")
-                                    .arg(QString::number(s.mean, 'f', 1))
-                                    .arg(s.lowest)
-                                    .arg(s.highest));
+    QCOMPARE(comparisonLine(c),
+             QStringLiteral("averted: mean %1, lowest %2, highest %3 of 3 paired runs")
+                 .arg(QString::number(s.mean, 'f', 1))
+                 .arg(s.lowest)
+                 .arg(s.highest));
 
     // A batch against itself averts nothing in every run.
-    const PairedComparison same = comparePaired(withSettings, curvesOf(with, days), withSettings,
-                                                curvesOf(with, days));
+    const PairedComparison same =
+        comparePaired(withSettings, curvesOf(with, days), withSettings, curvesOf(with, days));
     QCOMPARE(same.averted, (std::vector<double>{0, 0, 0}));
 }
 
@@ -278,9 +280,12 @@ void BatchReportTest::pairingNeedsSameSeedRunsAndDays_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("other");
-    QTest::newRow("seed") << "seed" << "12346";
-    QTest::newRow("runs") << "runs" << "4";
-    QTest::newRow("days") << "days" << "21";
+    QTest::newRow("seed") << "seed"
+                          << "12346";
+    QTest::newRow("runs") << "runs"
+                          << "4";
+    QTest::newRow("days") << "days"
+                          << "21";
 }
 
 void BatchReportTest::pairingNeedsSameSeedRunsAndDays()

@@ -26,9 +26,10 @@ void Interrupt::ctrlC_data()
     QTest::newRow("one at a time, after run 1")
         << QStringList{"--runs", "200", "--days", "400"} << "Run_no1output_R.txt" << true;
     QTest::newRow("two at a time, after run 1")
-        << QStringList{"--runs", "200", "--days", "400", "--jobs", "2"} << "Run_no1output_R.txt" << true;
-    QTest::newRow("in the only run")
-        << QStringList{"--runs", "1", "--days", "10000"} << "Run_no0_output_general_stats.txt" << false;
+        << QStringList{"--runs", "200", "--days", "400", "--jobs", "2"} << "Run_no1output_R.txt"
+        << true;
+    QTest::newRow("in the only run") << QStringList{"--runs", "1", "--days", "10000"}
+                                     << "Run_no0_output_general_stats.txt" << false;
 }
 
 void Interrupt::ctrlC()
@@ -80,7 +81,8 @@ void Interrupt::ctrlC()
         QVERIFY(QFile::exists(folder.path(QStringLiteral("Run_no%1output_R.txt").arg(r))));
         ++seen;
     }
-    QVERIFY(!QFile::exists(folder.path(QStringLiteral("Run_no%1_output_general_stats.txt").arg(started))));
+    QVERIFY(!QFile::exists(
+        folder.path(QStringLiteral("Run_no%1_output_general_stats.txt").arg(started))));
 
     if (!someComplete) {
         QCOMPARE(completed, 0);

@@ -47,7 +47,8 @@ RunnerFolder::Result runMpi(const QString& folder, const QStringList& mpirunArgs
 // The report without its one varying figure, the seconds the batch took.
 QString withoutTime(QString report)
 {
-    return report.replace(QRegularExpression(QStringLiteral(", in [0-9.]+ s\n")), QStringLiteral("\n"));
+    return report.replace(QRegularExpression(QStringLiteral(", in [0-9.]+ s\n")),
+                          QStringLiteral("\n"));
 }
 
 // The process of the given rank that mpirun (pid `launcher`) started here.
@@ -114,17 +115,18 @@ void MpiRunner::sameFilesAsOneMachine_data()
     QTest::addColumn<bool>("othersElsewhere");
     const QStringList seven{"--runs", "7", "--days", "8"};
     QTest::newRow("three ranks") << 3 << seven << QStringList() << false;
-    QTest::newRow("three ranks, two jobs each") << 3 << (seven + QStringList{"--jobs", "2"}) << QStringList()
-                                                << false;
-    QTest::newRow("three ranks, files gathered") << 3 << seven << QStringList{"--gather-files"} << false;
+    QTest::newRow("three ranks, two jobs each")
+        << 3 << (seven + QStringList{"--jobs", "2"}) << QStringList() << false;
+    QTest::newRow("three ranks, files gathered")
+        << 3 << seven << QStringList{"--gather-files"} << false;
     QTest::newRow("other ranks with no working folder")
         << 3 << seven << QStringList{"--gather-files"} << true;
-    QTest::newRow("more ranks than runs") << 3 << QStringList{"--runs", "2", "--days", "8"} << QStringList()
-                                          << false;
+    QTest::newRow("more ranks than runs")
+        << 3 << QStringList{"--runs", "2", "--days", "8"} << QStringList() << false;
     QTest::newRow("interventions and a seed")
-        << 2
-        << QStringList{"--runs", "3", "--days", "10", "--seed", "-7", "--vaccinate", "both", "--antivirals",
-                       "--absenteeism", "hosp", "--profile", "h3n2", "--workplace", "60"}
+        << 2 << QStringList{"--runs", "3",           "--days", "10",           "--seed",
+                            "-7",     "--vaccinate", "both",   "--antivirals", "--absenteeism",
+                            "hosp",   "--profile",   "h3n2",   "--workplace",  "60"}
         << QStringList() << false;
 }
 
@@ -143,9 +145,11 @@ void MpiRunner::sameFilesAsOneMachine()
     const QStringList rankArgs = args + mpiOnly + QStringList{"--quiet"};
     QStringList mpirunArgs = launch(ranks, rankArgs);
     if (othersElsewhere)
-        mpirunArgs = launcherOptions() + QStringList{"-np", "1", mpiRunner} + rankArgs +
-                     QStringList{":", "-np", QString::number(ranks - 1), "--wdir", elsewhere.path(), mpiRunner} +
-                     rankArgs;
+        mpirunArgs =
+            launcherOptions() + QStringList{"-np", "1", mpiRunner} + rankArgs +
+            QStringList{":",      "-np", QString::number(ranks - 1), "--wdir", elsewhere.path(),
+                        mpiRunner} +
+            rankArgs;
     const auto r = runMpi(spread.dir.path(), mpirunArgs);
     QVERIFY2(r.exitCode == 0, qPrintable(r.err));
     QCOMPARE(withoutTime(r.out), withoutTime(expected.out));
@@ -167,15 +171,19 @@ void MpiRunner::startupErrorsAreReportedOnce_data()
     QTest::addColumn<QString>("message");
     // Another batch holds the folder.
     QTest::addColumn<bool>("busy");
-    QTest::newRow("missing table") << QStringList() << "households.txt" << 3
-                                   << "flu-epivex-mpi: households.txt: cannot open the file" << false;
-    QTest::newRow("missing workplace file") << QStringList{"--check"} << "workplaces_MI_region3_scaled_Jan14.txt"
-                                            << 3 << "workplaces_MI_region3_scaled_Jan14.txt: cannot open" << false;
-    QTest::newRow("option out of range") << QStringList{"--runs", "0"} << QString() << 2
-                                         << "flu-epivex-mpi: --runs takes a whole number from 1 to 10000" << false;
-    QTest::newRow("unknown option") << QStringList{"--bogus"} << QString() << 2 << "Unknown option 'bogus'"
-                                    << false;
-    QTest::newRow("folder in use") << QStringList() << QString() << 4 << "is in use by another batch" << true;
+    QTest::newRow("missing table")
+        << QStringList() << "households.txt" << 3
+        << "flu-epivex-mpi: households.txt: cannot open the file" << false;
+    QTest::newRow("missing workplace file")
+        << QStringList{"--check"} << "workplaces_MI_region3_scaled_Jan14.txt" << 3
+        << "workplaces_MI_region3_scaled_Jan14.txt: cannot open" << false;
+    QTest::newRow("option out of range")
+        << QStringList{"--runs", "0"} << QString() << 2
+        << "flu-epivex-mpi: --runs takes a whole number from 1 to 10000" << false;
+    QTest::newRow("unknown option")
+        << QStringList{"--bogus"} << QString() << 2 << "Unknown option 'bogus'" << false;
+    QTest::newRow("folder in use")
+        << QStringList() << QString() << 4 << "is in use by another batch" << true;
 }
 
 void MpiRunner::startupErrorsAreReportedOnce()
@@ -212,11 +220,13 @@ void MpiRunner::outputFailureOnAnotherRank()
     RunnerFolder folder;
     // Run 1 is the second rank's: a folder in the way of its daily totals.
     QVERIFY(QDir(folder.dir.path()).mkdir("Run_no1_output_general_stats.txt"));
-    const auto r = runMpi(folder.dir.path(),
-                          launch(3, QStringList{"--quiet", "--runs", "4", "--days", "5"} + mpiOnly));
+    const auto r =
+        runMpi(folder.dir.path(),
+               launch(3, QStringList{"--quiet", "--runs", "4", "--days", "5"} + mpiOnly));
     QCOMPARE(r.exitCode, 1);
     QVERIFY2(r.err.count("error: ") == 1, qPrintable(r.err));
-    QVERIFY2(r.err.contains("Cannot create the output file Run_no1_output_general_stats.txt"), qPrintable(r.err));
+    QVERIFY2(r.err.contains("Cannot create the output file Run_no1_output_general_stats.txt"),
+             qPrintable(r.err));
     // As on one machine, the batch went on: the other runs and the summary are there.
     QCOMPARE(folder.read("output_general_stats.txt").count('\n'), 6);
     QVERIFY(QFile::exists(folder.path("Run_no3_output_general_stats.txt")));
@@ -230,7 +240,8 @@ void MpiRunner::lostRankLeavesNoSummary()
     p.start(QStringLiteral(FLU_MPIEXEC), launch(3, {"--quiet", "--runs", "30", "--days", "400"}));
     QVERIFY(p.waitForStarted());
     // Once the second rank is in its first run, it is lost (as to a node failure).
-    QVERIFY(waitFor([&] { return QFile::exists(folder.path("Run_no1_output_general_stats.txt")); }));
+    QVERIFY(
+        waitFor([&] { return QFile::exists(folder.path("Run_no1_output_general_stats.txt")); }));
     const qint64 rank1 = rankProcess(p.processId(), 1);
     QVERIFY(rank1 > 0);
     QCOMPARE(::kill(pid_t(rank1), SIGKILL), 0);
@@ -257,11 +268,13 @@ void MpiRunner::interruptStopsLikeTheRunner()
     p.setWorkingDirectory(folder.dir.path());
     p.start(QStringLiteral(FLU_MPIEXEC), launch(3, {"--quiet", "--runs", "30", "--days", "400"}));
     QVERIFY(p.waitForStarted());
-    QVERIFY(waitFor([&] { return QFile::exists(folder.path("Run_no4_output_general_stats.txt")); }));
+    QVERIFY(
+        waitFor([&] { return QFile::exists(folder.path("Run_no4_output_general_stats.txt")); }));
     QCOMPARE(::kill(pid_t(p.processId()), signal), 0);
     QVERIFY(p.waitForFinished(120000));
     const QString out = QString::fromLocal8Bit(p.readAllStandardOutput());
-    QVERIFY2(out.contains(QRegularExpression("Stopped after \\d+ of 30 run\\(s\\)")), qPrintable(out));
+    QVERIFY2(out.contains(QRegularExpression("Stopped after \\d+ of 30 run\\(s\\)")),
+             qPrintable(out));
     QVERIFY(!out.contains("Batch of 30 run(s)"));
     // The summary is whole: its header and every day.
     const QByteArray summary = folder.read("output_general_stats.txt");
@@ -288,8 +301,8 @@ void MpiRunner::workingFolderOption()
 {
     RunnerFolder folder;
     QTemporaryDir started;
-    const auto r = runMpi(started.path(), launch(2, {"--quiet", "--runs", "3", "--days", "3", "--workdir",
-                                                     folder.dir.path()}));
+    const auto r = runMpi(started.path(), launch(2, {"--quiet", "--runs", "3", "--days", "3",
+                                                     "--workdir", folder.dir.path()}));
     QVERIFY2(r.exitCode == 0, qPrintable(r.err));
     QCOMPARE(folder.read("output_general_stats.txt").count('\n'), 4);
     QVERIFY(QFile::exists(folder.path("Run_no1_output_general_stats.txt")));
@@ -297,7 +310,8 @@ void MpiRunner::workingFolderOption()
 
     const auto missing = runMpi(started.path(), launch(2, {"--workdir", "no/such/folder"}));
     QCOMPARE(missing.exitCode, 2);
-    QVERIFY2(missing.err.count("--workdir: there is no folder \"no/such/folder\"") == 1, qPrintable(missing.err));
+    QVERIFY2(missing.err.count("--workdir: there is no folder \"no/such/folder\"") == 1,
+             qPrintable(missing.err));
 }
 
 QTEST_GUILESS_MAIN(MpiRunner)

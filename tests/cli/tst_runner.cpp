@@ -30,16 +30,23 @@ void Runner::usageErrors_data()
     QTest::addColumn<QString>("message");
     QTest::newRow("unknown option") << QStringList{"--bogus"} << "Unknown option 'bogus'";
     QTest::newRow("missing value") << QStringList{"--days"} << "Missing value after '--days'";
-    QTest::newRow("runs below range") << QStringList{"--runs", "0"} << "--runs takes a whole number from 1 to 10000";
-    QTest::newRow("days not a number") << QStringList{"--days", "ten"} << "--days takes a whole number from 1 to 10000";
-    QTest::newRow("reproduction number zero") << QStringList{"--r1", "0"} << "--r1 takes any number greater than 0";
-    QTest::newRow("workplace above 100") << QStringList{"--workplace", "101"} << "--workplace takes 0 to 100";
-    QTest::newRow("effectiveness below 0.1") << QStringList{"--vaccine-severity", "0.05"}
-                                             << "--vaccine-severity takes 0.1 to 1";
-    QTest::newRow("vaccinate") << QStringList{"--vaccinate", "3"} << "--vaccinate takes none, 1, 2 or both";
-    QTest::newRow("absenteeism") << QStringList{"--absenteeism", "all"} << "--absenteeism takes none, abs or hosp";
+    QTest::newRow("runs below range")
+        << QStringList{"--runs", "0"} << "--runs takes a whole number from 1 to 10000";
+    QTest::newRow("days not a number")
+        << QStringList{"--days", "ten"} << "--days takes a whole number from 1 to 10000";
+    QTest::newRow("reproduction number zero")
+        << QStringList{"--r1", "0"} << "--r1 takes any number greater than 0";
+    QTest::newRow("workplace above 100")
+        << QStringList{"--workplace", "101"} << "--workplace takes 0 to 100";
+    QTest::newRow("effectiveness below 0.1")
+        << QStringList{"--vaccine-severity", "0.05"} << "--vaccine-severity takes 0.1 to 1";
+    QTest::newRow("vaccinate") << QStringList{"--vaccinate", "3"}
+                               << "--vaccinate takes none, 1, 2 or both";
+    QTest::newRow("absenteeism") << QStringList{"--absenteeism", "all"}
+                                 << "--absenteeism takes none, abs or hosp";
     QTest::newRow("profile") << QStringList{"--profile", "h5n1"} << "--profile takes h1n1 or h3n2";
-    QTest::newRow("jobs") << QStringList{"--jobs", "0"} << "--jobs takes a whole number from 1 to 256";
+    QTest::newRow("jobs") << QStringList{"--jobs", "0"}
+                          << "--jobs takes a whole number from 1 to 256";
     QTest::newRow("stray argument") << QStringList{"extra"} << "unexpected argument \"extra\"";
 }
 
@@ -60,14 +67,16 @@ void Runner::inputErrors_data()
     QTest::addColumn<QString>("file");
     QTest::addColumn<QByteArray>("content"); // empty: the file is removed
     QTest::addColumn<QString>("message");
-    QTest::newRow("missing table") << "households.txt" << QByteArray()
-                                   << "households.txt: cannot open the file";
+    QTest::newRow("missing table")
+        << "households.txt" << QByteArray() << "households.txt: cannot open the file";
     QTest::newRow("city count") << "constants.txt"
-                                << QByteArray("1 25 1.8 1.3 1 1 0.5 1 1 1 1 1 1 1 1 1 0 0 0 0 0 7 1 1 1 1")
+                                << QByteArray(
+                                       "1 25 1.8 1.3 1 1 0.5 1 1 1 1 1 1 1 1 1 0 0 0 0 0 7 1 1 1 1")
                                 << "constants.txt: value 22 (cityCount) must be 1 to 4, found 7";
-    QTest::newRow("short workplace file") << "workplaces_MI_region2_scaled_Jan14.txt"
-                                          << QByteArray("0 0 0 0 0 0 0 0 0 0 0 0\n1 1 1 0 0 0 0 0 0 0 0 0\n")
-                                          << "workplaces_MI_region2_scaled_Jan14.txt: row 2, value 1 (code)";
+    QTest::newRow("short workplace file")
+        << "workplaces_MI_region2_scaled_Jan14.txt"
+        << QByteArray("0 0 0 0 0 0 0 0 0 0 0 0\n1 1 1 0 0 0 0 0 0 0 0 0\n")
+        << "workplaces_MI_region2_scaled_Jan14.txt: row 2, value 1 (code)";
 }
 
 void Runner::inputErrors()
@@ -120,7 +129,8 @@ void Runner::outputFailureIsReported()
     QVERIFY(QDir(folder.dir.path()).mkdir("output_general_stats.txt"));
     const auto r = folder.run({"--quiet", "--days", "3"});
     QCOMPARE(r.exitCode, 1);
-    QVERIFY2(r.err.contains("error: Cannot create the output file output_general_stats.txt"), qPrintable(r.err));
+    QVERIFY2(r.err.contains("error: Cannot create the output file output_general_stats.txt"),
+             qPrintable(r.err));
     // The runs themselves completed and wrote their own files.
     QVERIFY(folder.read("Run_no0_output_general_stats.txt").count('\n') == 4);
     QVERIFY(r.out.contains("virus 1:"));
@@ -138,7 +148,8 @@ void Runner::progressGoesToStandardError()
 void Runner::savesTheAveragedSeries()
 {
     RunnerFolder folder;
-    const auto r = folder.run({"--quiet", "--days", "6", "--profile", "h3n2", "--save-series", "saved/series"});
+    const auto r = folder.run(
+        {"--quiet", "--days", "6", "--profile", "h3n2", "--save-series", "saved/series"});
     QCOMPARE(r.exitCode, 0);
     const QDir saved(folder.path("saved/series"));
     // One file per kind, under the name the save dialog would suggest.
@@ -164,7 +175,8 @@ void Runner::savesTheAveragedSeries()
 void Runner::shippedBaselineIsAnUnmodifiedRun()
 {
     RunnerFolder folder(QStringLiteral(FLU_SOURCE_DIR "/data"));
-    const auto r = folder.run({"--quiet", "--tutorial-defaults", "--workplace", "100", "--errand", "100"});
+    const auto r =
+        folder.run({"--quiet", "--tutorial-defaults", "--workplace", "100", "--errand", "100"});
     QCOMPARE(r.exitCode, 0);
     QByteArray rows = folder.read("output_general_stats.txt");
     rows = rows.mid(rows.indexOf('\n') + 1); // without the header
@@ -183,12 +195,13 @@ void Runner::workdirStandsForTheCurrentFolder_data()
     QTest::newRow("batch in the named folder")
         << "data" << QStringList{"--quiet", "--days", "2", "--save-series", "saved"} << 0 << "";
     QTest::newRow("check in the named folder") << "data" << QStringList{"--check"} << 0 << "";
-    QTest::newRow("no such folder") << "nowhere" << QStringList{"--check"} << 2
-                                    << "--workdir: there is no folder \"nowhere\"";
-    QTest::newRow("named folder without inputs") << "." << QStringList{"--check"} << 3
-                                                 << "or name such a folder with --workdir DIR";
-    QTest::newRow("started without inputs") << "" << QStringList{"--quiet"} << 3
-                                            << "Run flu-epivex-cli in a folder that holds constants.txt";
+    QTest::newRow("no such folder")
+        << "nowhere" << QStringList{"--check"} << 2 << "--workdir: there is no folder \"nowhere\"";
+    QTest::newRow("named folder without inputs")
+        << "." << QStringList{"--check"} << 3 << "or name such a folder with --workdir DIR";
+    QTest::newRow("started without inputs")
+        << "" << QStringList{"--quiet"} << 3
+        << "Run flu-epivex-cli in a folder that holds constants.txt";
 }
 
 void Runner::workdirStandsForTheCurrentFolder()

@@ -75,8 +75,9 @@ void RunnerReport::summaryAndCsv()
             QCOMPARE(table.rows[d][c], averaged[d]);
     }
     for (int run = 0; run < 3; ++run) {
-        const QVector<long long> cumulative =
-            column(folder.read(QStringLiteral("Run_no%1_output_general_stats.txt").arg(run).toLatin1()), 2);
+        const QVector<long long> cumulative = column(
+            folder.read(QStringLiteral("Run_no%1_output_general_stats.txt").arg(run).toLatin1()),
+            2);
         for (int d = 0; d < days.size(); ++d)
             QCOMPARE(table.rows[d][4 + run], cumulative[d] - (d > 0 ? cumulative[d - 1] : 0));
     }
@@ -99,7 +100,8 @@ void RunnerReport::comparesWithAnEarlierBatch()
     QVERIFY(c.error.isEmpty());
     QVERIFY2(r.out.contains(comparisonLine(c)), qPrintable(r.out));
     for (std::size_t i = 0; i < c.runNumbers.size(); ++i)
-        QVERIFY(r.out.contains(QStringLiteral("  run %1: %2\n").arg(c.runNumbers[i]).arg(c.averted[i])));
+        QVERIFY(r.out.contains(
+            QStringLiteral("  run %1: %2\n").arg(c.runNumbers[i]).arg(c.averted[i])));
 }
 
 void RunnerReport::refusesAnUnpairedBatch_data()
@@ -107,12 +109,12 @@ void RunnerReport::refusesAnUnpairedBatch_data()
     QTest::addColumn<QStringList>("earlier");
     QTest::addColumn<QStringList>("now");
     QTest::addColumn<QString>("message");
-    QTest::newRow("other seed") << QStringList{"--runs", "2"} << QStringList{"--runs", "2", "--seed", "7"}
-                                << "differ in seed";
-    QTest::newRow("other run count") << QStringList{"--runs", "2"} << QStringList{"--runs", "3"}
-                                     << "differ in runs";
-    QTest::newRow("other days") << QStringList{"--runs", "2"} << QStringList{"--runs", "2", "--days", "9"}
-                                << "differ in days";
+    QTest::newRow("other seed") << QStringList{"--runs", "2"}
+                                << QStringList{"--runs", "2", "--seed", "7"} << "differ in seed";
+    QTest::newRow("other run count")
+        << QStringList{"--runs", "2"} << QStringList{"--runs", "3"} << "differ in runs";
+    QTest::newRow("other days") << QStringList{"--runs", "2"}
+                                << QStringList{"--runs", "2", "--days", "9"} << "differ in days";
     QTest::newRow("no table") << QStringList() << QStringList{"--runs", "2"} << "cannot read";
 }
 
@@ -159,9 +161,9 @@ void RunnerReport::sidecarBesideSavedSeries()
         QCOMPARE(sidecar.inputChecksum.size(), 64);
         QVERIFY(sidecar.settings.contains(qMakePair(QStringLiteral("seed"), QStringLiteral("99"))));
         QVERIFY(sidecar.settings.contains(qMakePair(QStringLiteral("runs"), QStringLiteral("2"))));
-        QVERIFY(sidecar.series == (name.startsWith("Virus_1_")     ? "virus 1"
-                                   : name.startsWith("Virus_2_")   ? "virus 2"
-                                                                   : "either virus"));
+        QVERIFY(sidecar.series == (name.startsWith("Virus_1_")   ? "virus 1"
+                                   : name.startsWith("Virus_2_") ? "virus 2"
+                                                                 : "either virus"));
     }
 }
 
@@ -171,9 +173,12 @@ void RunnerReport::sidecarPaths_data()
     QTest::addColumn<QString>("sidecar");
     QTest::newRow("data file") << "/a/Virus_1_H1N1_Mon Dec 14 09_16_09 2026.data"
                                << "/a/Virus_1_H1N1_Mon Dec 14 09_16_09 2026.json";
-    QTest::newRow("no extension") << "/a/series" << "/a/series.json";
-    QTest::newRow("dot in the folder") << "/a.b/series" << "/a.b/series.json";
-    QTest::newRow("two dots") << "/a/s.v1.data" << "/a/s.v1.json";
+    QTest::newRow("no extension") << "/a/series"
+                                  << "/a/series.json";
+    QTest::newRow("dot in the folder") << "/a.b/series"
+                                       << "/a.b/series.json";
+    QTest::newRow("two dots") << "/a/s.v1.data"
+                              << "/a/s.v1.json";
 }
 
 void RunnerReport::sidecarPaths()

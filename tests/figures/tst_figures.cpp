@@ -54,8 +54,7 @@ QByteArray readFile(const QString& path)
 
 } // namespace
 
-class TestFigures : public QObject
-{
+class TestFigures : public QObject {
     Q_OBJECT
 
     QTemporaryDir work;

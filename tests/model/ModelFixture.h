@@ -98,20 +98,20 @@ struct TypeRecord {
 inline std::array<TypeRecord, 14> tinyTypes()
 {
     return {{
-        {1, 0.10f, 0.05f, 0.05f, 0},  // 0: no real workplace
-        {2, 0.20f, 0.15f, 0.15f, 5},  // 1
-        {0, 0.50f, 0.50f, 0.50f, 9},  // 2: no workplaces, shares ignored
-        {3, 0.06f, 0.00f, 0.00f, 4},  // 3: school, ages 6 to 11
-        {2, 0.04f, 0.00f, 0.00f, 4},  // 4: school, ages 12 to 17
-        {1, 0.02f, 0.00f, 0.00f, 6},  // 5: school, ages 18 to 22
-        {1, 0.02f, 0.00f, 0.00f, 6},  // 6
-        {1, 0.02f, 0.00f, 0.00f, 3},  // 7: day care, ages 0 to 5
-        {2, 0.04f, 0.00f, 0.00f, 5},  // 8: after school
-        {1, 0.10f, 0.30f, 0.20f, 4},  // 9
-        {1, 0.10f, 0.30f, 0.20f, 3},  // 10
-        {0, 0.00f, 0.00f, 0.00f, 3},  // 11
-        {2, 0.10f, 0.00f, 0.20f, 3},  // 12: lodging
-        {1, 0.10f, 0.20f, 0.20f, 2},  // 13
+        {1, 0.10f, 0.05f, 0.05f, 0}, // 0: no real workplace
+        {2, 0.20f, 0.15f, 0.15f, 5}, // 1
+        {0, 0.50f, 0.50f, 0.50f, 9}, // 2: no workplaces, shares ignored
+        {3, 0.06f, 0.00f, 0.00f, 4}, // 3: school, ages 6 to 11
+        {2, 0.04f, 0.00f, 0.00f, 4}, // 4: school, ages 12 to 17
+        {1, 0.02f, 0.00f, 0.00f, 6}, // 5: school, ages 18 to 22
+        {1, 0.02f, 0.00f, 0.00f, 6}, // 6
+        {1, 0.02f, 0.00f, 0.00f, 3}, // 7: day care, ages 0 to 5
+        {2, 0.04f, 0.00f, 0.00f, 5}, // 8: after school
+        {1, 0.10f, 0.30f, 0.20f, 4}, // 9
+        {1, 0.10f, 0.30f, 0.20f, 3}, // 10
+        {0, 0.00f, 0.00f, 0.00f, 3}, // 11
+        {2, 0.10f, 0.00f, 0.20f, 3}, // 12: lodging
+        {1, 0.10f, 0.20f, 0.20f, 2}, // 13
     }};
 }
 
@@ -142,7 +142,7 @@ inline bool writeWorkplaceFiles(const QString& dir, const QString& text)
     return ok;
 }
 
-constexpr float SheddingDay[11] = {0.0f,  0.05f, 0.2f,  0.25f, 0.2f,  0.12f,
+constexpr float SheddingDay[11] = {0.0f,  0.05f, 0.2f,  0.25f,  0.2f,  0.12f,
                                    0.08f, 0.05f, 0.03f, 0.015f, 0.005f};
 
 // Start-up tables of the tiny world, set directly into the process-wide set.
@@ -166,12 +166,8 @@ inline void setTinyTables(int householdsPerCity = 4)
                          {1, 2, 0.7f},
                          {3, 0, 0.8f},
                          {3, 1, 1.0f}}};
-    t.childAgeTable = {{{0, 0.0f, 0},
-                        {3, 0.2f, 7},
-                        {6, 0.4f, 7},
-                        {12, 0.6f, 3},
-                        {18, 0.8f, 4},
-                        {23, 1.0f, 5}}};
+    t.childAgeTable = {
+        {{0, 0.0f, 0}, {3, 0.2f, 7}, {6, 0.4f, 7}, {12, 0.6f, 3}, {18, 0.8f, 4}, {23, 1.0f, 5}}};
     t.adultAgeTable = {{{0, 0.0f}, {30, 0.25f}, {65, 0.75f}, {90, 1.0f}}};
     for (int i = 0; i < RegionRows; ++i)
         t.regionTable[i] = {0.05f, 0.3f, householdsPerCity, 10 * householdsPerCity, 7, 3};

@@ -32,8 +32,7 @@ void writeValidTables(const QString& dir)
     writeText(dir, "households.txt",
               "0 0 0.0\n1 0 0.2\n2 0 0.4\n1 1 0.5\n2 1 0.6\n2 2 0.7\n1 2 0.8\n"
               "2 3 0.9\n3 0 0.95\n3 1 1.0\n");
-    writeText(dir, "age_child.txt",
-              "0 0.0 0\n3 0.2 7\n6 0.4 7\n12 0.6 3\n18 0.8 4\n23 1.0 5\n");
+    writeText(dir, "age_child.txt", "0 0.0 0\n3 0.2 7\n6 0.4 7\n12 0.6 3\n18 0.8 4\n23 1.0 5\n");
     writeText(dir, "age_adult.txt", "22 0.0\n30 0.25\n65 0.75\n90 1.0\n");
     QString zip;
     for (int r = 0; r < ZipRows; ++r)
@@ -357,16 +356,14 @@ void InputsTest::builtInValuesOverrideNothingFromTheFile()
     QCOMPARE(k.antiviralTransmission, 0.7f);
     QCOMPARE(k.antiviralInfectiousness, 0.2f);
     QCOMPARE(k.antiviralSeverity, 0.4f);
-    QCOMPARE(k.scaledWorkplaceFiles,
-             QStringList({"workplaces_MI_region1_scaled_Jan14.txt",
-                          "workplaces_MI_region2_scaled_Jan14.txt",
-                          "workplaces_MI_region3_scaled_Jan14.txt",
-                          "workplaces_MI_region4_scaled_Jan14.txt"}));
-    QCOMPARE(k.unscaledWorkplaceFiles,
-             QStringList({"workplaces_MI_region1_unscaled_Jan14.txt",
-                          "workplaces_MI_region2_unscaled_Jan14.txt",
-                          "workplaces_MI_region3_unscaled_Jan14.txt",
-                          "workplaces_MI_region4_unscaled_Jan14.txt"}));
+    QCOMPARE(k.scaledWorkplaceFiles, QStringList({"workplaces_MI_region1_scaled_Jan14.txt",
+                                                  "workplaces_MI_region2_scaled_Jan14.txt",
+                                                  "workplaces_MI_region3_scaled_Jan14.txt",
+                                                  "workplaces_MI_region4_scaled_Jan14.txt"}));
+    QCOMPARE(k.unscaledWorkplaceFiles, QStringList({"workplaces_MI_region1_unscaled_Jan14.txt",
+                                                    "workplaces_MI_region2_unscaled_Jan14.txt",
+                                                    "workplaces_MI_region3_unscaled_Jan14.txt",
+                                                    "workplaces_MI_region4_unscaled_Jan14.txt"}));
     // The file's values are untouched by the built-ins.
     QCOMPARE(k.workplaceModifier, 0.9f);
     QCOMPARE(k.travelEnabled, 1);
@@ -431,8 +428,9 @@ void InputsTest::malformedConstants_data()
                                << "constants.txt: value 25 (visitorsEnabled) must be a whole "
                                   "number, but the file ends here";
     QTest::newRow("two cities without the travel flag")
-        << constantsText(2) << "constants.txt: value 26 (travelEnabled) must be a whole number, "
-                               "but the file ends here";
+        << constantsText(2)
+        << "constants.txt: value 26 (travelEnabled) must be a whole number, "
+           "but the file ends here";
     QTest::newRow("empty file") << QStringLiteral("\n")
                                 << "constants.txt: value 1 (seed) must be a whole number, but "
                                    "the file ends here";
@@ -537,40 +535,49 @@ void InputsTest::malformedTables_data()
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("text"); // empty: the file is removed
     QTest::addColumn<QString>("message");
-    QTest::newRow("missing households") << "households.txt" << QString()
-                                        << "households.txt: cannot open the file";
+    QTest::newRow("missing households")
+        << "households.txt" << QString() << "households.txt: cannot open the file";
     QTest::newRow("missing profile") << "h3n2.txt" << QString() << "h3n2.txt: cannot open the file";
     QTest::newRow("cumulative decreases")
         << "households.txt"
-        << "0 0 0.0\n1 0 0.2\n2 0 0.4\n1 1 0.35\n2 1 0.6\n2 2 0.7\n1 2 0.8\n2 3 0.9\n3 0 0.95\n3 1 1.0\n"
+        << "0 0 0.0\n1 0 0.2\n2 0 0.4\n1 1 0.35\n2 1 0.6\n2 2 0.7\n1 2 0.8\n2 3 0.9\n3 0 0.95\n3 1 "
+           "1.0\n"
         << "households.txt: row 3, value 3 (cumulative) must not be below the row before (0.4), "
            "found 0.35";
     QTest::newRow("child cumulative decreases")
-        << "age_child.txt" << "0 0.0 0\n3 0.2 7\n6 0.4 7\n12 0.3 3\n18 0.8 4\n23 1.0 5\n"
+        << "age_child.txt"
+        << "0 0.0 0\n3 0.2 7\n6 0.4 7\n12 0.3 3\n18 0.8 4\n23 1.0 5\n"
         << "age_child.txt: row 3, value 2 (cumulative) must not be below the row before (0.4), "
            "found 0.3";
     QTest::newRow("child ages do not increase")
-        << "age_child.txt" << "0 0.0 0\n3 0.2 7\n6 0.4 7\n6 0.6 3\n18 0.8 4\n23 1.0 5\n"
+        << "age_child.txt"
+        << "0 0.0 0\n3 0.2 7\n6 0.4 7\n6 0.6 3\n18 0.8 4\n23 1.0 5\n"
         << "age_child.txt: row 3, value 1 (ageBound) must be greater than the row before (6), "
            "found 6";
     QTest::newRow("adult ages do not increase")
-        << "age_adult.txt" << "22 0.0\n30 0.25\n29 0.75\n90 1.0\n"
+        << "age_adult.txt"
+        << "22 0.0\n30 0.25\n29 0.75\n90 1.0\n"
         << "age_adult.txt: row 2, value 1 (ageBound) must be greater than the row before (30), "
            "found 29";
     QTest::newRow("adult age beyond any real one")
-        << "age_adult.txt" << "22 0.0\n30 0.25\n65 0.75\n40000 1.0\n"
+        << "age_adult.txt"
+        << "22 0.0\n30 0.25\n65 0.75\n40000 1.0\n"
         << "age_adult.txt: row 3, value 1 (ageBound) must be an age of 0 to 150, found 40000";
     QTest::newRow("negative child age")
-        << "age_child.txt" << "-70000 0.0 0\n3 0.2 7\n6 0.4 7\n12 0.6 3\n18 0.8 4\n23 1.0 5\n"
+        << "age_child.txt"
+        << "-70000 0.0 0\n3 0.2 7\n6 0.4 7\n12 0.6 3\n18 0.8 4\n23 1.0 5\n"
         << "age_child.txt: row 0, value 1 (ageBound) must be an age of 0 to 150, found -70000";
     QTest::newRow("short household table")
-        << "households.txt" << "0 0 0.0\n1 0 0.2\n2 0 0.4\n1 1 0.5\n2 1 0.6\n"
+        << "households.txt"
+        << "0 0 0.0\n1 0 0.2\n2 0 0.4\n1 1 0.5\n2 1 0.6\n"
         << "households.txt: row 5, value 1 (adults) must be a whole number, but the file ends here";
     QTest::newRow("short zip table")
-        << "zipcode.txt" << "48000 0.5\n48001 0.5\n"
+        << "zipcode.txt"
+        << "48000 0.5\n48001 0.5\n"
         << "zipcode.txt: row 2, value 1 (zipCode) must be a whole number, but the file ends here";
     QTest::newRow("short profile")
-        << "gamma2.txt" << "0 0.0\n1 0.1\n2 0.2\n"
+        << "gamma2.txt"
+        << "0 0.0\n1 0.1\n2 0.2\n"
         << "gamma2.txt: row 3, value 1 (day) must be a whole number, but the file ends here";
     QTest::newRow("region value not a number")
         << "regions.txt"
@@ -678,7 +685,8 @@ void InputsTest::malformedWorkplaceFiles_data()
     QStringList bad = lines;
     bad[3] = "3 two 0.2 0.3 0.2 0 5 0 0 0 0 0";
     QTest::newRow("count not a number")
-        << bad.join('\n') << true << "w.txt: row 3, value 2 (count) must be a whole number, found \"two\"";
+        << bad.join('\n') << true
+        << "w.txt: row 3, value 2 (count) must be a whole number, found \"two\"";
 }
 
 // A file that cannot be read whole gives a city without workplaces, never
@@ -737,32 +745,40 @@ void InputsTest::constantsOutsideTheirRanges_data()
                             << QString::fromLatin1(expected);
     };
     // What sizes memory or threads.
-    row("a thread more than the most", 21, "257", "value 21 (threadCount) must be 0 to 256, found 257");
+    row("a thread more than the most", 21, "257",
+        "value 21 (threadCount) must be 0 to 256, found 257");
     row("a negative thread count", 21, "-1", "value 21 (threadCount) must be 0 to 256, found -1");
     row("a day more than the most", 2, "10001", "value 2 (days) must be 1 to 10000, found 10001");
     row("days past a whole number", 2, "4294967296",
         "value 2 (days) must be 1 to 10000, found \"4294967296\", which is out of range");
-    row("a run more than the most", 23, "10001", "value 23 (runCount) must be 1 to 10000, found 10001");
+    row("a run more than the most", 23, "10001",
+        "value 23 (runCount) must be 1 to 10000, found 10001");
     row("negative runs", 23, "-3", "value 23 (runCount) must be 1 to 10000, found -3");
     row("more initial cases than the most", 6, "10000001",
         "value 6 (initialInfectedS) must be 0 to 10000000, found 10000001");
     // Values outside their meaning.
-    row("no spread at all", 3, "0", "value 3 (reproductionNumberP) must be a number greater than 0, found 0");
+    row("no spread at all", 3, "0",
+        "value 3 (reproductionNumberP) must be a number greater than 0, found 0");
     row("a negative reproduction number", 4, "-0.5",
         "value 4 (reproductionNumberS) must be a number greater than 0, found -0.5");
-    row("negative initial cases", 5, "-1", "value 5 (initialInfectedP) must be 0 to 10000000, found -1");
+    row("negative initial cases", 5, "-1",
+        "value 5 (initialInfectedP) must be 0 to 10000000, found -1");
     row("negative asymptomatic infectiousness", 7, "-0.1",
         "value 7 (asymptomaticInfectiousness) must be a number at least 0, found -0.1");
-    row("a negative home modifier", 8, "-1", "value 8 (homeModifier) must be a number at least 0, found -1");
-    row("workplaces closer than home", 9, "1.5", "value 9 (workplaceModifier) must be 0 to 1, found 1.5");
-    row("a negative errand modifier", 10, "-0.2", "value 10 (errandModifier) must be 0 to 1, found -0.2");
+    row("a negative home modifier", 8, "-1",
+        "value 8 (homeModifier) must be a number at least 0, found -1");
+    row("workplaces closer than home", 9, "1.5",
+        "value 9 (workplaceModifier) must be 0 to 1, found 1.5");
+    row("a negative errand modifier", 10, "-0.2",
+        "value 10 (errandModifier) must be 0 to 1, found -0.2");
     row("a negative co-infection factor", 14, "-3",
         "value 14 (coinfectionFactorS) must be a number at least 0, found -3");
     row("a negative re-infection factor", 12, "-0.01",
         "value 12 (reinfectionFactorP) must be a number at least 0, found -0.01");
     row("an absenteeism mode past hospitalisation", 17, "3",
         "value 17 (absenteeismMode) must be 0 to 2, found 3");
-    row("a negative absenteeism mode", 17, "-1", "value 17 (absenteeismMode) must be 0 to 2, found -1");
+    row("a negative absenteeism mode", 17, "-1",
+        "value 17 (absenteeismMode) must be 0 to 2, found -1");
     row("antivirals 5", 20, "5", "value 20 (useAntivirals) must be 0 or 1, found 5");
     row("vaccination -1", 19, "-1", "value 19 (vaccinateS) must be 0 or 1, found -1");
     row("scaled population 2", 24, "2", "value 24 (scaledPopulation) must be 0 or 1, found 2");
@@ -835,7 +851,8 @@ void InputsTest::tableValuesOutsideTheirRanges()
     QFETCH(QString, message);
     QTemporaryDir dir;
     writeValidTables(dir.path());
-    writeText(dir.path(), file, withValue(readFixture(dir.path(), qPrintable(file)), row, column, value));
+    writeText(dir.path(), file,
+              withValue(readFixture(dir.path(), qPrintable(file)), row, column, value));
     InputTables t;
     const LoadStatus s = loadInputTables(t, dir.path());
     QVERIFY(!s.ok);
@@ -849,18 +866,24 @@ void InputsTest::workplaceValuesOutsideTheirRanges_data()
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("message");
     QTest::newRow("a negative workplace count")
-        << 4 << 2 << "-2" << "w.txt: row 4, value 2 (count) must be 0 to 10000000, found -2";
+        << 4 << 2 << "-2"
+        << "w.txt: row 4, value 2 (count) must be 0 to 10000000, found -2";
     QTest::newRow("a negative contact count")
-        << 7 << 7 << "-1" << "w.txt: row 7, value 7 (contactCount) must be 0 to 100, found -1";
+        << 7 << 7 << "-1"
+        << "w.txt: row 7, value 7 (contactCount) must be 0 to 100, found -1";
     QTest::newRow("more contacts than a place gives")
-        << 2 << 7 << "101" << "w.txt: row 2, value 7 (contactCount) must be 0 to 100, found 101";
+        << 2 << 7 << "101"
+        << "w.txt: row 2, value 7 (contactCount) must be 0 to 100, found 101";
     QTest::newRow("a negative work share")
-        << 9 << 3 << "-0.5" << "w.txt: row 9, value 3 (workShare) must be 0 to 1, found -0.5";
+        << 9 << 3 << "-0.5"
+        << "w.txt: row 9, value 3 (workShare) must be 0 to 1, found -0.5";
     QTest::newRow("a weekend share above the whole")
-        << 11 << 5 << "1.01" << "w.txt: row 11, value 5 (weekendErrandShare) must be 0 to 1, found 1.01";
+        << 11 << 5 << "1.01"
+        << "w.txt: row 11, value 5 (weekendErrandShare) must be 0 to 1, found 1.01";
     QTest::newRow("a weekday share past any float")
         << 1 << 4 << "4e40"
-        << "w.txt: row 1, value 4 (weekdayErrandShare) must be 0 to 1, found \"4e40\", which is out "
+        << "w.txt: row 1, value 4 (weekdayErrandShare) must be 0 to 1, found \"4e40\", which is "
+           "out "
            "of range";
     // Each type within its bound, the city past its own.
     QTest::newRow("more workplaces than a city may have")
@@ -898,18 +921,20 @@ void InputsTest::populationBeyondWhatARunCanHold_data()
     const QString big = QStringLiteral("0.1 0.1 10000000 1000 0 0\n");
     QTest::newRow("one region of ten million households of up to 6")
         << 1 << 1 << big.repeated(4)
-        << "regions.txt: row 0, value 3 (householdsScaled) must be smaller: 10000000 households of up "
+        << "regions.txt: row 0, value 3 (householdsScaled) must be smaller: 10000000 households of "
+           "up "
            "to 6 people (households.txt) bring the cities in use to as many as 60000000 people, "
            "more than the 50000000 a run may hold";
-    QTest::newRow("only the unscaled counts are in use")
-        << 4 << 0 << big.repeated(4) << QString();
+    QTest::newRow("only the unscaled counts are in use") << 4 << 0 << big.repeated(4) << QString();
     QTest::newRow("the fourth city tips it over")
-        << 4 << 1 << QStringLiteral("0.1 0.1 2500000 1 0 0\n").repeated(3) + "0.1 0.1 1000000 1 0 0\n"
-        << "regions.txt: row 3, value 3 (householdsScaled) must be smaller: 1000000 households of up "
+        << 4 << 1
+        << QStringLiteral("0.1 0.1 2500000 1 0 0\n").repeated(3) + "0.1 0.1 1000000 1 0 0\n"
+        << "regions.txt: row 3, value 3 (householdsScaled) must be smaller: 1000000 households of "
+           "up "
            "to 6 people (households.txt) bring the cities in use to as many as 51000000 people, "
            "more than the 50000000 a run may hold";
-    QTest::newRow("a region not in use") << 3 << 1
-        << QStringLiteral("0.1 0.1 10 10 0 0\n").repeated(3) + big << QString();
+    QTest::newRow("a region not in use")
+        << 3 << 1 << QStringLiteral("0.1 0.1 10 10 0 0\n").repeated(3) + big << QString();
 }
 
 // Households of the largest composition of the table in every city in use:
@@ -950,15 +975,20 @@ void InputsTest::inputsThatAreNotPlainFiles_data()
     for (const char* file : {"constants.txt", "age_adult.txt", "w.txt"}) {
         const QString f = QString::fromLatin1(file);
         QTest::newRow(qPrintable(f + ", a named pipe")) << f << "fifo" << f + notRegular;
-        QTest::newRow(qPrintable(f + ", the endless zero device")) << f << "/dev/zero" << f + notRegular;
-        QTest::newRow(qPrintable(f + ", the empty null device")) << f << "/dev/null" << f + notRegular;
-        QTest::newRow(qPrintable(f + ", a folder")) << f << "folder" << f + ": is a folder, not a file";
+        QTest::newRow(qPrintable(f + ", the endless zero device"))
+            << f << "/dev/zero" << f + notRegular;
+        QTest::newRow(qPrintable(f + ", the empty null device"))
+            << f << "/dev/null" << f + notRegular;
+        QTest::newRow(qPrintable(f + ", a folder"))
+            << f << "folder" << f + ": is a folder, not a file";
         QTest::newRow(qPrintable(f + ", a byte past the bound"))
             << f << "oversized"
             << f + ": is 1048577 bytes long, more than an input file may hold (1048576 bytes)";
         QTest::newRow(qPrintable(f + ", UTF-16 text"))
-            << f << "utf16" << f + ": is saved as UTF-16 text; save it as plain text (ASCII or UTF-8)";
-        QTest::newRow(qPrintable(f + ", notes up to the bound")) << f << "at the bound" << QString();
+            << f << "utf16"
+            << f + ": is saved as UTF-16 text; save it as plain text (ASCII or UTF-8)";
+        QTest::newRow(qPrintable(f + ", notes up to the bound"))
+            << f << "at the bound" << QString();
     }
 }
 
@@ -999,7 +1029,8 @@ void InputsTest::inputsThatAreNotPlainFiles()
         QVERIFY(writeBytes(path, bytes));
     } else {
         // Notes after the values, up to the bound or one byte past it.
-        const int size = NumberReader::MaxInputFileBytes + (kind == QLatin1String("oversized") ? 1 : 0);
+        const int size =
+            NumberReader::MaxInputFileBytes + (kind == QLatin1String("oversized") ? 1 : 0);
         QByteArray bytes = valid.toUtf8() + "\n";
         bytes += QByteArray(size - bytes.size(), 'x');
         QVERIFY(writeBytes(path, bytes));
@@ -1046,26 +1077,35 @@ void InputsTest::messagesNameTheRealCause_data()
         QByteArray(constants).replace(" 0.9 ", " 1e-60 "),
         "constants.txt: value 9 (workplaceModifier) must be 0 to 1, found \"1e-60\", which is out "
         "of range");
-    row("a spare factor of -1e39", "constants.txt", QByteArray(constants).replace(" 1.6 ", " -1e39 "),
+    row("a spare factor of -1e39", "constants.txt",
+        QByteArray(constants).replace(" 1.6 ", " -1e39 "),
         "constants.txt: value 16 (spareFactorS) must be a number, found \"-1e39\", which is out of "
         "range");
     row("a seed past the largest whole number", "constants.txt",
         QByteArray(constants).replace("46780615", "2147483648"),
-        "constants.txt: value 1 (seed) must be a whole number, found \"2147483648\", which is out of "
+        "constants.txt: value 1 (seed) must be a whole number, found \"2147483648\", which is out "
+        "of "
         "range");
-    row("a cumulative of 1e39", "age_adult.txt", table("age_adult.txt").replace("0.25", "1e39").toUtf8(),
+    row("a cumulative of 1e39", "age_adult.txt",
+        table("age_adult.txt").replace("0.25", "1e39").toUtf8(),
         "age_adult.txt: row 1, value 2 (cumulative) must be a number, found \"1e39\", which is out "
         "of range");
 
     // Bytes that do not show: they are written out.
     row("a byte-order mark inside the file", "constants.txt",
-        QByteArray(constants).replace(" 30 ", " \xEF\xBB\xBF" "30 "),
-        "constants.txt: value 5 (initialInfectedP) must be a whole number, found \"\\xEF\\xBB\\xBF30\" "
+        QByteArray(constants).replace(" 30 ", " \xEF\xBB\xBF"
+                                              "30 "),
+        "constants.txt: value 5 (initialInfectedP) must be a whole number, found "
+        "\"\\xEF\\xBB\\xBF30\" "
         "(a byte-order mark, U+FEFF, inside the file)");
     row("a no-break space between two values", "constants.txt",
         QByteArray(constants).replace(" 1.3 ", " 1.3\xC2\xA0"),
         "constants.txt: value 4 (reproductionNumberS) must be a number, found \"1.3\\xC2\\xA030\"");
-    row("a control character", "regions.txt", table("regions.txt").toUtf8().replace(" 17 ", " 1\x01" "7 "),
+    row("a control character", "regions.txt",
+        table("regions.txt")
+            .toUtf8()
+            .replace(" 17 ", " 1\x01"
+                             "7 "),
         "regions.txt: row 0, value 3 (householdsScaled) must be a whole number, found \"1\\x017\"");
 
     // A row with a value too many puts every later value out of place: the
@@ -1073,9 +1113,11 @@ void InputsTest::messagesNameTheRealCause_data()
     row("an extra column in the households", "households.txt",
         withExtra(table("households.txt"), 2, " 5").toUtf8(),
         "households.txt: row 2 has more than 3 values: found \"5\" after value 3 (cumulative)");
-    row("an extra column in the regions", "regions.txt", withExtra(table("regions.txt"), 0, " 0.5").toUtf8(),
+    row("an extra column in the regions", "regions.txt",
+        withExtra(table("regions.txt"), 0, " 0.5").toUtf8(),
         "regions.txt: row 0 has more than 6 values: found \"0.5\" after value 6 (visitorsScaled)");
-    row("three extra values in a profile", "weib2.txt", withExtra(table("weib2.txt"), 4, " 7 8 9").toUtf8(),
+    row("three extra values in a profile", "weib2.txt",
+        withExtra(table("weib2.txt"), 4, " 7 8 9").toUtf8(),
         "weib2.txt: row 4 has more than 2 values: found \"7\" after value 2 (value)");
     row("an extra column in a child age row", "age_child.txt",
         withExtra(table("age_child.txt"), 1, "\t1").toUtf8(),
@@ -1128,9 +1170,10 @@ void InputsTest::byteOrderMarkIsSkipped()
     QTemporaryDir dir;
     writeValidTables(dir.path());
     const QString path = QDir(dir.path()).filePath(file);
-    const QByteArray plain = file == QLatin1String("constants.txt") ? constantsText(2, " 1").toUtf8()
-                             : file == QLatin1String("w.txt")       ? workplaceFileText(tinyTypes()).toUtf8()
-                                                                    : readFixture(dir.path(), "households.txt").toUtf8();
+    const QByteArray plain =
+        file == QLatin1String("constants.txt") ? constantsText(2, " 1").toUtf8()
+        : file == QLatin1String("w.txt")       ? workplaceFileText(tinyTypes()).toUtf8()
+                                               : readFixture(dir.path(), "households.txt").toUtf8();
     QVERIFY(writeBytes(path, "\xEF\xBB\xBF" + plain));
     if (file == QLatin1String("constants.txt")) {
         SimConstants& k = *SimConstants::instance();
@@ -1161,9 +1204,11 @@ void InputsTest::layoutsWithoutAnExtraValueLoad_data()
     QTest::newRow("a record to a line") << rows;
     QTest::newRow("every value on one line") << QString(rows).replace('\n', ' ');
     QTest::newRow("a value to a line") << QString(rows).replace(' ', '\n');
-    QTest::newRow("two records to a line") << QString(rows).replace("20\n0.02", "20 0.02").replace("6\n0.04", "6 0.04");
+    QTest::newRow("two records to a line")
+        << QString(rows).replace("20\n0.02", "20 0.02").replace("6\n0.04", "6 0.04");
     QTest::newRow("a record over two lines") << QString(rows).replace(" 17 ", "\n17 ");
-    QTest::newRow("a note after the last record") << QString(rows).replace("22\n", "22 regions 1-4\n");
+    QTest::newRow("a note after the last record")
+        << QString(rows).replace("22\n", "22 regions 1-4\n");
 }
 
 // Files are whitespace-separated values: how they are spread over lines does

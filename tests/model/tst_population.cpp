@@ -490,9 +490,9 @@ void PopulationTest::initialCasesOfBothVirusesInOnePerson()
     k.initialInfectedS = 1;
     k.coinfectionFactorS = 1.5f;
     Simulation sim(0, nullptr,
-                   scriptedTable({0.05f, 0.5f, 0.5f, 0.5f, // one adult and its workplace
-                                  0.5f, 0.5f, 0.5f, 0.5f,  // virus 1
-                                  0.5f, 0.5f,              // virus 2: household, member
+                   scriptedTable({0.05f, 0.5f, 0.5f, 0.5f,   // one adult and its workplace
+                                  0.5f, 0.5f, 0.5f, 0.5f,    // virus 1
+                                  0.5f, 0.5f,                // virus 2: household, member
                                   0.9f, 0.1f, 0.2f, 0.7f})); // symptoms, kind P, symptoms, kind S
     City& city = cityOf(sim);
     const Person& p = city.households[0].member(0);
@@ -874,7 +874,8 @@ void PopulationTest::illnessClock()
         const int recovered = p.advanceClockP(hourOfDay) + p.advanceClockS(hourOfDay);
         recoveries += recovered;
         const int elapsed = h - startHour + 1; // 1 at the start
-        const QByteArray where = QStringLiteral("day %1 hour %2").arg((h - 1) / 24 + 1).arg(hourOfDay).toLatin1();
+        const QByteArray where =
+            QStringLiteral("day %1 hour %2").arg((h - 1) / 24 + 1).arg(hourOfDay).toLatin1();
         if (elapsed < 1) {
             QVERIFY2(counter == 0 && illnessDay == -2, where);
         } else if (elapsed <= 240) {
@@ -1044,7 +1045,8 @@ void PopulationTest::threadCountDoesNotChangeTheCity()
                 present << QString::number(p->id - firstId);
             out << members.join(',') + '|' + present.join(',');
         }
-        out << QString::number(sim.randomTable.cursor) << QString::number(city.infectedPeople.size());
+        out << QString::number(sim.randomTable.cursor)
+            << QString::number(city.infectedPeople.size());
         return out;
     };
     k.threadCount = 1;

@@ -38,17 +38,25 @@ public:
     QStringList events;
     std::map<int, int> hoursCounted;
 
-    void runStarted(const Simulation& run) override { events << QStringLiteral("run %1 started").arg(run.runNumber); }
+    void runStarted(const Simulation& run) override
+    {
+        events << QStringLiteral("run %1 started").arg(run.runNumber);
+    }
     void hourCounted(const City& city, int, int) override { ++hoursCounted[city.index]; }
     void cityDayEnded(const City& city) override
     {
         events << QStringLiteral("city %1 day %2").arg(city.index).arg(city.dayCounter);
     }
-    void dayEnded(const Simulation&, int day) override { events << QStringLiteral("day %1").arg(day); }
+    void dayEnded(const Simulation&, int day) override
+    {
+        events << QStringLiteral("day %1").arg(day);
+    }
     void hoursEnded(const Simulation&) override { events << QStringLiteral("hours ended"); }
     void generationsClosed(const City& city, const GenerationTable& generations) override
     {
-        events << QStringLiteral("city %1 generations %2").arg(city.index).arg(generations.sizeP.size());
+        events << QStringLiteral("city %1 generations %2")
+                      .arg(city.index)
+                      .arg(generations.sizeP.size());
     }
     void runEnded(const Simulation&, int generations) override
     {
@@ -255,12 +263,24 @@ void RunTest::observersFollowTheRun_data()
     QTest::addColumn<int>("hours");
     QTest::addColumn<QStringList>("events");
     QTest::newRow("whole run") << QString() << 3 * 24
-                               << QStringList{"run 0 started", "city 0 day 1", "day 1", "city 0 day 2", "day 2",
-                                              "city 0 day 3", "day 3", "hours ended", "city 0 generations 3",
-                                              "city 1 generations 3", "run ended, 3 generations"};
+                               << QStringList{"run 0 started",
+                                              "city 0 day 1",
+                                              "day 1",
+                                              "city 0 day 2",
+                                              "day 2",
+                                              "city 0 day 3",
+                                              "day 3",
+                                              "hours ended",
+                                              "city 0 generations 3",
+                                              "city 1 generations 3",
+                                              "run ended, 3 generations"};
     QTest::newRow("stopped in day 2") << statusAt(0, 2, 10) << 24 + 9
-                                      << QStringList{"run 0 started", "city 0 day 1", "day 1", "hours ended",
-                                                     "city 0 generations 3", "city 1 generations 3",
+                                      << QStringList{"run 0 started",
+                                                     "city 0 day 1",
+                                                     "day 1",
+                                                     "hours ended",
+                                                     "city 0 generations 3",
+                                                     "city 1 generations 3",
                                                      "run ended, 2 generations"};
 }
 
@@ -301,8 +321,8 @@ void RunTest::everybodyIsCountedSomewhere()
     sim.run();
     const QStringList lines = readText("locationCheck.txt").split('\n', Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), 2 * 24 * 7);
-    const QRegularExpression pattern(
-        QStringLiteral("^There are (\\d+) (household|business) people in the hour (\\d+) and day (\\d+) $"));
+    const QRegularExpression pattern(QStringLiteral(
+        "^There are (\\d+) (household|business) people in the hour (\\d+) and day (\\d+) $"));
     int busiest = 0;
     for (int i = 0; i < lines.size(); i += 2) {
         const QRegularExpressionMatch home = pattern.match(lines[i]);
@@ -350,7 +370,8 @@ void RunTest::weekendDays()
     QCOMPARE(p.locationAt(17) == p.workplace(), !weekend);
     if (weekend) {
         const auto s = errandSlotsOf(p, true);
-        QVERIFY(s[0].hour >= 10 && s[0].hour < s[1].hour && s[1].hour < s[2].hour && s[2].hour <= 20);
+        QVERIFY(s[0].hour >= 10 && s[0].hour < s[1].hour && s[1].hour < s[2].hour &&
+                s[2].hour <= 20);
         QCOMPARE(s[0].contactCount + s[1].contactCount + s[2].contactCount, 2);
         for (int hour = 1; hour <= 9; ++hour)
             QVERIFY(p.locationAt(hour) == p.lodging);
@@ -403,7 +424,8 @@ void RunTest::plansByAge()
         QCOMPARE(draws, 2); // the two evening errands
     } else {
         const auto s = errandSlotsOf(p, false);
-        QVERIFY(s[0].hour >= 8 && s[0].hour < s[1].hour && s[1].hour < s[2].hour && s[2].hour <= 19);
+        QVERIFY(s[0].hour >= 8 && s[0].hour < s[1].hour && s[1].hour < s[2].hour &&
+                s[2].hour <= 19);
         QCOMPARE(s[0].contactCount + s[1].contactCount + s[2].contactCount, 2);
         for (int hour = 8; hour <= 19; ++hour)
             if (hour != s[0].hour && hour != s[1].hour && hour != s[2].hour)
@@ -420,7 +442,8 @@ void RunTest::errandDay_data()
     QTest::newRow("weekday, a repeated hour")
         << 1 << std::vector<float>{0.99f, 0.0f, 0.05f, 0.5f} << std::vector<int>{8, 14, 19};
     QTest::newRow("weekday, the top of the range")
-        << 2 << std::vector<float>{justBelowOne(), 0.5f, 0.5f, 0.6f} << std::vector<int>{14, 15, 19};
+        << 2 << std::vector<float>{justBelowOne(), 0.5f, 0.5f, 0.6f}
+        << std::vector<int>{14, 15, 19};
     QTest::newRow("weekend") << 6 << std::vector<float>{0.5f, 0.0f, 0.2f}
                              << std::vector<int>{10, 12, 15};
 }
@@ -521,7 +544,8 @@ void RunTest::trips()
     } else {
         QCOMPARE(p.currentCity(), &home);
         QCOMPARE(other.dayCounter, 0);
-        QCOMPARE(p.lodging, outcome == "away" ? awayMarker() : static_cast<Location*>(p.household()));
+        QCOMPARE(p.lodging,
+                 outcome == "away" ? awayMarker() : static_cast<Location*>(p.household()));
     }
     if (travelEnabled == 0 && outcome == "away") {
         // The next decision ends the trip, without a draw.
@@ -762,7 +786,8 @@ void RunTest::gatheringHoursHoldEveryGathering()
             const int before = rt.cursor;
             p.collectContacts(hour, day);
             if (rt.cursor != before) {
-                QVERIFY2(hours & (1u << hour), qPrintable(QStringLiteral("person %1 at hour %2").arg(p.id).arg(hour)));
+                QVERIFY2(hours & (1u << hour),
+                         qPrintable(QStringLiteral("person %1 at hour %2").arg(p.id).arg(hour)));
                 ++gatherings;
             }
         }
@@ -835,8 +860,8 @@ void RunTest::infectionProbability_data()
     QTest::newRow("treated symptomatic infector") << 2 << 1 << "Ia" << 1.0f << 0.2f * 0.4f;
     QTest::newRow("treated asymptomatic infector") << 1 << 2 << "Ia" << 1.0f << 0.5f * 0.2f;
     QTest::newRow("treated contact") << 2 << 1 << "Ca" << 1.0f << 0.7f;
-    QTest::newRow("everything")
-        << 1 << 1 << "IvCvIaCa" << 0.5f << 0.5f * 0.17f * 0.6f * 0.2f * 0.4f * 0.7f * 0.5f;
+    QTest::newRow("everything") << 1 << 1 << "IvCvIaCa" << 0.5f
+                                << 0.5f * 0.17f * 0.6f * 0.2f * 0.4f * 0.7f * 0.5f;
 }
 
 // A symptomatic infector with a reproduction number of 1.8, asymptomatic
@@ -875,8 +900,10 @@ void RunTest::infectionProbability()
     c.onAntivirals = flags.contains("Ca");
     const double expected = 1.8 / 0.8345 * 0.2 / 5 * factor;
     const double actual = i.infectionProbability(virus, &c, modifier);
-    QVERIFY2(std::fabs(actual - expected) <= 2e-6 * expected,
-             qPrintable(QStringLiteral("%1 instead of %2").arg(actual, 0, 'g', 9).arg(expected, 0, 'g', 9)));
+    QVERIFY2(
+        std::fabs(actual - expected) <= 2e-6 * expected,
+        qPrintable(
+            QStringLiteral("%1 instead of %2").arg(actual, 0, 'g', 9).arg(expected, 0, 'g', 9)));
     if (factor == 1.0f && modifier == 1.0f)
         QVERIFY(std::fabs(actual - 0.0863) < 0.0001);
 
@@ -903,8 +930,10 @@ void RunTest::infectionAttempts_data()
     QTest::newRow("both viruses at once") << 3 << 0 << false << 3 << int(CoinfectedSim) << 1 << 1;
     QTest::newRow("both, virus 1 fails: virus 2 alone")
         << 3 << 0 << true << 3 << int(SOnly) << 0 << 1;
-    QTest::newRow("both, contact has had virus 1") << 3 << 1 << false << 2 << int(CoinfectedPS) << 0 << 1;
-    QTest::newRow("both, contact has had virus 2") << 3 << 2 << false << 2 << int(CoinfectedSP) << 1 << 0;
+    QTest::newRow("both, contact has had virus 1")
+        << 3 << 1 << false << 2 << int(CoinfectedPS) << 0 << 1;
+    QTest::newRow("both, contact has had virus 2")
+        << 3 << 2 << false << 2 << int(CoinfectedSP) << 1 << 0;
     QTest::newRow("both, contact has had both") << 3 << 3 << false << 1 << -1 << 0 << 0;
     QTest::newRow("virus 1, contact has had virus 2")
         << 1 << 2 << false << 1 << int(CoinfectedSP) << 1 << 0;
@@ -947,11 +976,11 @@ void RunTest::infectionAttempts()
     const int before = rt.cursor;
     const int historyBefore = c.infectionHistory;
     i.attemptInfection(&c, 1.0f, 3);
-    const int courseDraws = category < 0 ? 0
-                            : (category == CoinfectedSim || category == CoinfectedPS ||
-                               category == CoinfectedSP)
-                                ? (category == CoinfectedSim ? 2 + 3 : 3)
-                                : 2;
+    const int courseDraws =
+        category < 0 ? 0
+        : (category == CoinfectedSim || category == CoinfectedPS || category == CoinfectedSP)
+            ? (category == CoinfectedSim ? 2 + 3 : 3)
+            : 2;
     QCOMPARE(drawsSince(rt, before), draws + courseDraws);
     QCOMPARE(city.newInfectedP, newP);
     QCOMPARE(city.newInfectedS, newS);
@@ -984,7 +1013,8 @@ void RunTest::exposureReadsEveryContactThatADrawCanInfect_data()
     QTest::newRow("plain contact, draw at its chance") << false << false << 1.0f << true;
     QTest::newRow("vaccinated contact, draw below its chance") << true << false << 1.2f << true;
     QTest::newRow("treated contact, draw below its chance") << false << true << 1.2f << true;
-    QTest::newRow("vaccinated and treated, draw above even theirs") << true << true << 2.0f << false;
+    QTest::newRow("vaccinated and treated, draw above even theirs")
+        << true << true << 2.0f << false;
 }
 
 void RunTest::exposureReadsEveryContactThatADrawCanInfect()
@@ -1192,8 +1222,9 @@ void RunTest::travellerMeetsTheVisitedCitysLatestRegistration()
     // are home at hour 18, and at hour 19 a stays home while b is out.
     const std::vector<float> traveller = {0.05f};
     const std::vector<float> hostsDraws = {0.01f, 0.01f, 0.01f, 0.5f};
-    for (const auto* part : travellerCity == 0 ? std::vector<const std::vector<float>*>{&traveller, &hostsDraws}
-                                               : std::vector<const std::vector<float>*>{&hostsDraws, &traveller})
+    for (const auto* part : travellerCity == 0
+                                ? std::vector<const std::vector<float>*>{&traveller, &hostsDraws}
+                                : std::vector<const std::vector<float>*>{&hostsDraws, &traveller})
         draws.insert(draws.end(), part->begin(), part->end());
     // Hour 20: contact draws (the last position, itself; then 0 and 1) and the
     // attempts, all successful.
@@ -1245,7 +1276,8 @@ void RunTest::workplaceListsAreTheRegistrationWhateverIsMarked_data()
     QTest::newRow("3000 errand places, coded") << false << true << 2 << false;
     // Residents lodging at workplaces of their own city: their noted visits
     // come before the coded visits of later residents and are merged in.
-    QTest::newRow("shipped data, coded, residents lodging at workplaces") << true << true << 2 << true;
+    QTest::newRow("shipped data, coded, residents lodging at workplaces")
+        << true << true << 2 << true;
 }
 
 // An hour's visits are grouped first for the workplaces marked as read in
@@ -1282,7 +1314,8 @@ void RunTest::workplaceListsAreTheRegistrationWhateverIsMarked()
     // Outside visitors every day, some lodging in households and hotels:
     // the lists of 21 name them until the next morning, when the next day's
     // visitors have been made.
-    const bool withVisitors = SimConstants::instance()->travelEnabled > 0 && city.visitorAttempts > 0;
+    const bool withVisitors =
+        SimConstants::instance()->travelEnabled > 0 && city.visitorAttempts > 0;
     auto startDay = [&](int d, int to) {
         city.newFractionP = 0.3f;
         stepHours(city, d, 1, to);
@@ -1303,8 +1336,8 @@ void RunTest::workplaceListsAreTheRegistrationWhateverIsMarked()
         for (std::size_t w = 0; w < count; ++w) {
             const Workplace* place = &city.workplaces[w];
             const std::vector<Person*>& list = lists[w];
-            const auto lodger =
-                std::find_if(list.begin(), list.end(), [&](const Person* p) { return p->lodging == place; });
+            const auto lodger = std::find_if(list.begin(), list.end(),
+                                             [&](const Person* p) { return p->lodging == place; });
             if (lodger != list.end() && std::any_of(lodger + 1, list.end(), [&](const Person* p) {
                     return p->homeCity == &city && p->lodging != place && p->workplace() != place;
                 }))
@@ -1329,9 +1362,11 @@ void RunTest::workplaceListsAreTheRegistrationWhateverIsMarked()
                 add(*v);
         return lists;
     };
-    auto check = [&](std::size_t w, const std::vector<std::vector<Person*>>& lists, const char* when) {
+    auto check = [&](std::size_t w, const std::vector<std::vector<Person*>>& lists,
+                     const char* when) {
         const bool same = city.presence().presentList(city.workplaces[w]) == lists[w];
-        QVERIFY2(same, qPrintable(QStringLiteral("%1, workplace %2").arg(QLatin1String(when)).arg(w)));
+        QVERIFY2(same,
+                 qPrintable(QStringLiteral("%1, workplace %2").arg(QLatin1String(when)).arg(w)));
     };
     int visited = 0;
     for (int hour = 9; hour <= 19; ++hour) {

@@ -11,8 +11,7 @@ struct WorkFolder : RunnerFolder {
 };
 
 // Positions of values in constants.txt.
-namespace constant
-{
+namespace constant {
 constexpr int InitialInfectedP = 5;
 constexpr int InitialInfectedS = 6;
 constexpr int ThreadCount = 21;

@@ -18,8 +18,7 @@
 
 #include <memory>
 
-class AppLock : public QObject
-{
+class AppLock : public QObject {
     Q_OBJECT
 private slots:
     void init();
@@ -52,9 +51,12 @@ void AppLock::busyFolderStartsNoBatch_data()
 {
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("status");
-    QTest::newRow("parameter page") << "RunSimulation" << "runStatus_2";
-    QTest::newRow("reproduction number page") << "startSim" << "runStatus";
-    QTest::newRow("location modifiers page") << "startLocSim" << "locModRunStatus";
+    QTest::newRow("parameter page") << "RunSimulation"
+                                    << "runStatus_2";
+    QTest::newRow("reproduction number page") << "startSim"
+                                              << "runStatus";
+    QTest::newRow("location modifiers page") << "startLocSim"
+                                             << "locModRunStatus";
 }
 
 void AppLock::busyFolderStartsNoBatch()
@@ -73,9 +75,10 @@ void AppLock::busyFolderStartsNoBatch()
     run->click();
     QTRY_COMPARE(m_log.messages().size(), 1);
     QCOMPARE(started.size(), 0);
-    QVERIFY(m_log.messages()[0].startsWith(
-        "Folder in use\nThe folder " + QDir::toNativeSeparators(QDir::currentPath()) +
-        " is in use by another batch (process " + QString::number(QCoreApplication::applicationPid())));
+    QVERIFY(m_log.messages()[0].startsWith("Folder in use\nThe folder " +
+                                           QDir::toNativeSeparators(QDir::currentPath()) +
+                                           " is in use by another batch (process " +
+                                           QString::number(QCoreApplication::applicationPid())));
     QCOMPARE(window.findChild<QLabel*>(status)->text(),
              QStringLiteral("Status: not started, the folder is in use by another batch"));
     QVERIFY(run->isEnabled());

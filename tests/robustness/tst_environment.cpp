@@ -9,8 +9,7 @@
 
 #include <unistd.h>
 
-class Environment : public QObject
-{
+class Environment : public QObject {
     Q_OBJECT
 private slots:
     void fileTakenByDirectory_data();

@@ -8,8 +8,7 @@
 
 #include <QtTest>
 
-namespace
-{
+namespace {
 
 // The tiny workplace file with the counts of some records (1 to 14) set to 0.
 QByteArray withoutRecords(const QByteArray& file, const QList<int>& records)
@@ -68,8 +67,7 @@ bool applyEdit(const WorkFolder& f, const QString& edit)
 
 } // namespace
 
-class Extremes : public QObject
-{
+class Extremes : public QObject {
     Q_OBJECT
 private slots:
     void runsToTheEnd_data();

@@ -9,8 +9,7 @@
 #include <QSysInfo>
 #include <QtTest>
 
-namespace
-{
+namespace {
 
 const QString LockName = QStringLiteral(".flu-epivex-batch.lock");
 
@@ -43,8 +42,7 @@ qint64 pidOfEndedProcess()
 
 } // namespace
 
-class FolderLock : public QObject
-{
+class FolderLock : public QObject {
     Q_OBJECT
 private slots:
     void secondBatchIsRefused_data();
@@ -83,12 +81,13 @@ void FolderLock::secondBatchIsRefused()
     QVERIFY2(firstStillRunning, "the first batch ended before the second was tried");
     QCOMPARE(second.exitCode, exitCode);
     if (exitCode == 4) {
-        const QString expected = QStringLiteral("flu-epivex-cli: the folder %1 is in use by another batch "
-                                                "(process %2 (flu-epivex-cli) on host %3); wait for it "
-                                                "to end or run this batch in another folder\n")
-                                     .arg(QDir::toNativeSeparators(QDir(folder.dir.path()).absolutePath()))
-                                     .arg(firstPid)
-                                     .arg(QSysInfo::machineHostName());
+        const QString expected =
+            QStringLiteral("flu-epivex-cli: the folder %1 is in use by another batch "
+                           "(process %2 (flu-epivex-cli) on host %3); wait for it "
+                           "to end or run this batch in another folder\n")
+                .arg(QDir::toNativeSeparators(QDir(folder.dir.path()).absolutePath()))
+                .arg(firstPid)
+                .arg(QSysInfo::machineHostName());
         QCOMPARE(second.err, expected);
         QVERIFY(second.out.isEmpty());
         QVERIFY(!QFileInfo::exists(folder.path(QStringLiteral("series"))));
@@ -96,7 +95,8 @@ void FolderLock::secondBatchIsRefused()
         // writing them meanwhile); the second began none.
         QStringList after = QDir(folder.dir.path()).entryList(QDir::Files | QDir::Hidden);
         for (const QString& name : after)
-            QVERIFY2(before.contains(name) || name.startsWith(QLatin1String("Run_")), qPrintable(name));
+            QVERIFY2(before.contains(name) || name.startsWith(QLatin1String("Run_")),
+                     qPrintable(name));
         QVERIFY(!after.contains(QStringLiteral("output_general_stats.txt")));
     }
 }

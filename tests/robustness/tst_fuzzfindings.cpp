@@ -10,8 +10,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-namespace
-{
+namespace {
 
 const QString fixtures = QStringLiteral(FLU_SOURCE_DIR "/tests/robustness/fixtures/");
 const QString tinyData = QStringLiteral(FLU_SOURCE_DIR "/tests/fixtures/tiny");
@@ -48,8 +47,7 @@ void addValidInputs(const QString& target)
 
 } // namespace
 
-class FuzzFindings : public QObject
-{
+class FuzzFindings : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();

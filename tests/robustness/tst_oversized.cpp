@@ -9,8 +9,7 @@
 
 #include <QtTest>
 
-class Oversized : public QObject
-{
+class Oversized : public QObject {
     Q_OBJECT
 private slots:
     void refusedAtStartUp_data();

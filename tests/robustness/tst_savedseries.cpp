@@ -10,15 +10,13 @@
 #include <QDateTime>
 #include <QtTest>
 
-namespace
-{
+namespace {
 
 const ResultKind Kinds[] = {ResultKind::Virus1, ResultKind::Virus2, ResultKind::Total};
 
 } // namespace
 
-class SavedSeries : public QObject
-{
+class SavedSeries : public QObject {
     Q_OBJECT
 private slots:
     void existingFilesAreKept_data();
@@ -51,7 +49,8 @@ void SavedSeries::existingFilesAreKept()
     for (int s = -1; s < Seconds; ++s)
         for (ResultKind kind : Kinds)
             for (const QString& suffix : taken) {
-                const QString base = series.filePath(suggestedSeriesName(kind, 0, start.addSecs(s)));
+                const QString base =
+                    series.filePath(suggestedSeriesName(kind, 0, start.addSecs(s)));
                 if (suffix == QLatin1String("/")) {
                     QVERIFY(QDir().mkpath(base + ".data"));
                 } else {
@@ -102,8 +101,10 @@ void SavedSeries::twoBatchesInOneSecond()
     const QStringList args{"--quiet", "--days", "1", "--save-series", "series"};
     QVERIFY(folder.run(args, 60000).exitCode == 0);
     QVERIFY(folder.run(args, 60000).exitCode == 0);
-    QCOMPARE(QDir(folder.path(QStringLiteral("series"))).entryList({"*.data"}, QDir::Files).size(), 6);
-    QCOMPARE(QDir(folder.path(QStringLiteral("series"))).entryList({"*.json"}, QDir::Files).size(), 6);
+    QCOMPARE(QDir(folder.path(QStringLiteral("series"))).entryList({"*.data"}, QDir::Files).size(),
+             6);
+    QCOMPARE(QDir(folder.path(QStringLiteral("series"))).entryList({"*.json"}, QDir::Files).size(),
+             6);
 }
 
 void SavedSeries::helpSaysSo()
@@ -111,9 +112,11 @@ void SavedSeries::helpSaysSo()
     WorkFolder folder;
     const auto r = folder.run({"--help"});
     QCOMPARE(r.exitCode, 0);
-    QVERIFY2(r.out.simplified().contains("An existing file is never replaced: the new one gets a suffix"),
+    QVERIFY2(r.out.simplified().contains(
+                 "An existing file is never replaced: the new one gets a suffix"),
              qPrintable(r.out));
-    QVERIFY2(r.out.simplified().contains("4 another batch is running in this folder"), qPrintable(r.out));
+    QVERIFY2(r.out.simplified().contains("4 another batch is running in this folder"),
+             qPrintable(r.out));
 }
 
 QTEST_GUILESS_MAIN(SavedSeries)

@@ -13,7 +13,10 @@ struct RunnerFolder {
     QTemporaryDir dir;
 
     // A fixture of tests/fixtures by name, or any folder by absolute path.
-    explicit RunnerFolder(const QString& fixture = QStringLiteral("small")) { copyFixture(fixture, dir.path()); }
+    explicit RunnerFolder(const QString& fixture = QStringLiteral("small"))
+    {
+        copyFixture(fixture, dir.path());
+    }
 
     QString path(const QString& name) const { return dir.filePath(name); }
 
@@ -26,7 +29,8 @@ struct RunnerFolder {
     bool write(const QString& name, const QByteArray& content) const
     {
         QFile f(path(name));
-        return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(content) == content.size();
+        return f.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+               f.write(content) == content.size();
     }
 
     // Replaces value `position` (from 1) of constants.txt.
@@ -57,7 +61,8 @@ struct RunnerFolder {
             return {-1, QString(), QStringLiteral("timed out")};
         }
         return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
-                QString::fromLocal8Bit(p.readAllStandardOutput()), QString::fromLocal8Bit(p.readAllStandardError())};
+                QString::fromLocal8Bit(p.readAllStandardOutput()),
+                QString::fromLocal8Bit(p.readAllStandardError())};
     }
 
     // Starts the runner in the folder and leaves it running.

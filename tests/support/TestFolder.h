@@ -15,8 +15,9 @@
 // absolute path) into `to`. False when a file could not be copied.
 inline bool copyFixture(const QString& fixture, const QString& to)
 {
-    const QDir from(QDir::isAbsolutePath(fixture) ? fixture
-                                                  : QStringLiteral(FLU_SOURCE_DIR "/tests/fixtures/") + fixture);
+    const QDir from(QDir::isAbsolutePath(fixture)
+                        ? fixture
+                        : QStringLiteral(FLU_SOURCE_DIR "/tests/fixtures/") + fixture);
     bool ok = from.exists();
     for (const QString& name : from.entryList({QStringLiteral("*.txt")}, QDir::Files))
         ok = QFile::copy(from.filePath(name), QDir(to).filePath(name)) && ok;
@@ -33,7 +34,8 @@ public:
     {
         m_ok = QDir::setCurrent(folder);
         qputenv("HOME", folder.toLocal8Bit());
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QDir(folder).filePath(QStringLiteral("config")));
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                           QDir(folder).filePath(QStringLiteral("config")));
         QSettings().clear();
     }
     ~FolderScope()
