@@ -294,7 +294,14 @@ bool PresenceIndex::plainToday(const Person& p) const
 // holds: the same draws, the same plan and the same index, with what the
 // table's entries tell worked out in advance (ErrandDay, the evening errands'
 // choices and the after-school places) in place of a walk over the plan.
-void PresenceIndex::planPlainResident(Person& p, int ordinal, bool weekend)
+// Called for most residents every day from City::planResidents, in another
+// file: inlined there at link time, the call itself costs as much as a
+// tenth of the planning. (GCC warns that a function with a body outside its
+// callers' files might not be inlinable; the link-time optimisation does.)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wattributes"
+__attribute__((always_inline)) void PresenceIndex::planPlainResident(Person& p, int ordinal,
+                                                                     bool weekend)
 {
     RandomTable& rt = m_table;
     const int start = rt.cursor;
@@ -355,6 +362,7 @@ void PresenceIndex::planPlainResident(Person& p, int ordinal, bool weekend)
     }
     noteHomeDay(ordinal, own, held);
 }
+#pragma GCC diagnostic pop
 
 void PresenceIndex::beginIndex()
 {
