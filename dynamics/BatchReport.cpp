@@ -132,6 +132,14 @@ QString spreadText(const Spread& s, int decimals)
         .arg(figure(s.mean, decimals), figure(s.lowest, decimals), figure(s.highest, decimals));
 }
 
+// The run of `batch` with this number (the same random table), or null.
+const RunCurve* partnerOf(const BatchCurves& batch, int runNumber)
+{
+    const auto it = std::find_if(batch.runs.begin(), batch.runs.end(),
+                                 [&](const RunCurve& r) { return r.runNumber == runNumber; });
+    return it == batch.runs.end() ? nullptr : &*it;
+}
+
 } // namespace
 
 BatchSettings settingsOf(const SimConstants& k)
@@ -404,10 +412,8 @@ PairedComparison comparePaired(const BatchSettings& earlierSettings, const Batch
     if (!c.error.isEmpty())
         return c;
     for (const RunCurve& run : current.runs) {
-        const auto partner =
-            std::find_if(earlier.runs.begin(), earlier.runs.end(),
-                         [&](const RunCurve& e) { return e.runNumber == run.runNumber; });
-        if (partner == earlier.runs.end())
+        const RunCurve* partner = partnerOf(earlier, run.runNumber);
+        if (!partner)
             continue;
         c.runNumbers.push_back(run.runNumber);
         c.averted.push_back(double(infectedOver(*partner) - infectedOver(run)));
@@ -469,10 +475,8 @@ PairedDays pairedDays(const BatchCurves& earlier, const BatchCurves& current)
     PairedDays paired;
     const int days = std::min(earlier.days, current.days);
     for (const RunCurve& run : current.runs) {
-        const auto partner =
-            std::find_if(earlier.runs.begin(), earlier.runs.end(),
-                         [&](const RunCurve& e) { return e.runNumber == run.runNumber; });
-        if (partner == earlier.runs.end())
+        const RunCurve* partner = partnerOf(earlier, run.runNumber);
+        if (!partner)
             continue;
         std::vector<double> difference;
         const auto at = [](const std::vector<int>& daily, int j) {

@@ -9,6 +9,9 @@
 #include "Messages.h"
 #include "mainwindow.h"
 
+#include "MessageLog.h"
+#include "TestFolder.h"
+
 #include "dynamics/BatchReport.h"
 #include "dynamics/Simulation.h"
 #include "results/FileDialog.h"
@@ -69,11 +72,9 @@ class ResultsTest : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> m_folder;
-    QString m_previousDir;
-    QByteArray m_previousHome;
+    std::unique_ptr<TestFolder> m_folder;
     std::unique_ptr<MainWindow> m_window;
-    QStringList m_messages;
+    MessageLog m_log;
 
     template <class T> T* find(const char* name)
     {
@@ -134,25 +135,15 @@ private slots:
 void ResultsTest::initTestCase()
 {
     QApplication::setQuitOnLastWindowClosed(false);
-    Messages::setHandler([this](QWidget*, const QString& title, const QString& text) {
-        m_messages << title + QStringLiteral(": ") + text;
-    });
 }
 
 void ResultsTest::init()
 {
-    m_messages.clear();
-    m_folder = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_folder->isValid());
-    const QDir fixture(QStringLiteral(FLU_SOURCE_DIR "/tests/fixtures/tiny"));
-    for (const QString& name : fixture.entryList(QDir::Files))
-        QVERIFY(QFile::copy(fixture.filePath(name), m_folder->filePath(name)));
+    m_log.clear();
+    m_folder = std::make_unique<TestFolder>();
+    QVERIFY(m_folder->ok());
     QVERIFY(QFile::copy(QStringLiteral(FLU_SOURCE_DIR "/data/PresetStatsUnscaledBase.txt"),
                         m_folder->filePath("PresetStatsUnscaledBase.txt")));
-    m_previousDir = QDir::currentPath();
-    QVERIFY(QDir::setCurrent(m_folder->path()));
-    m_previousHome = qgetenv("HOME");
-    qputenv("HOME", m_folder->path().toLocal8Bit());
     m_window = std::make_unique<MainWindow>();
     QVERIFY(m_window->inputsReady());
 }
@@ -161,10 +152,8 @@ void ResultsTest::cleanup()
 {
     m_window.reset();
     QCOMPARE(Simulation::living(), 0);
-    QDir::setCurrent(m_previousDir);
-    qputenv("HOME", m_previousHome);
     m_folder.reset();
-    QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join('\n')));
+    QVERIFY2(m_log.messages().isEmpty(), qPrintable(m_log.messages().join('\n')));
 }
 
 void ResultsTest::bandsAndFigures_data()
@@ -285,8 +274,8 @@ void ResultsTest::exportedTableReadsBackAsPlotted()
     // A folder that is not there: a message saying so, nothing written.
     FileDialog::setNextFileName(m_folder->filePath("missing/batch.csv"));
     find<QPushButton>("exportCsv")->click();
-    QCOMPARE(m_messages.size(), 1);
-    QVERIFY2(m_messages.takeFirst().startsWith("Export CSV: The table could not be written to"),
+    QCOMPARE(m_log.messages().size(), 1);
+    QVERIFY2(m_log.takeFirst().startsWith("Export CSV\nThe table could not be written to"),
              "message");
 }
 
@@ -310,8 +299,8 @@ void ResultsTest::exportedImage()
     QFile file(path);
     if (magic.isEmpty()) {
         QVERIFY(!file.exists());
-        QCOMPARE(m_messages.size(), 1);
-        QVERIFY(m_messages.takeFirst().contains("does not end in .png or .pdf"));
+        QCOMPARE(m_log.messages().size(), 1);
+        QVERIFY(m_log.takeFirst().contains("does not end in .png or .pdf"));
         return;
     }
     QVERIFY(file.open(QIODevice::ReadOnly));

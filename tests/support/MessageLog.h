@@ -21,6 +21,7 @@ public:
 
     const QStringList& messages() const { return m_messages; }
     void clear() { m_messages.clear(); }
+    QString takeFirst() { return m_messages.takeFirst(); }
 
 private:
     QStringList m_messages;
