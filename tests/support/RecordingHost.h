@@ -2,7 +2,8 @@
 
 // A host for runs and batches driven by a test: it records the status texts,
 // the result series and the output errors the core reports, and raises the
-// stop flag when asked to.
+// stop flag when asked to. A batch of several runs at a time reports from its
+// threads at once, so every record is made under a lock.
 
 #include "dynamics/SimulationHost.h"
 
@@ -10,7 +11,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
+#include <mutex>
 
 class RecordingHost : public SimulationHost {
 public:
@@ -20,10 +23,11 @@ public:
     int setterCalls = 0;
     QString stopAt;                               // raise the stop flag at this status text
     std::function<void(const QString&)> onStatus; // look at the run between hours
-    bool stop = false;
+    std::atomic<bool> stop{false};
 
     void setStatusText(const QString& text) override
     {
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
         texts << text;
         if (onStatus)
             onStatus(text);
@@ -35,11 +39,17 @@ public:
     void setNewInfectedTotal(int i, double v) override { record(total, i, v); }
     void setNewInfectedVirus1(int i, double v) override { record(virus1, i, v); }
     void setNewInfectedVirus2(int i, double v) override { record(virus2, i, v); }
-    void reportOutputError(const QString& message) override { errors << message; }
+    void reportOutputError(const QString& message) override
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        errors << message;
+    }
 
 private:
+    std::recursive_mutex m_mutex; // a status callback may report again
     void record(QMap<int, double>& series, int i, double v)
     {
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
         series[i] = v;
         ++setterCalls;
     }
