@@ -70,7 +70,9 @@ void FolderLock::secondBatchIsRefused()
     folder.start(first, LongBatch);
     QVERIFY(waitForFile(folder.path(LockName)));
     // The first batch has begun its files; the second must leave them as they are.
+    // The location log is the last file a run opens as it starts.
     QVERIFY(waitForFile(folder.path(QStringLiteral("Run_no0_output_general_stats.txt"))));
+    QVERIFY(waitForFile(folder.path(QStringLiteral("locationCheck.txt"))));
     const QStringList before = QDir(folder.dir.path()).entryList(QDir::Files | QDir::Hidden);
 
     const qint64 firstPid = first.processId();
