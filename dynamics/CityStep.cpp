@@ -63,7 +63,7 @@ namespace {
 // no hardware prefetcher can guess: ask for a person a few steps ahead.
 constexpr std::size_t PrefetchDistance = 8;
 
-// A record is two lines, aligned.
+// A record spans two or three lines.
 inline void prefetchPerson(const Person* p)
 {
     if (!p)
@@ -71,6 +71,7 @@ inline void prefetchPerson(const Person* p)
     const char* bytes = reinterpret_cast<const char*>(p);
     __builtin_prefetch(bytes);
     __builtin_prefetch(bytes + 64);
+    __builtin_prefetch(bytes + sizeof(Person) - 1);
 }
 
 // Hours at which nothing reads a clock nor sums recoveries before the next
@@ -183,11 +184,15 @@ void City::planResidents(int day)
     const bool coded = presence.codedVisits();
     const ErrandDay* errandDays = m_errandDays[weekend ? 1 : 0].data();
     for (int i = 0; i < n; ++i) {
-        // In a large city, the records themselves (the first line of each is
-        // all a plain day reads), asked for further ahead than the hardware's
-        // stream does.
-        if (coded && i + 2 * Ahead < n)
-            __builtin_prefetch(&residents[static_cast<std::size_t>(i + 2 * Ahead)], 1);
+        // In a large city, the records themselves (the first 64 bytes of each
+        // are all a plain day reads), asked for further ahead than the
+        // hardware's stream does.
+        if (coded && i + 2 * Ahead < n) {
+            const char* ahead =
+                reinterpret_cast<const char*>(&residents[static_cast<std::size_t>(i + 2 * Ahead)]);
+            __builtin_prefetch(ahead, 1);
+            __builtin_prefetch(ahead + 63, 1);
+        }
         if (fetchAhead && i + Ahead < n)
             if (const int w = residents[static_cast<std::size_t>(i + Ahead)].workplaceIndex;
                 w >= 0) {

@@ -34,7 +34,8 @@ int vaccinationBand(int age)
 
 Person::Person(int age, City* city)
     : homeCity(city), id(nextPersonId()), age(static_cast<std::int16_t>(age)),
-      currentCityIndex(static_cast<std::int8_t>(city->index))
+      currentCityIndex(static_cast<std::int8_t>(city->index)), symptomatic(0), tripLength(0),
+      courseKindP(0), courseKindS(0)
 {
     const SimConstants& k = *SimConstants::instance();
     RandomTable& rt = city->randomTable();
@@ -52,8 +53,8 @@ void Person::infect(int virus, Person* infector, int day)
     const SimConstants& k = *SimConstants::instance();
     const bool first = virus == 1;
     // The fields of this virus, and of the other one.
-    int& generation = first ? generationP : generationS;
-    int& time = first ? infectionTimeP : infectionTimeS;
+    std::uint16_t& generation = first ? generationP : generationS;
+    std::uint16_t& time = first ? infectionTimeP : infectionTimeS;
     std::int16_t& hours = first ? hoursInfectedP : hoursInfectedS;
     std::int8_t& illnessDay = first ? illnessDayP : illnessDayS;
     float& infectivity = first ? infectivityP : infectivityS;
@@ -64,12 +65,13 @@ void Person::infect(int virus, Person* infector, int day)
     const int other = 3 - self;
 
     if (infector) {
-        generation = (first ? infector->generationP : infector->generationS) + 1;
+        generation =
+            static_cast<std::uint16_t>((first ? infector->generationP : infector->generationS) + 1);
         ++(first ? infector->secondaryCountP : infector->secondaryCountS);
     } else {
         generation = 1;
     }
-    time = day;
+    time = static_cast<std::uint16_t>(day);
     hours = 0;
     illnessDay = -2;
 
@@ -127,7 +129,10 @@ void Person::chooseCourse(int kind)
     };
     if (kind == 1 || kind == 2) {
         const int offset = drawSymptoms();
-        (kind == 1 ? courseKindP : courseKindS) = drawKind(offset);
+        if (kind == 1)
+            courseKindP = drawKind(offset);
+        else
+            courseKindS = drawKind(offset);
     } else if (kind == 3) {
         courseKindP = drawKind(drawSymptoms());
         // An asymptomatic person gets a second chance to become symptomatic with

@@ -108,18 +108,19 @@ void Person::collectContacts(int hour, int day)
             return;
         switch (gathering) {
         case Gathering::Home:
-            homeContacts = gatherAt(hour, k.homeModifier, 0, 0);
+            homeContacts = static_cast<std::uint8_t>(gatherAt(hour, k.homeModifier, 0, 0));
             exposeContacts(day);
             break;
         case Gathering::Work:
-            workContacts = gatherAt(hour, k.workplaceModifier, 0, 0);
+            workContacts = static_cast<std::uint8_t>(gatherAt(hour, k.workplaceModifier, 0, 0));
             break;
         case Gathering::AfterWork:
-            errandContacts = gatherAt(hour, k.errandModifier, 0, 0);
+            errandContacts = static_cast<std::uint8_t>(gatherAt(hour, k.errandModifier, 0, 0));
             break;
         case Gathering::Errand:
-            errandContacts += weekend ? gatherAt(hour, k.errandModifier, 1, slot - 3)
-                                      : gatherAt(hour, k.errandModifier, 2, slot);
+            errandContacts = static_cast<std::uint8_t>(
+                errandContacts + (weekend ? gatherAt(hour, k.errandModifier, 1, slot - 3)
+                                          : gatherAt(hour, k.errandModifier, 2, slot)));
             break;
         }
     });

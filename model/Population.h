@@ -143,7 +143,7 @@ struct CodedVisits {
 };
 
 // A resident of a household or an outside visitor.
-class alignas(64) Person {
+class Person {
 public:
     // Creates the person with the next process-wide id and makes the
     // vaccination and antiviral draws at once (they fall between the age draws
@@ -219,12 +219,13 @@ public:
         std::uint8_t contactCount;
     };
 
-    // The fields are laid out so that the record fills two cache lines
-    // exactly. The first holds what the day's plans read and write for every
-    // resident: the places of the day and what tells whether the plan is a
-    // plain one (PresenceIndex::plainToday), so that the daily pass over millions of
-    // people streams one line a person. The second holds the course of an
-    // illness and the contacts of the day, which only the infected use.
+    // The fields are laid out in two parts. The first 64 bytes hold what the
+    // day's plans read and write for every resident: the places of the day
+    // and what tells whether the plan is a plain one
+    // (PresenceIndex::plainToday). The other 40 hold the course of an
+    // illness and the contacts of the day, which only the infected use. The
+    // day's pass over millions of people streams the whole array, so every
+    // byte of the record counts: the unscaled population holds ten million.
     Location* lodging = nullptr;
     City* homeCity;
     int id;
@@ -259,26 +260,36 @@ public:
     // The contacts gathered since the last exposure live in the home city's
     // store (City::gathered), batch by batch; the latest batch, or -1.
     int lastContactBatch = -1;
-    int homeContacts = 0;
-    int workContacts = 0;
-    int errandContacts = 0;
-    int infectionTimeP = 0;
-    int infectionTimeS = 0;
     float infectivityP = 0;
     float infectivityS = 0;
-    int secondaryCountP = 0;
-    int secondaryCountS = 0;
-    int generationP = 0;
-    int generationS = 0;
     std::int16_t hoursInfectedP = 0;
     std::int16_t hoursInfectedS = 0;
-    std::int8_t tripLength = 0;
+    // Run days, generations and the people one person infects all stay
+    // below 65536: a run lasts at most the days of its four cities one after
+    // another (4 x 10000), a generation is at least a day after the one
+    // before, and an infectious person takes at most a few hundred contacts
+    // a day over ten days.
+    std::uint16_t infectionTimeP = 0;
+    std::uint16_t infectionTimeS = 0;
+    std::uint16_t secondaryCountP = 0;
+    std::uint16_t secondaryCountS = 0;
+    std::uint16_t generationP = 0;
+    std::uint16_t generationS = 0;
+    // The day's contacts by kind: a gathering takes at most a place's
+    // contact count (0 to 100), and a day has one gathering at home (3),
+    // one at work and one after it, or errands of 2 contacts in all.
+    std::uint8_t homeContacts = 0;
+    std::uint8_t workContacts = 0;
+    std::uint8_t errandContacts = 0;
     InfectionCategory infectionCategory = SOnly;
     std::int8_t activeInfection = 0;
     std::int8_t infectionHistory = 0;
-    std::int8_t symptomatic = 0;
-    std::int8_t courseKindP = 0;
-    std::int8_t courseKindS = 0;
+    // Small values, a few bits each: symptoms 0 to 2, a trip of up to 10
+    // days, shedding profiles 0 to 7 (set to 0 by the constructor).
+    std::int8_t symptomatic : 3;
+    std::int8_t tripLength : 5;
+    std::int8_t courseKindP : 4;
+    std::int8_t courseKindS : 4;
 
     // The household, workplace and city of the fields above (defined with
     // City); a visitor has no household, and not everybody a workplace.
@@ -299,9 +310,9 @@ private:
     void releaseContacts();
 };
 
-static_assert(sizeof(Person) == 128, "a person's record is meant to fill two cache lines");
+static_assert(sizeof(Person) == 104, "a person's record is meant to take 104 bytes");
 static_assert(offsetof(Person, clockSyncTick) == 64,
-              "what the day's plans read is meant to fill the first line");
+              "what the day's plans read is meant to come first, in 64 bytes");
 
 // Asks the system to back a large array with huge pages where it can: the
 // unscaled population spans gigabytes that the day's passes walk through, and
