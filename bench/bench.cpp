@@ -1,6 +1,8 @@
 // flu-bench: prints the time to build one run's population, the wall time of a
-// run on one core, person-hours simulated per second, and peak memory per
-// person, for the scaled or the unscaled population of a data folder.
+// run on one core, person-days and person-hours simulated per second, and peak
+// memory per person, for the scaled or the unscaled population of a data
+// folder. Person-days per second compare directly with simulators that step
+// a day (or half a day) at a time.
 //
 //   flu-bench [--unscaled] [--days N] [--runs N] [DATA_DIR]
 //
@@ -97,17 +99,20 @@ int main(int argc, char** argv)
         clock.restart();
         sim.run();
         const double run = clock.nsecsElapsed() / 1e9;
-        const long long hours = static_cast<long long>(sim.population) * sim.seriesLength() * 24;
+        const long long days = static_cast<long long>(sim.population) * sim.seriesLength();
+        const long long hours = days * 24;
         std::printf(
-            "run %d: %d people, built in %.3f s, %d days run in %.3f s, %.3g person-hours/s\n", r,
-            sim.population, build, sim.seriesLength(), run, hours / run);
+            "run %d: %d people, built in %.3f s, %d days run in %.3f s, %.3g person-days/s, "
+            "%.3g person-hours/s\n",
+            r, sim.population, build, sim.seriesLength(), run, days / run, hours / run);
         buildTotal += build;
         runTotal += run;
         personHours += hours;
     }
     const double peak = peakMegabytes();
-    std::printf("mean build %.3f s, mean run %.3f s, %.3g person-hours/s\n", buildTotal / runs,
-                runTotal / runs, personHours / runTotal);
+    std::printf("mean build %.3f s, mean run %.3f s, %.3g person-days/s, %.3g person-hours/s\n",
+                buildTotal / runs, runTotal / runs, personHours / 24.0 / runTotal,
+                personHours / runTotal);
     std::printf("peak memory %.1f MB, %.0f bytes per person\n", peak, peak * 1024 * 1024 / people);
     return 0;
 }
