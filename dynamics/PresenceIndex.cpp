@@ -535,6 +535,11 @@ void PresenceIndex::materializeHousehold(Household& h)
         }
     }
     h.listSize = static_cast<int>(m_householdLists.size()) - h.listStart;
+    if (h.listSize == h.size() && guests.first == guests.second) {
+        // All members and nobody else: the run of their ordinals.
+        m_householdLists.resize(static_cast<std::size_t>(h.listStart));
+        h.listStart = -1;
+    }
 }
 
 // A workplace's list of the kept registration of hour 21 (or of construction).
@@ -888,10 +893,18 @@ PresenceIndex::OrdinalRange PresenceIndex::staffPresent(std::size_t w, int hour)
         // copies of all workplaces together would take 4 bytes a worker.
         std::vector<int>().swap(cache.people);
     } else {
-        cache.people.assign(staff.first, o);
-        for (++o; o != staff.last; ++o)
-            if (there(*o))
-                cache.people.push_back(*o);
+        // Every one is written and only those present move the end on
+        // (whether a worker is there is as good as random), into a shared
+        // list first, so that the kept one takes no more room than it needs.
+        std::vector<int>& all = m_scratch->staffPresent;
+        if (all.size() < static_cast<std::size_t>(staff.last - staff.first))
+            all.resize(static_cast<std::size_t>(staff.last - staff.first));
+        int* out = std::copy(staff.first, o, all.data());
+        for (++o; o != staff.last; ++o) {
+            *out = *o;
+            out += there(*o) ? 1 : 0;
+        }
+        cache.people.assign(all.data(), out);
     }
     return cached();
 }
@@ -908,7 +921,11 @@ PresenceIndex::PresentView PresenceIndex::presentAt(Location& location)
         Household& h = static_cast<Household&>(location);
         if (h.presentEpoch != m_regEpoch)
             materializeHousehold(h);
-        view.own = m_householdLists.data() + h.listStart;
+        if (h.listStart < 0) {
+            view.ownFirst = h.first;
+        } else {
+            view.own = m_householdLists.data() + h.listStart;
+        }
         view.ownSize = h.listSize;
     } else if (ownsWorkplace(&location) && m_lastRegHour == LastRegistrationHour) {
         Workplace& workplace = static_cast<Workplace&>(location);
@@ -941,9 +958,8 @@ PresenceIndex::PresentView PresenceIndex::presentAt(Location& location)
             } else {
                 // Ordinals are the registration order.
                 std::vector<int>& out = workplace.present;
-                out.clear();
-                std::merge(staff.first, staff.last, visitors, visitors + visitorCount,
-                           std::back_inserter(out));
+                out.resize(static_cast<std::size_t>(staffCount + visitorCount));
+                mergeTwo(staff.first, staff.last, visitors, visitors + visitorCount, out.data());
                 span = {out.data(), static_cast<int>(out.size()), m_groupStamp};
             }
         }

@@ -50,6 +50,9 @@ public:
     // followed by those that other cities appended since. The own part holds
     // registration ordinals, half the size of pointers: the lists of one hour
     // take as many entries as the city has people.
+    // A household whose members are all there and nobody else is its
+    // members' run of ordinals itself, kept without a list (`own` null): at
+    // the home hours most households are.
     struct PresentView {
         const int* own;
         int ownSize;
@@ -57,17 +60,18 @@ public:
         Person* residents;
         int residentCount;
         Person* const* visitors;
+        int ownFirst = 0; // the first ordinal of a run, when `own` is null
         int size() const { return ownSize + (extras ? static_cast<int>(extras->size()) : 0); }
         Person* at(int k) const
         {
             if (k >= ownSize)
                 return (*extras)[k - ownSize];
-            const int o = own[k];
+            const int o = own ? own[k] : ownFirst + k;
             return o < residentCount ? residents + o : visitors[o - residentCount];
         }
         void prefetch(int k) const
         {
-            if (k < ownSize)
+            if (own && k < ownSize)
                 __builtin_prefetch(own + k);
         }
     };
@@ -419,4 +423,6 @@ struct GroupingScratch {
     std::vector<int> groupingMixed;
     std::vector<int> groupingMerge;
     std::vector<PresenceIndex::OrdinalRange> groupingRuns;
+    // A workplace's own people present, as they are picked out.
+    std::vector<int> staffPresent;
 };

@@ -348,7 +348,8 @@ public:
     // first, from position `first`.
     int first;
     // Where the city's own part of the list stands in the city's store of the
-    // households' lists of its latest registration.
+    // households' lists of its latest registration; -1 when it is all the
+    // members and nobody else (PresenceIndex::PresentView).
     int listStart = 0;
     int listSize = 0;
     // At most MaxHouseholdMembers each: small counts keep the record at 40
