@@ -53,7 +53,7 @@ void City::step(int hour, int day)
 // 24, or 1, gets a pass after all when some clock reaches its end in it (so
 // that no infectious person gathers by a stale clock and the day's recoveries
 // are all counted by hour 23), and so does the hour after a clock or the list
-// was changed from outside the step (clocksChanged). A new infection needs no
+// was changed from outside the step (residentsChanged). A new infection needs no
 // pass of its own: its clock waits for the next hour 8, when every clock is
 // brought up to date, and until then its entry marks every hour and its
 // person, not infectious yet, gathers nothing.
@@ -183,19 +183,19 @@ void City::planResidents(int day)
     const bool weekend = isWeekend(day);
     const bool coded = presence.codedVisits();
     const ErrandDay* errandDays = m_errandDays[weekend ? 1 : 0].data();
+    const std::uint8_t* state = residentState.data();
     for (int i = 0; i < n; ++i) {
-        // In a large city, the records themselves (the first 64 bytes of each
-        // are all a plain day reads), asked for further ahead than the
-        // hardware's stream does.
-        if (coded && i + 2 * Ahead < n) {
+        // In a large city, the records that will be read (the first 64 bytes
+        // of each are all a plain day reads), asked for further ahead than
+        // the hardware's stream does.
+        if (coded && i + 2 * Ahead < n && !(state[i + 2 * Ahead] & StatePlainKind)) {
             const char* ahead =
                 reinterpret_cast<const char*>(&residents[static_cast<std::size_t>(i + 2 * Ahead)]);
             __builtin_prefetch(ahead, 1);
             __builtin_prefetch(ahead + 63, 1);
         }
         if (fetchAhead && i + Ahead < n)
-            if (const int w = residents[static_cast<std::size_t>(i + Ahead)].workplaceIndex;
-                w >= 0) {
+            if (const int w = presence.ownWorkplace(i + Ahead); w >= 0) {
                 presence.prefetchStaffDay(w);
                 __builtin_prefetch(&m_workplaceTypes[static_cast<std::size_t>(w)]);
             }
@@ -204,6 +204,11 @@ void City::planResidents(int day)
         const std::size_t coming = std::min<std::size_t>(
             static_cast<std::size_t>(m_randomTable->cursor) + 32, RandomTable::Size);
         __builtin_prefetch(&errandDays[coming]);
+        // Most residents' days are plain ones, told by their state byte.
+        if (const std::uint8_t s = state[i]; s & StatePlainKind) {
+            presence.planKnownPlain(i, s, weekend);
+            continue;
+        }
         Person& p = residents[static_cast<std::size_t>(i)];
         if (presence.plainToday(p))
             presence.planPlainResident(p, i, weekend);

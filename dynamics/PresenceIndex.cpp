@@ -46,6 +46,9 @@ PresenceIndex::PresenceIndex(City& city, GroupingScratch& scratch)
                     static_cast<int>(r);
     }
     m_workHours.assign(residents.size(), 0);
+    m_ownWorkplace.resize(residents.size());
+    for (std::size_t r = 0; r < residents.size(); ++r)
+        m_ownWorkplace[r] = residents[r].workplaceIndex;
     m_staffDay.assign(workplaces.size(), StaffDay{});
     m_staffCache.resize(workplaces.size());
     m_workplaceView.assign(workplaces.size(), Span{nullptr, 0, -1});
@@ -61,13 +64,30 @@ PresenceIndex::PresenceIndex(City& city, GroupingScratch& scratch)
 void PresenceIndex::setCodedVisits(bool on)
 {
     m_codedVisits = on;
-    if (!on) {
-        m_planCode = {};
-        return;
-    }
+    // Every city keeps its plain residents' codes (writePlan); a large city
+    // also lists its residents by code.
     m_planCode.assign(residents.size(), 0);
-    if (m_codePlaces[0].empty())
+    if (on && m_codePlaces[0].empty())
         workOutCodedPlaces();
+}
+
+void PresenceIndex::writePlan(Person& p)
+{
+    const std::size_t ordinal = m_city.residentPosition(p);
+    if (ordinal >= residents.size() || !(m_city.residentState[ordinal] & City::StatePlainKind) ||
+        m_planCode[ordinal] == 0)
+        return;
+    const int code = m_planCode[ordinal];
+    const DayPlanKind kind = code >= CodedVisits::AfterSchool      ? DayPlanKind::School
+                             : code >= CodedVisits::EveningErrands ? DayPlanKind::Work
+                                                                   : DayPlanKind::Errands;
+    const int start = code % CodedVisits::EveningErrands;
+    const bool weekend = m_todaysKind == 1;
+    p.schedule.reset(false);
+    if (kind == DayPlanKind::Errands)
+        p.errandCursor[weekend ? 1 : 0] = static_cast<std::uint16_t>(start);
+    planFromTable(m_plans, kind, weekend, p.workplaceIndex, start,
+                  [&p](int first, int last, int w, bool) { p.schedule.set(first, last, w); });
 }
 
 void PresenceIndex::beginDay(bool weekend)
@@ -298,19 +318,20 @@ bool PresenceIndex::plainToday(const Person& p) const
 // file: inlined there at link time, the call itself costs as much as a
 // tenth of the planning. (GCC warns that a function with a body outside its
 // callers' files might not be inlinable; the link-time optimisation does.)
+// Without a record (`p` null), only the index is made: the record keeps an
+// older plan (see City::StatePlainKind).
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wattributes"
-__attribute__((always_inline)) void PresenceIndex::planPlainResident(Person& p, int ordinal,
-                                                                     bool weekend)
+template <bool Record>
+__attribute__((always_inline)) inline void PresenceIndex::planPlain(Person* p, int ordinal, int own,
+                                                                    DayPlanKind kind, bool weekend)
 {
     RandomTable& rt = m_table;
     const int start = rt.cursor;
-    DayPlan& plan = p.schedule;
-    plan.reset(false);
-    const int own = p.workplaceIndex;
+    DayPlan* plan = Record ? &p->schedule : nullptr;
+    if (Record)
+        plan->reset(false);
     const bool codedVisits = m_codedVisits;
-    const DayPlanKind kind = dayPlanKind(
-        weekend, p.age, false, [&]() { return own < 0 ? -1 : int{m_workplaceTypes[own]}; });
     PlanHours held;
     if (kind == DayPlanKind::Errands) {
         // The errands as planFromTable sets them, each indexed as it is set
@@ -318,7 +339,8 @@ __attribute__((always_inline)) void PresenceIndex::planPlainResident(Person& p, 
         // may share an hour: the table tells what each holds.
         const int k = weekend ? 1 : 0;
         const City::ErrandDay& e = m_plans.errandDays[k][static_cast<std::size_t>(start)];
-        p.errandCursor[k] = static_cast<std::uint16_t>(start);
+        if (Record)
+            p->errandCursor[k] = static_cast<std::uint16_t>(start);
         rt.cursor = m_plans.errandNext[k][static_cast<std::size_t>(start)];
         held.covered = unpackHours(e.covered);
         held.business = unpackHours(e.business);
@@ -326,7 +348,8 @@ __attribute__((always_inline)) void PresenceIndex::planPlainResident(Person& p, 
             const int w = e.destination[s];
             if (w < 0)
                 continue;
-            plan.set(e.hours[s], e.hours[s], w);
+            if (Record)
+                plan->set(e.hours[s], e.hours[s], w);
             const int slot = e.heldSlot[s]; // -1 for an errand without a place
             if (codedVisits || slot < 0)
                 continue;
@@ -342,7 +365,8 @@ __attribute__((always_inline)) void PresenceIndex::planPlainResident(Person& p, 
         rt.cursor = planFromTable(
             m_plans, kind, weekend, own,
             start, [&](int first, int last, int w, bool coded) __attribute__((always_inline)) {
-                plan.set(first, last, w);
+                if (Record)
+                    plan->set(first, last, w);
                 const std::uint32_t hours = hoursMask(first, last) & RegistrationHours;
                 held.covered |= hours;
                 if (w != 0)
@@ -355,12 +379,38 @@ __attribute__((always_inline)) void PresenceIndex::planPlainResident(Person& p, 
                     noteVisitHours(w, ordinal, first, last);
             });
     }
-    if (codedVisits) {
-        const std::uint16_t code = planCode(kind, start);
-        m_planCode[ordinal] = code;
+    const std::uint16_t code = planCode(kind, start);
+    m_planCode[static_cast<std::size_t>(ordinal)] = code;
+    if (codedVisits)
         ++m_codeTally[code];
-    }
     noteHomeDay(ordinal, own, held);
+}
+
+__attribute__((always_inline)) void PresenceIndex::planPlainResident(Person& p, int ordinal,
+                                                                     bool weekend)
+{
+    const int own = p.workplaceIndex;
+    auto kindOn = [&](bool weekendDay) {
+        return dayPlanKind(weekendDay, p.age, false,
+                           [&]() { return own < 0 ? -1 : int{m_workplaceTypes[own]}; });
+    };
+    planPlain<true>(&p, ordinal, own, kindOn(weekend), weekend);
+    // From now on the day's pass knows this resident's days without its record.
+    std::uint8_t& state = m_city.residentState[static_cast<std::size_t>(ordinal)];
+    state =
+        static_cast<std::uint8_t>((state & ~City::StatePlainKind) |
+                                  ((static_cast<int>(kindOn(false)) + 1) << City::StatePlainShift));
+}
+
+__attribute__((always_inline)) void PresenceIndex::planKnownPlain(int ordinal, std::uint8_t state,
+                                                                  bool weekend)
+{
+    const DayPlanKind kind =
+        weekend ? DayPlanKind::Errands
+                : static_cast<DayPlanKind>(
+                      ((state & City::StatePlainKind) >> City::StatePlainShift) - 1);
+    planPlain<false>(nullptr, ordinal, m_ownWorkplace[static_cast<std::size_t>(ordinal)], kind,
+                     weekend);
 }
 #pragma GCC diagnostic pop
 

@@ -92,6 +92,18 @@ public:
     // days.
     bool plainToday(const Person& p) const;
     void planPlainResident(Person& p, int ordinal, bool weekend);
+    // The same for a resident whose plain days the state byte tells
+    // (City::StatePlainKind), from the byte alone: only the index is made.
+    void planKnownPlain(int ordinal, std::uint8_t state, bool weekend);
+    // Writes today's plan into the record of a resident planned from its
+    // state byte, for a reader of the record; nothing for anybody else.
+    void writePlan(Person& p);
+    // A resident's own workplace (-1 for none), kept beside the index so
+    // that a plain day need not read the record.
+    int ownWorkplace(int ordinal) const
+    {
+        return m_ownWorkplace[static_cast<std::size_t>(ordinal)];
+    }
     void indexResident(Person& p, int ordinal, CodedVisits coded);
     void finishDay();
     // Indexes the day plans as they stand, all at once.
@@ -135,6 +147,9 @@ private:
     };
     std::vector<ExtraList> extraLists;
 
+    template <bool Record>
+    void planPlain(Person* p, int ordinal, int own, DayPlanKind kind, bool weekend);
+    std::vector<std::int32_t> m_ownWorkplace;
     Person* registrant(int ordinal);
     bool registrable(const Person& p, int ordinal) const;
     void beginIndex();

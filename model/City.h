@@ -50,9 +50,16 @@ public:
     void planVisitorDay(Person* visitor, int day);
     // Hours this city has stepped since it was built.
     long long clockTick() const { return m_clockTick; }
-    // To call after setting a clock or listing an infected person from
-    // outside the step: the next hour then brings every clock up to date.
-    void clocksChanged() { m_clockEventTick = 0; }
+    // To call after setting a clock, listing an infected person or changing
+    // a resident's state from outside the step: the next hour then brings
+    // every clock up to date, and the next day's planning reads every
+    // resident's record.
+    void residentsChanged()
+    {
+        m_clockEventTick = 0;
+        for (std::uint8_t& state : residentState)
+            state &= static_cast<std::uint8_t>(~StatePlainKind);
+    }
     // Brings one resident's clocks up to the current hour ahead of the next
     // pass, for a reader that needs them exact now.
     void syncClock(Person& p);
@@ -178,12 +185,23 @@ public:
     // is made and never change. An exposure decides from these alone, and
     // reads a contact's record (people anywhere in memory) only to infect
     // it. The history is kept by Person::infect, which is what changes it.
+    //
+    // Two more bits tell the day's planning that the resident's day is a
+    // plain one (PresenceIndex::plainToday) and which plan its weekdays
+    // follow (DayPlanKind + 1), so that the daily pass need not read its
+    // record: set when a plain day is planned, cleared (with the rest of the
+    // byte rewritten) by an infection, the one thing that ends a plain run
+    // of days. A plain resident's record then keeps the plan of the day the
+    // bits were set; PresenceIndex::writePlan brings it up to date for a
+    // reader that needs it.
     enum : std::uint8_t {
         StateHistory = 3,
         StateVaccinatedP = 4,
         StateVaccinatedS = 8,
-        StateOnAntivirals = 16
+        StateOnAntivirals = 16,
+        StatePlainKind = 96
     };
+    static constexpr int StatePlainShift = 5;
     std::vector<std::uint8_t> residentState;
     static std::uint8_t stateOf(const Person& p)
     {

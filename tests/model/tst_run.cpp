@@ -115,7 +115,7 @@ std::unique_ptr<Simulation> oneDayWithAClock(int illnessDay, int hours)
     makeInfectious(p, illnessDay, 0.0f);
     p.hoursInfectedP = static_cast<std::int16_t>(hours);
     listInfected(p);
-    city.clocksChanged();
+    city.residentsChanged();
     return sim;
 }
 
@@ -1323,10 +1323,12 @@ void RunTest::workplaceListsAreTheRegistrationWhateverIsMarked()
     for (int d = 1; d < day; ++d)
         startDay(d, 24);
     constexpr int Lodgers = 40;
-    if (lodgers)
+    if (lodgers) {
         for (int i = 0; i < Lodgers; ++i)
             city.residents[static_cast<std::size_t>(i)].lodging =
                 &city.workplaces[static_cast<std::size_t>(7 * (i + 1)) % count];
+        city.residentsChanged();
+    }
     startDay(day, 8);
     QCOMPARE(!city.visitors.empty(), withVisitors);
     // How often a resident lodging at a workplace is followed in its list by
@@ -1350,6 +1352,7 @@ void RunTest::workplaceListsAreTheRegistrationWhateverIsMarked()
         auto add = [&](Person& p) {
             if (p.absence == 2 || p.lodging == awayMarker())
                 return;
+            city.presence().writePlan(p);
             const Location* where = p.locationAt(hour);
             const int w = positionOf(city, where);
             if (w >= 0)
@@ -1545,10 +1548,15 @@ void RunTest::shippedRunInfectsWithBothVirusesAndRepeats()
         const City& city = *sim.cities[0];
         QCOMPARE(city.totalInfectedP, sim.seriesInfectedP(last));
         QCOMPARE(city.totalInfectedS, sim.seriesInfectedS(last));
-        // The states an exposure decides by are the residents' own.
+        // The states an exposure decides by are the residents' own, and a
+        // resident whose byte says its days are plain has a plain day.
         for (const auto& c : sim.cities)
-            for (std::size_t i = 0; i < c->residents.size(); ++i)
-                QCOMPARE(int{c->residentState[i]}, int{City::stateOf(c->residents[i])});
+            for (std::size_t i = 0; i < c->residents.size(); ++i) {
+                const int state = c->residentState[i];
+                QCOMPARE(state & ~City::StatePlainKind, int{City::stateOf(c->residents[i])});
+                if (state & City::StatePlainKind)
+                    QVERIFY(c->presence().plainToday(c->residents[i]));
+            }
         const QString runFile = readText("Run_no0_output_general_stats.txt");
         QCOMPARE(runFile.count('\n'), 1 + 5);
         if (repeat == 0) {
