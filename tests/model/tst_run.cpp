@@ -208,6 +208,8 @@ private slots:
     void gatheringHoursHoldEveryGathering();
     void plainResidentsArePlannedAsEverybodyElse_data();
     void plainResidentsArePlannedAsEverybodyElse();
+    void plainDaysFromTheStateByte_data();
+    void plainDaysFromTheStateByte();
     void infectionProbability_data();
     void infectionProbability();
     void infectionAttempts_data();
@@ -837,6 +839,51 @@ void RunTest::plainResidentsArePlannedAsEverybodyElse()
     }
     presence.finishDay();
     QCOMPARE(kinds.size(), weekend ? std::size_t{1} : std::size_t{3});
+}
+
+void RunTest::plainDaysFromTheStateByte_data()
+{
+    QTest::addColumn<int>("day");
+    QTest::newRow("weekday") << 3;
+    QTest::newRow("weekend") << 6;
+}
+
+// From its second plain day on, a resident is planned from its state byte
+// alone and its record keeps an older plan: the plan written back on request
+// is the one its own planning makes from the same draws, and the draws end
+// where they do.
+void RunTest::plainDaysFromTheStateByte()
+{
+    QFETCH(int, day);
+    ShippedData data;
+    QVERIFY2(data.ok(), qPrintable(data.message()));
+    SimConstants& k = *SimConstants::instance();
+    k.initialInfectedP = 0;
+    k.initialInfectedS = 0;
+    k.visitorsEnabled = 0; // visitors would draw at hour 1 before the plans
+    k.days = day + 1;
+    Simulation sim(0, nullptr);
+    City& city = *sim.cities[0];
+    for (int d = 1; d < day; ++d)
+        stepHours(city, d, 1, 24);
+    RandomTable& rt = city.randomTable();
+    const int start = rt.cursor;
+    stepHours(city, day, 1, 1);
+    const int end = rt.cursor;
+    rt.cursor = start;
+    for (std::size_t i = 0; i < city.residents.size(); ++i) {
+        Person& p = city.residents[i];
+        QVERIFY(city.residentState[i] & City::StatePlainKind);
+        Person general = p;
+        general.planDay(day);
+        city.presence().writePlan(p);
+        QCOMPARE(p.errandCursor[0], general.errandCursor[0]);
+        QCOMPARE(p.errandCursor[1], general.errandCursor[1]);
+        for (int hour = 1; hour <= 24; ++hour)
+            QVERIFY2(p.locationAt(hour) == general.locationAt(hour),
+                     qPrintable(QStringLiteral("resident %1, hour %2").arg(i).arg(hour)));
+    }
+    QCOMPARE(rt.cursor, end);
 }
 
 void RunTest::infectionProbability_data()
