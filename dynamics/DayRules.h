@@ -80,6 +80,18 @@ inline std::uint16_t planCode(DayPlanKind kind, int start)
     return static_cast<std::uint16_t>(base + start);
 }
 
+// The kind and the starting table entry a code was made from.
+inline DayPlanKind planKindOfCode(int code)
+{
+    return code >= CodedVisits::AfterSchool      ? DayPlanKind::School
+           : code >= CodedVisits::EveningErrands ? DayPlanKind::Work
+                                                 : DayPlanKind::Errands;
+}
+inline int planStartOfCode(int code)
+{
+    return code % CodedVisits::EveningErrands;
+}
+
 // The ranges of a plan of a kind, from the city's tables (City::planTables)
 // and the table entry at which its draws begin: range(first, last, workplace,
 // coded) for each, in the order they are set, `coded` for those that follow

@@ -78,10 +78,8 @@ void PresenceIndex::writePlan(Person& p)
         m_planCode[ordinal] == 0)
         return;
     const int code = m_planCode[ordinal];
-    const DayPlanKind kind = code >= CodedVisits::AfterSchool      ? DayPlanKind::School
-                             : code >= CodedVisits::EveningErrands ? DayPlanKind::Work
-                                                                   : DayPlanKind::Errands;
-    const int start = code % CodedVisits::EveningErrands;
+    const DayPlanKind kind = planKindOfCode(code);
+    const int start = planStartOfCode(code);
     const bool weekend = m_todaysKind == 1;
     p.schedule.reset(false);
     if (kind == DayPlanKind::Errands)
@@ -390,25 +388,20 @@ __attribute__((always_inline)) void PresenceIndex::planPlainResident(Person& p, 
                                                                      bool weekend)
 {
     const int own = p.workplaceIndex;
-    auto kindOn = [&](bool weekendDay) {
-        return dayPlanKind(weekendDay, p.age, false,
-                           [&]() { return own < 0 ? -1 : int{m_workplaceTypes[own]}; });
-    };
-    planPlain<true>(&p, ordinal, own, kindOn(weekend), weekend);
+    const DayPlanKind weekdayKind = dayPlanKind(
+        false, p.age, false, [&]() { return own < 0 ? -1 : int{m_workplaceTypes[own]}; });
+    planPlain<true>(&p, ordinal, own, weekend ? DayPlanKind::Errands : weekdayKind, weekend);
     // From now on the day's pass knows this resident's days without its record.
     std::uint8_t& state = m_city.residentState[static_cast<std::size_t>(ordinal)];
-    state =
-        static_cast<std::uint8_t>((state & ~City::StatePlainKind) |
-                                  ((static_cast<int>(kindOn(false)) + 1) << City::StatePlainShift));
+    state = static_cast<std::uint8_t>((state & ~City::StatePlainKind) |
+                                      City::plainKindBits(static_cast<int>(weekdayKind)));
 }
 
 __attribute__((always_inline)) void PresenceIndex::planKnownPlain(int ordinal, std::uint8_t state,
                                                                   bool weekend)
 {
     const DayPlanKind kind =
-        weekend ? DayPlanKind::Errands
-                : static_cast<DayPlanKind>(
-                      ((state & City::StatePlainKind) >> City::StatePlainShift) - 1);
+        weekend ? DayPlanKind::Errands : static_cast<DayPlanKind>(City::plainKindOf(state));
     planPlain<false>(nullptr, ordinal, m_ownWorkplace[static_cast<std::size_t>(ordinal)], kind,
                      weekend);
 }

@@ -202,6 +202,16 @@ public:
         StatePlainKind = 96
     };
     static constexpr int StatePlainShift = 5;
+    // The plain bits for a weekday plan kind (DayPlanKind as a number), and
+    // back.
+    static std::uint8_t plainKindBits(int kind)
+    {
+        return static_cast<std::uint8_t>((kind + 1) << StatePlainShift);
+    }
+    static int plainKindOf(std::uint8_t state)
+    {
+        return ((state & StatePlainKind) >> StatePlainShift) - 1;
+    }
     std::vector<std::uint8_t> residentState;
     static std::uint8_t stateOf(const Person& p)
     {
