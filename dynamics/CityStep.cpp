@@ -185,14 +185,14 @@ void City::planResidents(int day)
     const ErrandDay* errandDays = m_errandDays[weekend ? 1 : 0].data();
     const std::uint8_t* state = residentState.data();
     for (int i = 0; i < n; ++i) {
-        // In a large city, the records that will be read (the first 64 bytes
-        // of each are all a plain day reads), asked for further ahead than
-        // the hardware's stream does.
+        // In a large city, the records that will be read (the part before
+        // the illness fields is all a plain day reads), asked for further
+        // ahead than the hardware's stream does.
         if (coded && i + 2 * Ahead < n && !(state[i + 2 * Ahead] & StatePlainKind)) {
             const char* ahead =
                 reinterpret_cast<const char*>(&residents[static_cast<std::size_t>(i + 2 * Ahead)]);
             __builtin_prefetch(ahead, 1);
-            __builtin_prefetch(ahead + 63, 1);
+            __builtin_prefetch(ahead + offsetof(Person, clockSyncTick) - 1, 1);
         }
         if (fetchAhead && i + Ahead < n)
             if (const int w = presence.ownWorkplace(i + Ahead); w >= 0) {
@@ -280,7 +280,7 @@ void City::endDay()
 
 void City::recordInfection(Person* person)
 {
-    infectedPeople.insert(person->id, person, person->listedInfected);
+    infectedPeople.insert(*person);
     const InfectionCategory c = person->infectionCategory;
     ++newInCategory[c];
     ++totalInCategory[c];

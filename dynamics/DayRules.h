@@ -161,9 +161,7 @@ __attribute__((always_inline)) inline void forEachGathering(const Person& p, boo
         return;
     const int homeHour = weekend ? WeekendHomeHour : WeekdayHomeHour;
     if (p.absence == 0) {
-        const bool atWork = !weekend && p.workplaceIndex >= 0 &&
-                            p.homeCity->typeAt(p.workplaceIndex) != ErrandsOnlyType &&
-                            !p.travelling;
+        const bool atWork = !weekend && p.goesToWork && !p.travelling;
         if (atWork) {
             f(WorkFirstHour, Gathering::Work, 0);
             f(p.age <= OldestChildAge ? AfterSchoolFirstHour : FirstEveningErrandHour,

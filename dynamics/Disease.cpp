@@ -34,8 +34,9 @@ int vaccinationBand(int age)
 
 Person::Person(int age, City* city)
     : homeCity(city), id(nextPersonId()), age(static_cast<std::int16_t>(age)),
-      currentCityIndex(static_cast<std::int8_t>(city->index)), symptomatic(0), tripLength(0),
-      courseKindP(0), courseKindS(0)
+      currentCityIndex(static_cast<std::int8_t>(city->index)), listedInfected(false),
+      travelling(false), vaccinatedP(false), vaccinatedS(false), onAntivirals(false),
+      goesToWork(false), symptomatic(0), tripLength(0), courseKindP(0), courseKindS(0)
 {
     const SimConstants& k = *SimConstants::instance();
     RandomTable& rt = city->randomTable();
@@ -173,7 +174,7 @@ int Person::advanceClockP(int hour)
         activeInfection = 2;
     } else {
         activeInfection = 0;
-        homeCity->infectedPeople.erase(id, listedInfected);
+        homeCity->infectedPeople.erase(*this);
         releaseContacts();
     }
     return 1;
@@ -187,7 +188,7 @@ int Person::advanceClockS(int hour)
         activeInfection = 1;
     } else {
         activeInfection = 0;
-        homeCity->infectedPeople.erase(id, listedInfected);
+        homeCity->infectedPeople.erase(*this);
         releaseContacts();
     }
     return 1;

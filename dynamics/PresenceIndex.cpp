@@ -28,27 +28,25 @@ PresenceIndex::PresenceIndex(City& city, GroupingScratch& scratch)
       m_workplaceTypes(city.workplaceTypeList()),
       m_plans(city.planTables()), residents{city.residents.data(), city.residents.size()},
       households{city.households.data(), city.households.size()},
-      workplaces{city.workplaces.data(), city.workplaces.size()}, m_scratch(&scratch)
+      workplaces{city.workplaces.data(), city.workplaces.size()},
+      m_ownWorkplace(city.residentWorkplaces()), m_scratch(&scratch)
 {
     // Every workplace's workers and pupils in one array, in resident order.
     m_staffStart.assign(workplaces.size() + 1, 0);
-    for (const Person& p : residents)
-        if (p.workplaceIndex >= 0)
-            ++m_staffStart[static_cast<std::size_t>(p.workplaceIndex) + 1];
+    for (std::size_t r = 0; r < residents.size(); ++r)
+        if (const int w = m_ownWorkplace[r]; w >= 0)
+            ++m_staffStart[static_cast<std::size_t>(w) + 1];
     for (std::size_t w = 0; w < workplaces.size(); ++w)
         m_staffStart[w + 1] += m_staffStart[w];
     m_staffOrdinals.resize(static_cast<std::size_t>(m_staffStart.back()));
     {
         std::vector<int> next(m_staffStart.begin(), m_staffStart.end() - 1);
         for (std::size_t r = 0; r < residents.size(); ++r)
-            if (const int w = residents[r].workplaceIndex; w >= 0)
+            if (const int w = m_ownWorkplace[r]; w >= 0)
                 m_staffOrdinals[static_cast<std::size_t>(next[static_cast<std::size_t>(w)]++)] =
                     static_cast<int>(r);
     }
     m_workHours.assign(residents.size(), 0);
-    m_ownWorkplace.resize(residents.size());
-    for (std::size_t r = 0; r < residents.size(); ++r)
-        m_ownWorkplace[r] = residents[r].workplaceIndex;
     m_staffDay.assign(workplaces.size(), StaffDay{});
     m_staffCache.resize(workplaces.size());
     m_workplaceView.assign(workplaces.size(), Span{nullptr, 0, -1});
@@ -84,7 +82,7 @@ void PresenceIndex::writePlan(Person& p)
     p.schedule.reset(false);
     if (kind == DayPlanKind::Errands)
         p.errandCursor[weekend ? 1 : 0] = static_cast<std::uint16_t>(start);
-    planFromTable(m_plans, kind, weekend, p.workplaceIndex, start,
+    planFromTable(m_plans, kind, weekend, p.workplaceIndex(), start,
                   [&p](int first, int last, int w, bool) { p.schedule.set(first, last, w); });
 }
 
@@ -225,7 +223,7 @@ void PresenceIndex::indexPerson(Person& p, int ordinal, CodedVisits coded)
     const DayPlan& plan = p.schedule;
     Location* const lodging = p.lodging;
     const bool here = p.currentCityIndex == m_cityIndex;
-    const int ownWorkplace = resident ? p.workplaceIndex : -1;
+    const int ownWorkplace = resident ? m_ownWorkplace[static_cast<std::size_t>(ordinal)] : -1;
     const int firstCoded = resident && here ? noteCode(ordinal, coded) : DayPlan::MaxRanges;
     const PlanHours held = indexRanges(plan, ordinal, ownWorkplace, firstCoded, here);
     std::uint32_t businessHours = held.business;
@@ -290,7 +288,7 @@ void PresenceIndex::indexResident(Person& p, int ordinal, CodedVisits coded)
         indexPerson(p, ordinal, coded);
         return;
     }
-    const int ownWorkplace = p.workplaceIndex;
+    const int ownWorkplace = m_ownWorkplace[static_cast<std::size_t>(ordinal)];
     if (m_codedVisits)
         m_planCode[ordinal] = 0;
     const int firstCoded = noteCode(ordinal, coded);
@@ -387,7 +385,7 @@ __attribute__((always_inline)) inline void PresenceIndex::planPlain(Person* p, i
 __attribute__((always_inline)) void PresenceIndex::planPlainResident(Person& p, int ordinal,
                                                                      bool weekend)
 {
-    const int own = p.workplaceIndex;
+    const int own = m_ownWorkplace[static_cast<std::size_t>(ordinal)];
     const DayPlanKind weekdayKind = dayPlanKind(
         false, p.age, false, [&]() { return own < 0 ? -1 : int{m_workplaceTypes[own]}; });
     planPlain<true>(&p, ordinal, own, weekend ? DayPlanKind::Errands : weekdayKind, weekend);

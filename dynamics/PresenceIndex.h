@@ -98,8 +98,8 @@ public:
     // Writes today's plan into the record of a resident planned from its
     // state byte, for a reader of the record; nothing for anybody else.
     void writePlan(Person& p);
-    // A resident's own workplace (-1 for none), kept beside the index so
-    // that a plain day need not read the record.
+    // A resident's own workplace (-1 for none), kept by the city beside the
+    // records, so that a plain day need not read the record.
     int ownWorkplace(int ordinal) const
     {
         return m_ownWorkplace[static_cast<std::size_t>(ordinal)];
@@ -149,7 +149,6 @@ private:
 
     template <bool Record>
     void planPlain(Person* p, int ordinal, int own, DayPlanKind kind, bool weekend);
-    std::vector<std::int32_t> m_ownWorkplace;
     Person* registrant(int ordinal);
     bool registrable(const Person& p, int ordinal) const;
     void beginIndex();
@@ -422,6 +421,8 @@ private:
     Fixed<Person> residents;
     Fixed<Household> households;
     Fixed<Workplace> workplaces;
+    // Each resident's own workplace, as the city keeps it (-1 for none).
+    const std::int32_t* m_ownWorkplace;
     GroupingScratch* m_scratch;
 };
 

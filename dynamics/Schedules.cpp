@@ -240,12 +240,20 @@ void City::workOutErrandDays()
     }
 }
 
+void City::setWorkplace(Person& p, int workplace)
+{
+    const std::size_t i = residentPosition(p);
+    Q_ASSERT(i < m_residentWorkplace.size());
+    m_residentWorkplace[i] = workplace;
+    p.goesToWork = workplace >= 0 && typeAt(workplace) != ErrandsOnlyType;
+}
+
 void Person::planErrands(bool weekend)
 {
     RandomTable& rt = randomTable();
     errandCursor[weekend ? 1 : 0] = static_cast<std::uint16_t>(rt.cursor);
     rt.cursor = planFromTable(
-        currentCity()->planTables(), DayPlanKind::Errands, weekend, workplaceIndex, rt.cursor,
+        currentCity()->planTables(), DayPlanKind::Errands, weekend, workplaceIndex(), rt.cursor,
         [this](int first, int last, int w, bool) { schedule.set(first, last, w); });
 }
 
@@ -274,9 +282,9 @@ CodedVisits Person::planDay(int day)
         return {};
 
     const bool weekend = isWeekend(day);
-    const DayPlanKind kind = dayPlanKind(weekend, age, travelling, [this]() {
-        return workplaceIndex < 0 ? -1 : homeCity->typeAt(workplaceIndex);
-    });
+    const int own = workplaceIndex();
+    const DayPlanKind kind = dayPlanKind(weekend, age, travelling,
+                                         [&]() { return own < 0 ? -1 : homeCity->typeAt(own); });
     if (kind == DayPlanKind::Errands) {
         planErrands(weekend);
         return {planCode(kind, errandCursor[weekend ? 1 : 0]), 0};
@@ -288,7 +296,7 @@ CodedVisits Person::planDay(int day)
     const int start = rt.cursor;
     CodedVisits visits{planCode(kind, start), 0};
     const City& city = kind == DayPlanKind::School ? *homeCity : *currentCity();
-    rt.cursor = planFromTable(city.planTables(), kind, weekend, workplaceIndex, start,
+    rt.cursor = planFromTable(city.planTables(), kind, weekend, own, start,
                               [&](int first, int last, int w, bool coded) {
                                   schedule.set(first, last, w);
                                   if (!coded)

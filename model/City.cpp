@@ -35,6 +35,7 @@ City::City(int index, bool isFirst, RandomTable& table, Shared& shared, RunObser
     readWorkplaces();
     layOutWorkplaces();
     createHouseholds();
+    m_residentWorkplace.assign(residents.size(), -1);
     residentState.resize(residents.size());
     for (std::size_t i = 0; i < residents.size(); ++i)
         residentState[i] = stateOf(residents[i]);
@@ -263,7 +264,7 @@ void Household::assignWorkplaces(std::vector<Workplace>& list)
                 break;
             }
         }
-        adults[a].workplaceIndex = chosen;
+        city->setWorkplace(adults[a], chosen);
     }
 
     const auto& bands = inputTables().childAgeTable;
@@ -288,7 +289,7 @@ void Household::assignWorkplaces(std::vector<Workplace>& list)
             continue;
         // An entry of exactly 1.0 gives trunc(e) = d: take the last school.
         const int offset = std::min(e, d - 1);
-        child.workplaceIndex = std::min(f + offset, n - 1);
+        city->setWorkplace(child, std::min(f + offset, n - 1));
     }
 }
 
@@ -301,7 +302,7 @@ void Household::infectRandomMember(int virus)
         return;
     Person& p = member(std::min(m, n - 1));
     p.infect(virus, nullptr, 1);
-    city->infectedPeople.insert(p.id, &p, p.listedInfected);
+    city->infectedPeople.insert(p);
 }
 
 // Initial cases: a household uniformly, then a member within it; all virus-1

@@ -233,6 +233,19 @@ public:
                 reinterpret_cast<std::uintptr_t>(residents.data())) /
                sizeof(Person);
     }
+    // Each resident's workplace (a position in `workplaces`, or -1), beside
+    // the records rather than in them: the day's planning reads it for
+    // every resident without touching the record, and the record is smaller.
+    // Anybody who is not a resident (a copy of a record, too) has no
+    // workplace.
+    int workplaceIndexOf(const Person& p) const
+    {
+        const std::size_t i = residentPosition(p);
+        return i < m_residentWorkplace.size() ? m_residentWorkplace[i] : -1;
+    }
+    const std::int32_t* residentWorkplaces() const { return m_residentWorkplace.data(); }
+    // Gives a resident its workplace (-1 for none).
+    void setWorkplace(Person& p, int workplace);
     // The state byte of a resident named by a handle (not a visitor's).
     const std::uint8_t* stateAt(PersonHandle h) const
     {
@@ -321,6 +334,7 @@ private:
     std::int8_t m_pendingClockHours[MaxPendingHours] = {}; // the hours of the ticks since
     int m_pendingClockCount = 0;
     std::vector<int> m_batchOrder;
+    std::vector<std::int32_t> m_residentWorkplace;
 
     std::array<City*, 4> m_cities{};
     RandomTable* m_randomTable;
@@ -373,6 +387,11 @@ inline Person* City::personOf(PersonHandle h) const
     return m_cities[h >> 30]->residents.data() + (h & HandleIndexMask);
 }
 
+inline int Person::workplaceIndex() const
+{
+    return homeCity->workplaceIndexOf(*this);
+}
+
 inline Household* Person::household() const
 {
     return householdIndex >= 0 ? &homeCity->households[static_cast<std::size_t>(householdIndex)]
@@ -381,8 +400,8 @@ inline Household* Person::household() const
 
 inline Workplace* Person::workplace() const
 {
-    return workplaceIndex >= 0 ? &homeCity->workplaces[static_cast<std::size_t>(workplaceIndex)]
-                               : nullptr;
+    const int w = workplaceIndex();
+    return w >= 0 ? &homeCity->workplaces[static_cast<std::size_t>(w)] : nullptr;
 }
 
 inline City* Person::currentCity() const

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "Population.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <vector>
-
-class Person;
 
 // A city's people with an infection in progress, kept in ascending id order
 // (the order in which they collect contacts). New entries wait in a side list
@@ -22,23 +22,24 @@ public:
         Person* person; // nullptr once removed
     };
 
-    // Inserts the person unless already listed. `listed` is the person's own
-    // membership flag: a person is only ever listed in its home city.
-    void insert(int id, Person* person, bool& listed)
+    // Inserts the person unless already listed, which the person's own flag
+    // tells: a person is only ever listed in its home city.
+    void insert(Person& person)
     {
-        if (listed)
+        if (person.listedInfected)
             return;
-        listed = true;
-        m_pending.push_back({id, ~0u, person});
+        person.listedInfected = true;
+        m_pending.push_back({person.id, ~0u, &person});
         ++m_count;
     }
 
-    void erase(int id, bool& listed)
+    void erase(Person& person)
     {
-        if (!listed)
+        if (!person.listedInfected)
             return;
-        listed = false;
+        person.listedInfected = false;
         --m_count;
+        const int id = person.id;
         auto it = std::lower_bound(m_sorted.begin(), m_sorted.end(), Entry{id, 0, nullptr}, byId);
         if (it != m_sorted.end() && it->id == id && it->person) {
             it->person = nullptr;

@@ -219,21 +219,22 @@ public:
         std::uint8_t contactCount;
     };
 
-    // The fields are laid out in two parts. The first 64 bytes hold what the
+    // The fields are laid out in two parts. The first 56 bytes hold what the
     // day's plans read and write for every resident: the places of the day
     // and what tells whether the plan is a plain one
     // (PresenceIndex::plainToday). The other 40 hold the course of an
     // illness and the contacts of the day, which only the infected use. The
     // day's pass over millions of people streams the whole array, so every
     // byte of the record counts: the unscaled population holds ten million.
+    // A resident's workplace is kept by its home city beside the records
+    // (City::workplaceIndexOf), where the day's planning reads it without
+    // the record.
     Location* lodging = nullptr;
     City* homeCity;
     int id;
-    // Positions in the home city's households and workplaces, or negative: a
-    // visitor has no household and holds -1 - its number among the run's
-    // visitors here; many people have no workplace (-1).
+    // The position in the home city's households, or negative: a visitor has
+    // no household and holds -1 - its number among the run's visitors here.
     std::int32_t householdIndex = -1;
-    std::int32_t workplaceIndex = -1;
     DayPlan schedule;
     // The errands of the latest weekday (0) and weekend day (1) planned, as
     // the table entry at which their draws began (City::errandDay): an
@@ -244,14 +245,18 @@ public:
     std::int16_t age;
     // The city the person is in today, by its index (City::cityAt).
     std::int8_t currentCityIndex;
-    bool listedInfected = false; // in the home city's infectedPeople
-    bool travelling = false;
+    // Flags, a bit each (set to false by the constructor).
+    bool listedInfected : 1; // in the home city's infectedPeople
+    bool travelling : 1;
+    bool vaccinatedP : 1;
+    bool vaccinatedS : 1;
+    bool onAntivirals : 1;
+    // Has a workplace of a type other than errands only, where it goes on
+    // weekdays (City::setWorkplace keeps it).
+    bool goesToWork : 1;
     std::int8_t absence = 0;
     std::int8_t illnessDayP = -6;
     std::int8_t illnessDayS = -6;
-    bool vaccinatedP = false;
-    bool vaccinatedS = false;
-    bool onAntivirals = false;
     std::int8_t tripDay = 0;
 
     // The home city's clock tick up to which this person's illness clocks
@@ -293,6 +298,8 @@ public:
 
     // The household, workplace and city of the fields above (defined with
     // City); a visitor has no household, and not everybody a workplace.
+    // The workplace's position in the home city's list, or -1.
+    inline int workplaceIndex() const;
     inline Household* household() const;
     inline Workplace* workplace() const;
     inline City* currentCity() const;
@@ -310,9 +317,9 @@ private:
     void releaseContacts();
 };
 
-static_assert(sizeof(Person) == 104, "a person's record is meant to take 104 bytes");
-static_assert(offsetof(Person, clockSyncTick) == 64,
-              "what the day's plans read is meant to come first, in 64 bytes");
+static_assert(sizeof(Person) == 96, "a person's record is meant to take 96 bytes");
+static_assert(offsetof(Person, clockSyncTick) == 56,
+              "what the day's plans read is meant to come first, in 56 bytes");
 
 // Asks the system to back a large array with huge pages where it can: the
 // unscaled population spans gigabytes that the day's passes walk through, and

@@ -325,7 +325,7 @@ void PopulationTest::adultWorkplaceSearchAgreesWithALinearSearch()
             continue; // see adultWorkplaceSearchAtExactShares
         rt.cursor = 1;
         rt.entries[2] = u;
-        h.member(0).workplaceIndex = -1;
+        city.setWorkplace(h.member(0), -1);
         h.assignWorkplaces(city.workplaces);
         QVERIFY2(positionOf(city, h.member(0).workplace()) == linear(u),
                  qPrintable(QStringLiteral("u = %1: %2 instead of %3")
@@ -431,7 +431,8 @@ void PopulationTest::childOutsideEveryBandTakesThePreviousChildsSchoolType()
     // A child of 40 lies in no band: it takes the type of the child before it.
     first.age = 8;
     second.age = 40;
-    first.workplaceIndex = second.workplaceIndex = -1;
+    city.setWorkplace(first, -1);
+    city.setWorkplace(second, -1);
     rt.cursor = 1;
     script(rt, {0.5f, 0.0f, 0.99f});
     h.assignWorkplaces(city.workplaces);
@@ -442,7 +443,8 @@ void PopulationTest::childOutsideEveryBandTakesThePreviousChildsSchoolType()
     // A first child outside every band gets no school; the draw is still made.
     first.age = 40;
     second.age = 8;
-    first.workplaceIndex = second.workplaceIndex = -1;
+    city.setWorkplace(first, -1);
+    city.setWorkplace(second, -1);
     rt.cursor = 1;
     script(rt, {0.5f, 0.5f, 0.5f});
     h.assignWorkplaces(city.workplaces);
@@ -863,7 +865,7 @@ void PopulationTest::illnessClock()
     City& city = cityOf(sim);
     Person p(40, &city);
     p.infect(virus, nullptr, day);
-    city.infectedPeople.insert(p.id, &p, p.listedInfected);
+    city.infectedPeople.insert(p);
     const std::int16_t& counter = virus == 1 ? p.hoursInfectedP : p.hoursInfectedS;
     const std::int8_t& illnessDay = virus == 1 ? p.illnessDayP : p.illnessDayS;
 
@@ -964,13 +966,13 @@ void PopulationTest::leavesTheInfectedListWhenNoVirusIsInProgress()
     City& city = cityOf(sim);
     Person p(40, &city);
     p.infect(1, nullptr, 1);
-    city.infectedPeople.insert(p.id, &p, p.listedInfected);
+    city.infectedPeople.insert(p);
     ClockRun run;
     for (int day = 1; day <= 14; ++day) {
         for (int hour = 1; hour <= 24; ++hour) {
             if (day == 3 && hour == 21) {
                 p.infect(2, nullptr, 3);
-                city.infectedPeople.insert(p.id, &p, p.listedInfected);
+                city.infectedPeople.insert(p);
                 QCOMPARE(city.infectedPeople.size(), 1);
             }
             run.recoveredP += p.advanceClockP(hour);

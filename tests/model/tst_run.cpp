@@ -99,7 +99,7 @@ void makeInfectious(Person& p, int illnessDay, float infectivity)
 
 void listInfected(Person& p)
 {
-    p.homeCity->infectedPeople.insert(p.id, &p, p.listedInfected);
+    p.homeCity->infectedPeople.insert(p);
 }
 
 // A one-day run of one city whose first resident is infected with virus 1,
@@ -403,7 +403,7 @@ void RunTest::plansByAge()
     City& city = *sim.cities[0];
     Person& p = city.households[0].member(0);
     p.age = age;
-    p.workplaceIndex = 3; // a school of type 3
+    city.setWorkplace(p, 3); // a school of type 3
     RandomTable& rt = sim.randomTable;
     const int before = rt.cursor;
     p.planDay(1);
@@ -824,10 +824,15 @@ void RunTest::plainResidentsArePlannedAsEverybodyElse()
     for (std::size_t i = 0; i < city.residents.size(); ++i) {
         Person& p = city.residents[i];
         QVERIFY(presence.plainToday(p));
-        Person general = p;
+        // The resident planned by its own planning, kept, then put back as
+        // it was (a copy of a record is nobody's resident: it has no
+        // workplace to plan with).
+        const Person before = p;
         const int start = rt.cursor;
-        kinds.insert(general.planDay(day).code / CodedVisits::EveningErrands);
+        kinds.insert(p.planDay(day).code / CodedVisits::EveningErrands);
+        const Person general = p;
         const int after = rt.cursor;
+        p = before;
         rt.cursor = start;
         presence.planPlainResident(p, static_cast<int>(i), weekend);
         QCOMPARE(rt.cursor, after);
@@ -874,8 +879,10 @@ void RunTest::plainDaysFromTheStateByte()
     for (std::size_t i = 0; i < city.residents.size(); ++i) {
         Person& p = city.residents[i];
         QVERIFY(city.residentState[i] & City::StatePlainKind);
-        Person general = p;
-        general.planDay(day);
+        const Person before = p;
+        p.planDay(day);
+        const Person general = p;
+        p = before;
         city.presence().writePlan(p);
         QCOMPARE(p.errandCursor[0], general.errandCursor[0]);
         QCOMPARE(p.errandCursor[1], general.errandCursor[1]);
