@@ -33,10 +33,11 @@ int vaccinationBand(int age)
 } // namespace
 
 Person::Person(int age, City* city)
-    : homeCity(city), id(nextPersonId()), age(static_cast<std::int16_t>(age)),
-      currentCityIndex(static_cast<std::int8_t>(city->index)), listedInfected(false),
-      travelling(false), vaccinatedP(false), vaccinatedS(false), onAntivirals(false),
-      goesToWork(false), symptomatic(0), tripLength(0), courseKindP(0), courseKindS(0)
+    : id(nextPersonId()), age(static_cast<std::int16_t>(age)), homeSlot(city->slot()),
+      listedInfected(false), travelling(false), vaccinatedP(false), vaccinatedS(false),
+      onAntivirals(false), goesToWork(false),
+      currentCityIndex(static_cast<std::uint8_t>(city->index)), absence(0), tripDay(0),
+      symptomatic(0), tripLength(0), courseKindP(0), courseKindS(0)
 {
     const SimConstants& k = *SimConstants::instance();
     RandomTable& rt = city->randomTable();
@@ -80,12 +81,12 @@ void Person::infect(int virus, Person* infector, int day)
         infectivity = reproduction;
         activeInfection = static_cast<std::int8_t>(self);
         infectionHistory = static_cast<std::int8_t>(self);
-        homeCity->noteState(*this);
+        homeCity()->noteState(*this);
         infectionCategory = first ? POnly : SOnly;
         chooseCourse(self);
     } else if (infectionHistory == other) {
         infectionHistory = 3;
-        homeCity->noteState(*this);
+        homeCity()->noteState(*this);
         if (otherHours == -3) {
             // The other virus is over: a re-infection.
             infectivity = reproduction * (first ? k.reinfectionFactorP : k.reinfectionFactorS);
@@ -174,7 +175,7 @@ int Person::advanceClockP(int hour)
         activeInfection = 2;
     } else {
         activeInfection = 0;
-        homeCity->infectedPeople.erase(*this);
+        homeCity()->infectedPeople.erase(*this);
         releaseContacts();
     }
     return 1;
@@ -188,7 +189,7 @@ int Person::advanceClockS(int hour)
         activeInfection = 1;
     } else {
         activeInfection = 0;
-        homeCity->infectedPeople.erase(*this);
+        homeCity()->infectedPeople.erase(*this);
         releaseContacts();
     }
     return 1;

@@ -479,8 +479,8 @@ void PresenceIndex::registerAll(int hour)
     for (int ordinal : m_crossRegistrants) {
         Person* p = registrant(ordinal);
         Location* where = p->locationAt(hour);
-        if (where && where->city != &m_city)
-            where->city->presence().appendExtra(*where, p);
+        if (where && where->city() != &m_city)
+            where->city()->presence().appendExtra(*where, p);
     }
 }
 

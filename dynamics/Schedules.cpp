@@ -72,7 +72,7 @@ void Person::travelDecision()
             travelling = false;
             tripLength = 0;
             tripDay = 0;
-            currentCityIndex = static_cast<std::int8_t>(homeCity->index);
+            currentCityIndex = static_cast<std::uint8_t>(homeCity()->index);
             lodging = household();
         }
         return;
@@ -81,7 +81,7 @@ void Person::travelDecision()
     RandomTable& rt = randomTable();
     const float u = rt.next();
     if (k.travelEnabled != 0) {
-        if (homeCity->travelRate >= u) {
+        if (homeCity()->travelRate >= u) {
             travelling = true;
             // The other cities, in order, with the running sum of their
             // attraction. With visitors on, the sums are not normalised and the
@@ -90,10 +90,10 @@ void Person::travelDecision()
             float sums[4];
             int n = 0;
             float sum = 0;
-            for (City* c : homeCity->cities()) {
+            for (City* c : homeCity()->cities()) {
                 if (!c)
                     break;
-                if (c == homeCity)
+                if (c == homeCity())
                     continue;
                 sum += c->attraction;
                 others[n] = c;
@@ -113,9 +113,9 @@ void Person::travelDecision()
             }
             if (!destination) {
                 lodging = awayMarker();
-                currentCityIndex = static_cast<std::int8_t>(homeCity->index);
+                currentCityIndex = static_cast<std::uint8_t>(homeCity()->index);
             } else {
-                currentCityIndex = static_cast<std::int8_t>(destination->index);
+                currentCityIndex = static_cast<std::uint8_t>(destination->index);
                 if (destination->dayCounter <= 0)
                     destination->dayCounter = 1;
                 chooseLodging();
@@ -129,11 +129,11 @@ void Person::travelDecision()
             m = std::min<int>(m, illnessDayS);
         const int b = 10 - m;
         tripLength = static_cast<std::int8_t>(b <= 1 ? 1 : static_cast<int>(rt.uniform(1, b)));
-    } else if (homeCity->travelRate * 0.411 >= u) {
+    } else if (homeCity()->travelRate * 0.411 >= u) {
         // Without travel between cities a trip is one day outside every city.
         travelling = true;
         lodging = awayMarker();
-        currentCityIndex = static_cast<std::int8_t>(homeCity->index);
+        currentCityIndex = static_cast<std::uint8_t>(homeCity()->index);
     }
 }
 
@@ -264,10 +264,10 @@ CodedVisits Person::planDay(int day)
 {
     // The plans read the illness clock.
     if (listedInfected)
-        homeCity->syncClock(*this);
+        homeCity()->syncClock(*this);
     const SimConstants& k = *SimConstants::instance();
     if (k.absenteeismMode != 0)
-        absence = static_cast<std::int8_t>(absenceCheck());
+        absence = static_cast<std::uint8_t>(absenceCheck());
     if ((k.travelEnabled > 0 || k.visitorsEnabled > 0) && absence == 0 &&
         (travelling || (illnessDayP >= 0 && illnessDayP <= 9) ||
          (illnessDayS >= 0 && illnessDayS <= 9)))
@@ -284,7 +284,7 @@ CodedVisits Person::planDay(int day)
     const bool weekend = isWeekend(day);
     const int own = workplaceIndex();
     const DayPlanKind kind = dayPlanKind(weekend, age, travelling,
-                                         [&]() { return own < 0 ? -1 : homeCity->typeAt(own); });
+                                         [&]() { return own < 0 ? -1 : homeCity()->typeAt(own); });
     if (kind == DayPlanKind::Errands) {
         planErrands(weekend);
         return {planCode(kind, errandCursor[weekend ? 1 : 0]), 0};
@@ -295,7 +295,7 @@ CodedVisits Person::planDay(int day)
     RandomTable& rt = randomTable();
     const int start = rt.cursor;
     CodedVisits visits{planCode(kind, start), 0};
-    const City& city = kind == DayPlanKind::School ? *homeCity : *currentCity();
+    const City& city = kind == DayPlanKind::School ? *homeCity() : *currentCity();
     rt.cursor = planFromTable(city.planTables(), kind, weekend, own, start,
                               [&](int first, int last, int w, bool coded) {
                                   schedule.set(first, last, w);

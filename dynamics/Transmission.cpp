@@ -94,7 +94,7 @@ void attempt(Person& self, const Contact& contact, float modifier, int day,
         return;
     }
     if (infected && self.householdIndex >= 0)
-        infected->homeCity->recordInfection(infected);
+        infected->homeCity()->recordInfection(infected);
 }
 
 } // namespace
@@ -153,7 +153,7 @@ int Person::gatherAt(int hour, float modifier, int source, int slot)
     // Nobody to draw: the list is not worked out at all.
     if (!where || n <= 0)
         return 0;
-    const PresenceIndex::PresentView present = where->city->presence().presentAt(*where);
+    const PresenceIndex::PresentView present = where->city()->presence().presentAt(*where);
     const int s = present.size();
     if (n >= s)
         n = s - 1;
@@ -167,8 +167,8 @@ int Person::gatherAt(int hour, float modifier, int source, int slot)
         at = RandomTable::after(at);
         present.prefetch(std::min(rt.truncatedAt(at, s), s - 1));
     }
-    City& home = *homeCity;
-    const City::HandleMaker handleOf = where->city->handleMaker();
+    City& home = *homeCity();
+    const City::HandleMaker handleOf = where->city()->handleMaker();
     const int start = static_cast<int>(home.gathered.size());
     int found = 0;
     for (; found < n; ++found) {
@@ -245,13 +245,13 @@ Person* City::visitorOf(PersonHandle h) const
 
 void Person::releaseContacts()
 {
-    homeCity->dropContacts(*this);
+    homeCity()->dropContacts(*this);
 }
 
 std::vector<Person::Contact> Person::contacts() const
 {
     std::vector<Contact> list;
-    City& home = *homeCity;
+    City& home = *homeCity();
     for (int b : home.contactBatchesOf(*this)) {
         const City::ContactBatch& batch = home.contactBatches[static_cast<std::size_t>(b)];
         const int end = home.batchEnd(static_cast<std::size_t>(b));
@@ -264,7 +264,7 @@ std::vector<Person::Contact> Person::contacts() const
 
 void Person::exposeContacts(int day)
 {
-    City& home = *homeCity;
+    City& home = *homeCity();
     // The exposure reads the illness clock: bring it up to date first.
     if (listedInfected)
         home.syncClock(*this);

@@ -8,7 +8,37 @@
 #include <algorithm>
 
 #include <cstdio>
+#include <mutex>
 #include <omp.h>
+#include <stdexcept>
+
+std::array<City*, City::SlotCount> City::s_slots{};
+
+namespace {
+std::mutex slotMutex;
+int nextSlot = 0; // where the search for a free slot begins
+} // namespace
+
+City::Slot::Slot(City* city)
+{
+    const std::lock_guard<std::mutex> lock(slotMutex);
+    for (int k = 0; k < NoSlot; ++k) {
+        const int s = (nextSlot + k) % NoSlot;
+        if (!s_slots[static_cast<std::size_t>(s)]) {
+            s_slots[static_cast<std::size_t>(s)] = city;
+            value = static_cast<std::uint16_t>(s);
+            nextSlot = (s + 1) % NoSlot;
+            return;
+        }
+    }
+    throw std::runtime_error("more cities at once than one process can hold");
+}
+
+City::Slot::~Slot()
+{
+    const std::lock_guard<std::mutex> lock(slotMutex);
+    s_slots[value] = nullptr;
+}
 
 City::City(int index, bool isFirst, RandomTable& table, Shared& shared, RunObserver* observer)
     : index(index), hospital(0, 0, this), m_randomTable(&table), m_shared(&shared),
@@ -264,7 +294,7 @@ void Household::assignWorkplaces(std::vector<Workplace>& list)
                 break;
             }
         }
-        city->setWorkplace(adults[a], chosen);
+        city()->setWorkplace(adults[a], chosen);
     }
 
     const auto& bands = inputTables().childAgeTable;
@@ -280,16 +310,16 @@ void Household::assignWorkplaces(std::vector<Workplace>& list)
         }
         // The draw is made even when no school of the type exists, so the
         // stream stays aligned.
-        const int d = schoolType >= 0 ? city->workplaceTypes[schoolType + 1].count : 0;
+        const int d = schoolType >= 0 ? city()->workplaceTypes[schoolType + 1].count : 0;
         const int e = rt.truncated(d);
         if (schoolType < 0 || d <= 0)
             continue;
-        const int f = city->firstOfTypeFromOne(schoolType);
+        const int f = city()->firstOfTypeFromOne(schoolType);
         if (f < 0)
             continue;
         // An entry of exactly 1.0 gives trunc(e) = d: take the last school.
         const int offset = std::min(e, d - 1);
-        city->setWorkplace(child, std::min(f + offset, n - 1));
+        city()->setWorkplace(child, std::min(f + offset, n - 1));
     }
 }
 
@@ -302,7 +332,7 @@ void Household::infectRandomMember(int virus)
         return;
     Person& p = member(std::min(m, n - 1));
     p.infect(virus, nullptr, 1);
-    city->infectedPeople.insert(p);
+    city()->infectedPeople.insert(p);
 }
 
 // Initial cases: a household uniformly, then a member within it; all virus-1

@@ -28,6 +28,17 @@ struct PresenceIndexDelete {
 // One region of a run: its households and their residents, its workplaces, its
 // hospital, the visitors of the day and the infection counters of its days.
 class City {
+    // The city's slot (see atSlot), taken first: the hospital and every
+    // person made with the city name it.
+    struct Slot {
+        explicit Slot(City* city);
+        ~Slot();
+        Slot(const Slot&) = delete;
+        Slot& operator=(const Slot&) = delete;
+        std::uint16_t value;
+    };
+    Slot m_slot{this};
+
 public:
     // What the cities of a run share (the run keeps it): they step one after
     // another on one thread, and each city's busiest days come at its own
@@ -41,6 +52,16 @@ public:
     City(int index, bool isFirst, RandomTable& table, Shared& shared, RunObserver* observer);
     City(const City&) = delete;
     City& operator=(const City&) = delete;
+
+    // Every city alive in the process holds a slot of its own, by which its
+    // people name their home city: 2 bytes in each of millions of records
+    // where a pointer would take 8. A city takes its slot as it is made
+    // (runs may be built on several threads at once) and gives it back when
+    // it is destroyed. The last slot is nobody's (a place of no city).
+    static constexpr int SlotCount = 1 << 16;
+    static constexpr std::uint16_t NoSlot = SlotCount - 1;
+    static City* atSlot(std::uint16_t slot) { return s_slots[slot]; }
+    std::uint16_t slot() const { return m_slot.value; }
 
     // The hour step and its parts.
     bool isActive() const { return dayCounter >= 1 && dayCounter <= m_days; }
@@ -301,6 +322,7 @@ public:
     Location hospital;
     // The run's cities by index, for the people who travel between them
     // (Person::currentCityIndex); set once all of them are built.
+    static std::array<City*, SlotCount> s_slots;
     City* cityAt(int i) const { return m_cities[static_cast<std::size_t>(i)]; }
     // The run's cities in order; the places past the last are null.
     const std::array<City*, 4>& cities() const { return m_cities; }
@@ -387,26 +409,36 @@ inline Person* City::personOf(PersonHandle h) const
     return m_cities[h >> 30]->residents.data() + (h & HandleIndexMask);
 }
 
+inline City* Location::city() const
+{
+    return City::atSlot(citySlot);
+}
+
+inline City* Person::homeCity() const
+{
+    return City::atSlot(homeSlot);
+}
+
 inline int Person::workplaceIndex() const
 {
-    return homeCity->workplaceIndexOf(*this);
+    return homeCity()->workplaceIndexOf(*this);
 }
 
 inline Household* Person::household() const
 {
-    return householdIndex >= 0 ? &homeCity->households[static_cast<std::size_t>(householdIndex)]
+    return householdIndex >= 0 ? &homeCity()->households[static_cast<std::size_t>(householdIndex)]
                                : nullptr;
 }
 
 inline Workplace* Person::workplace() const
 {
     const int w = workplaceIndex();
-    return w >= 0 ? &homeCity->workplaces[static_cast<std::size_t>(w)] : nullptr;
+    return w >= 0 ? &homeCity()->workplaces[static_cast<std::size_t>(w)] : nullptr;
 }
 
 inline City* Person::currentCity() const
 {
-    return homeCity->cityAt(currentCityIndex);
+    return homeCity()->cityAt(currentCityIndex);
 }
 
 inline Workplace* Person::rangePlace(int r) const
@@ -417,7 +449,7 @@ inline Workplace* Person::rangePlace(int r) const
 inline Person::ErrandSlot Person::errandSlot(int s) const
 {
     const int weekend = s >= 3 ? 1 : 0;
-    const City::ErrandDay& day = homeCity->errandDay(weekend != 0, errandCursor[weekend]);
+    const City::ErrandDay& day = homeCity()->errandDay(weekend != 0, errandCursor[weekend]);
     const int i = s - 3 * weekend;
     return {day.hours[i], day.contactCounts[i]};
 }
@@ -425,7 +457,7 @@ inline Person::ErrandSlot Person::errandSlot(int s) const
 inline Location* Person::locationAt(int hour) const
 {
     if (schedule.inHospital)
-        return &homeCity->hospital;
+        return &homeCity()->hospital;
     const int r = schedule.rangeAt(hour);
     return r >= 0 ? rangePlace(r) : lodging;
 }

@@ -10,6 +10,12 @@
 #include <sys/mman.h>
 #endif
 
+Location::Location(int id, int contactCount, City* city)
+    : id(id), citySlot(city ? city->slot() : City::NoSlot),
+      contactCount(static_cast<std::int16_t>(contactCount))
+{
+}
+
 Location awayMarkerLocation(-1, 0, nullptr);
 
 void adviseHugePages(const void* data, std::size_t bytes)
@@ -34,12 +40,12 @@ int nextPersonId()
 
 RandomTable& Person::randomTable() const
 {
-    return homeCity->randomTable();
+    return homeCity()->randomTable();
 }
 
 Person* Household::adultsBegin() const
 {
-    return city->residents.data() + first;
+    return city()->residents.data() + first;
 }
 
 Person& Household::member(int k) const
@@ -49,5 +55,5 @@ Person& Household::member(int k) const
 
 RandomTable& Household::randomTable() const
 {
-    return city->randomTable();
+    return city()->randomTable();
 }

@@ -48,13 +48,12 @@ inline bool countsAsVirus2(InfectionCategory c)
 // worked out from the day plans when first read (PresenceIndex::presentAt).
 class Location {
 public:
-    Location(int id, int contactCount, City* city) : id(id), contactCount(contactCount), city(city)
-    {
-    }
+    Location(int id, int contactCount, City* city);
+
+    // The city of the place, or null (defined with City).
+    inline City* city() const;
 
     int id;
-    int contactCount;
-    City* city;
     // The registration of the city for which the city's own part of the list
     // was last worked out (kept by the workplace, or by the city for a
     // household).
@@ -62,6 +61,11 @@ public:
     // Where the people appended by other cities are kept (PresenceIndex),
     // or -1; few places ever receive a traveller.
     int extraSlot = -1;
+    // The city by its slot (City::atSlot), and a contact count of 0 to 100
+    // (MaxContactsPerPlace): a city has millions of households, and these
+    // keep a household's record at 32 bytes.
+    std::uint16_t citySlot;
+    std::int16_t contactCount;
 };
 
 // The marker lodging of a person outside every simulated city: compares unequal
@@ -219,7 +223,7 @@ public:
         std::uint8_t contactCount;
     };
 
-    // The fields are laid out in two parts. The first 56 bytes hold what the
+    // The fields are laid out in two parts. The first 48 bytes hold what the
     // day's plans read and write for every resident: the places of the day
     // and what tells whether the plan is a plain one
     // (PresenceIndex::plainToday). The other 40 hold the course of an
@@ -228,9 +232,8 @@ public:
     // byte of the record counts: the unscaled population holds ten million.
     // A resident's workplace is kept by its home city beside the records
     // (City::workplaceIndexOf), where the day's planning reads it without
-    // the record.
+    // the record, and the home city is named by its slot (City::atSlot).
     Location* lodging = nullptr;
-    City* homeCity;
     int id;
     // The position in the home city's households, or negative: a visitor has
     // no household and holds -1 - its number among the run's visitors here.
@@ -243,9 +246,8 @@ public:
     // any plan: three at hour 8 (weekday) or 10 (weekend), without contacts.
     std::uint16_t errandCursor[2] = {0, 0};
     std::int16_t age;
-    // The city the person is in today, by its index (City::cityAt).
-    std::int8_t currentCityIndex;
-    // Flags, a bit each (set to false by the constructor).
+    std::uint16_t homeSlot; // the home city's slot (homeCity())
+    // Flags and small numbers, a few bits each (set by the constructor).
     bool listedInfected : 1; // in the home city's infectedPeople
     bool travelling : 1;
     bool vaccinatedP : 1;
@@ -254,10 +256,15 @@ public:
     // Has a workplace of a type other than errands only, where it goes on
     // weekdays (City::setWorkplace keeps it).
     bool goesToWork : 1;
-    std::int8_t absence = 0;
+    // The city the person is in today, by its index (City::cityAt): one of
+    // at most four.
+    std::uint8_t currentCityIndex : 2;
+    // 0 present, 1 absent at home, 2 in hospital; the day of a trip of at
+    // most 10 days.
+    std::uint8_t absence : 2;
+    std::uint8_t tripDay : 4;
     std::int8_t illnessDayP = -6;
     std::int8_t illnessDayS = -6;
-    std::int8_t tripDay = 0;
 
     // The home city's clock tick up to which this person's illness clocks
     // were brought individually (City::syncClock).
@@ -296,8 +303,9 @@ public:
     std::int8_t courseKindP : 4;
     std::int8_t courseKindS : 4;
 
-    // The household, workplace and city of the fields above (defined with
+    // The cities, household and workplace of the fields above (defined with
     // City); a visitor has no household, and not everybody a workplace.
+    inline City* homeCity() const;
     // The workplace's position in the home city's list, or -1.
     inline int workplaceIndex() const;
     inline Household* household() const;
@@ -317,9 +325,9 @@ private:
     void releaseContacts();
 };
 
-static_assert(sizeof(Person) == 96, "a person's record is meant to take 96 bytes");
-static_assert(offsetof(Person, clockSyncTick) == 56,
-              "what the day's plans read is meant to come first, in 56 bytes");
+static_assert(sizeof(Person) == 88, "a person's record is meant to take 88 bytes");
+static_assert(offsetof(Person, clockSyncTick) == 48,
+              "what the day's plans read is meant to come first, in 48 bytes");
 
 // Asks the system to back a large array with huge pages where it can: the
 // unscaled population spans gigabytes that the day's passes walk through, and
@@ -359,9 +367,11 @@ public:
     // members and nobody else (PresenceIndex::PresentView).
     int listStart = 0;
     int listSize = 0;
-    // At most MaxHouseholdMembers each: small counts keep the record at 40
+    // At most MaxHouseholdMembers each: small counts keep the record at 32
     // bytes, and a city has millions of households.
     std::int16_t adultCount;
     std::int16_t childCount;
 };
 static_assert(MaxHouseholdMembers <= 32767, "household counts are kept in 16 bits");
+static_assert(sizeof(Household) == 32, "a household's record is meant to take 32 bytes");
+static_assert(MaxContactsPerPlace <= 32767, "contact counts are kept in 16 bits");

@@ -265,7 +265,7 @@ void PopulationTest::workplaceLayout()
             const Workplace& wp = city.workplaces[position];
             QCOMPARE(wp.id, position + 1);
             QCOMPARE(wp.type, type);
-            QCOMPARE(wp.contactCount, r.contactCount);
+            QCOMPARE(int{wp.contactCount}, r.contactCount);
             QVERIFY(wp.present.empty());
             w += static_cast<long double>(r.workShare) / r.count;
             d = float(d + static_cast<long double>(r.weekdayShare) / r.count);
@@ -278,7 +278,7 @@ void PopulationTest::workplaceLayout()
     // Type 2 has no workplaces; its share of 0.5 never entered the sums.
     QVERIFY(std::fabs(double(city.workplaces.back().workCumulative) - 0.9) < 1e-6);
     QCOMPARE(city.hospital.id, 0);
-    QCOMPARE(city.hospital.contactCount, 0);
+    QCOMPARE(int{city.hospital.contactCount}, 0);
 }
 
 // Bisection narrowing followed by a short scan must pick the workplace whose

@@ -99,7 +99,7 @@ void makeInfectious(Person& p, int illnessDay, float infectivity)
 
 void listInfected(Person& p)
 {
-    p.homeCity->infectedPeople.insert(p);
+    p.homeCity()->infectedPeople.insert(p);
 }
 
 // A one-day run of one city whose first resident is infected with virus 1,
@@ -735,7 +735,7 @@ void RunTest::contactsByAbsence()
     Person& x = city.households[0].member(2);
     // Not in the infected list: the city's own pass leaves it alone.
     makeInfectious(x, 2, 0.001f);
-    x.absence = static_cast<std::int8_t>(absence);
+    x.absence = static_cast<std::uint8_t>(absence);
     if (away)
         x.lodging = awayMarker();
     RandomTable& rt = sim.randomTable;
@@ -1297,7 +1297,7 @@ void RunTest::travellerMeetsTheVisitedCitysLatestRegistration()
     listInfected(t);
     t.travelling = true;
     t.tripLength = 5;
-    t.currentCityIndex = static_cast<std::int8_t>(visited.index);
+    t.currentCityIndex = static_cast<std::uint8_t>(visited.index);
     t.lodging = &hosts;
 
     RecordingHost host;
@@ -1395,7 +1395,7 @@ void RunTest::workplaceListsAreTheRegistrationWhateverIsMarked()
             const auto lodger = std::find_if(list.begin(), list.end(),
                                              [&](const Person* p) { return p->lodging == place; });
             if (lodger != list.end() && std::any_of(lodger + 1, list.end(), [&](const Person* p) {
-                    return p->homeCity == &city && p->lodging != place && p->workplace() != place;
+                    return p->homeCity() == &city && p->lodging != place && p->workplace() != place;
                 }))
                 ++merged;
         }
@@ -1504,7 +1504,7 @@ void RunTest::travellerIsListedOnceInAFinishedCity()
     listInfected(t);
     t.travelling = true;
     t.tripLength = 9;
-    t.currentCityIndex = static_cast<std::int8_t>(visited.index);
+    t.currentCityIndex = static_cast<std::uint8_t>(visited.index);
     t.lodging = &visited.households[0];
     RandomTable& rt = sim.randomTable;
     RecordingHost host;
