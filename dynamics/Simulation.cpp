@@ -62,6 +62,7 @@ Simulation::~Simulation()
 // city 0 stopped, and the hour loop continues where the last city stopped.
 void Simulation::build()
 {
+    keepLargeBlocksApart();
     m_observers.add(&m_files);
     cityShared.errandHours.workOut(randomTable);
     const int count = SimConstants::instance()->cityCount;

@@ -14,7 +14,9 @@
 #include "../model/SimConstants.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
+#include <stdexcept>
 
 namespace {
 
@@ -198,7 +200,27 @@ int Person::gatherAt(int hour, float modifier, int source, int slot)
 void City::addContactBatch(Person& p, int start, float modifier)
 {
     const int batch = static_cast<int>(contactBatches.size());
-    contactBatches.push_back({start, p.lastContactBatch, modifier});
+    // A day's batches stay far below the bound: a resident gathers at most
+    // four times a day, and a city holds at most 2^28 residents.
+    if (static_cast<std::uint32_t>(batch) >= ContactBatch::NoBatch)
+        throw std::length_error("more gatherings in a day than a city can hold");
+    // The modifier by its number, told bit for bit; a run's gatherings use
+    // one per kind of place.
+    int m = 0;
+    while (m < m_batchModifierCount && std::memcmp(&m_batchModifiers[static_cast<std::size_t>(m)],
+                                                   &modifier, sizeof modifier) != 0)
+        ++m;
+    if (m == m_batchModifierCount) {
+        if (m == MaxBatchModifiers)
+            throw std::logic_error("more kinds of gathering than a contact batch can tell");
+        m_batchModifiers[static_cast<std::size_t>(m)] = modifier;
+        ++m_batchModifierCount;
+    }
+    const std::uint32_t before = p.lastContactBatch < 0
+                                     ? ContactBatch::NoBatch
+                                     : static_cast<std::uint32_t>(p.lastContactBatch);
+    contactBatches.push_back(
+        {start, before | (static_cast<std::uint32_t>(m) << ContactBatch::ModifierShift)});
     if (p.lastContactBatch < 0)
         ++peopleWithContacts;
     p.lastContactBatch = batch;
@@ -218,7 +240,7 @@ void City::dropContacts(Person& p)
 const std::vector<int>& City::contactBatchesOf(const Person& p)
 {
     m_batchOrder.clear();
-    for (int b = p.lastContactBatch; b >= 0; b = contactBatches[static_cast<std::size_t>(b)].next)
+    for (int b = p.lastContactBatch; b >= 0; b = contactBatches[static_cast<std::size_t>(b)].next())
         m_batchOrder.push_back(b);
     std::reverse(m_batchOrder.begin(), m_batchOrder.end());
     return m_batchOrder;
@@ -256,8 +278,8 @@ std::vector<Person::Contact> Person::contacts() const
         const City::ContactBatch& batch = home.contactBatches[static_cast<std::size_t>(b)];
         const int end = home.batchEnd(static_cast<std::size_t>(b));
         for (int i = batch.start; i < end; ++i)
-            list.push_back(
-                {home.personOf(home.gathered[static_cast<std::size_t>(i)]), batch.modifier});
+            list.push_back({home.personOf(home.gathered[static_cast<std::size_t>(i)]),
+                            home.batchModifier(batch)});
     }
     return list;
 }
@@ -289,7 +311,8 @@ void Person::exposeContacts(int day)
     for (int b : home.contactBatchesOf(*this)) {
         const City::ContactBatch batch = home.contactBatches[static_cast<std::size_t>(b)];
         const int count = home.batchEnd(static_cast<std::size_t>(b)) - batch.start;
-        const float reach = reachOf(batch.modifier);
+        const float modifier = home.batchModifier(batch);
+        const float reach = reachOf(modifier);
         home.gathered.forRange(
             static_cast<std::size_t>(batch.start), static_cast<std::size_t>(count),
             [&](const City::PersonHandle* contact, std::size_t left) {
@@ -303,10 +326,9 @@ void Person::exposeContacts(int day)
                     return;
                 // A visitor is read from its record, a resident from its state byte.
                 if (*contact & City::VisitorHandle)
-                    attempt(*this, RecordContact{home.personOf(*contact)}, batch.modifier, day, f,
-                            u);
+                    attempt(*this, RecordContact{home.personOf(*contact)}, modifier, day, f, u);
                 else
-                    attempt(*this, ResidentContact{home, *contact}, batch.modifier, day, f, u);
+                    attempt(*this, ResidentContact{home, *contact}, modifier, day, f, u);
             });
     }
     home.dropContacts(*this);

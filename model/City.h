@@ -155,12 +155,27 @@ public:
     // of a day's contacts are exposed by hour 21, so the store empties every
     // day and stays as large as the busiest day needs.
     // A batch's contacts are pushed together, right before the batch, so a
-    // batch ends where the next one starts.
+    // batch ends where the next one starts. A batch takes 8 bytes: the
+    // person's batch before it and the place's modifier share a word, the
+    // modifier told by its number among the few a city's gatherings use (a
+    // place's kind: home, work or errands).
     struct ContactBatch {
         int start;
-        int next;
-        float modifier; // of the place, shared by the batch
+        std::uint32_t link; // the batch before, or NoBatch; the modifier's number above
+        static constexpr int ModifierShift = 30;
+        static constexpr std::uint32_t NoBatch = (1u << ModifierShift) - 1;
+        int next() const
+        {
+            const std::uint32_t b = link & NoBatch;
+            return b == NoBatch ? -1 : static_cast<int>(b);
+        }
+        int modifierNumber() const { return static_cast<int>(link >> ModifierShift); }
     };
+    static constexpr int MaxBatchModifiers = 4;
+    float batchModifier(const ContactBatch& batch) const
+    {
+        return m_batchModifiers[static_cast<std::size_t>(batch.modifierNumber())];
+    }
     int batchEnd(std::size_t b) const
     {
         return b + 1 < contactBatches.size() ? contactBatches[b + 1].start
@@ -357,6 +372,9 @@ private:
     int m_pendingClockCount = 0;
     std::vector<int> m_batchOrder;
     std::vector<std::int32_t> m_residentWorkplace;
+    // The modifiers of the gatherings so far, by number (ContactBatch).
+    std::array<float, MaxBatchModifiers> m_batchModifiers{};
+    int m_batchModifierCount = 0;
 
     std::array<City*, 4> m_cities{};
     RandomTable* m_randomTable;

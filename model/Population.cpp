@@ -6,8 +6,13 @@
 #include <atomic>
 #include <cstdint>
 
+#include <mutex>
+
 #ifdef __linux__
 #include <sys/mman.h>
+#endif
+#ifdef __GLIBC__
+#include <malloc.h>
 #endif
 
 Location::Location(int id, int contactCount, City* city)
@@ -29,6 +34,14 @@ void adviseHugePages(const void* data, std::size_t bytes)
 #else
     (void)data;
     (void)bytes;
+#endif
+}
+
+void keepLargeBlocksApart()
+{
+#if defined(__GLIBC__) && defined(M_MMAP_THRESHOLD)
+    static std::once_flag once;
+    std::call_once(once, [] { mallopt(M_MMAP_THRESHOLD, 1 << 20); });
 #endif
 }
 

@@ -335,6 +335,14 @@ static_assert(offsetof(Person, clockSyncTick) == 48,
 // address-translation misses afterwards. A hint only; nothing changes if refused.
 void adviseHugePages(const void* data, std::size_t bytes);
 
+// Has every large block come straight from the system, once per process.
+// glibc's allocator otherwise raises its bound for that as large blocks are
+// freed, after which the lists a run grows over its days (the infected, the
+// lists of the busiest hours) land in its heap, where the blocks they leave
+// behind as they grow stay resident: 25 MB of the peak at ten million people.
+// With the bound fixed, a large block goes back to the system when freed.
+void keepLargeBlocksApart();
+
 // Ids are unique over the life of the process, across runs and batches. Runs may
 // be built on several threads at once; each run still sees its own ids grow in
 // creation order.
