@@ -8,7 +8,7 @@
 // application) would replace each other's files and mix lines in those both
 // have open. A batch holds this lock, a small file in the folder, from before
 // its runs are built until its last file is written; the lock of a process that
-// has died is taken over.
+// has died is taken over, and so is a lock file its batch never finished writing.
 class BatchFolderLock {
 public:
     enum class Result {
@@ -35,5 +35,6 @@ public:
 
 private:
     QString m_folder;
+    QString m_lockPath;
     QLockFile m_lock;
 };

@@ -28,6 +28,23 @@ bool waitForFile(const QString& path, int timeoutMs = 60000)
     return true;
 }
 
+// Waits until the lock file names its holder: a runner killed before that
+// leaves a lock file without a holder, a case of its own.
+bool waitForHolder(const QString& path, qint64 pid, int timeoutMs = 60000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    const QByteArray named = QByteArray::number(pid) + "\nflu-epivex-cli\n";
+    for (;;) {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly) && file.readAll().startsWith(named))
+            return true;
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        QThread::msleep(20);
+    }
+}
+
 // The pid of a process that has ended.
 qint64 pidOfEndedProcess()
 {
@@ -108,6 +125,7 @@ void FolderLock::lockOfAnEndedBatchIsTakenOver_data()
     QTest::addColumn<QString>("how");
     QTest::newRow("a runner killed in its batch") << "killed";
     QTest::newRow("a lock file of a process that has ended") << "ended";
+    QTest::newRow("a lock file its batch never finished writing") << "unwritten";
 }
 
 void FolderLock::lockOfAnEndedBatchIsTakenOver()
@@ -117,9 +135,16 @@ void FolderLock::lockOfAnEndedBatchIsTakenOver()
     if (how == QLatin1String("killed")) {
         QProcess first;
         folder.start(first, LongBatch);
-        QVERIFY(waitForFile(folder.path(LockName)));
+        QVERIFY(waitForHolder(folder.path(LockName), first.processId()));
         first.kill();
         QVERIFY(first.waitForFinished());
+    } else if (how == QLatin1String("unwritten")) {
+        // Made a minute ago, empty: its writer was stopped in between.
+        QVERIFY(folder.write(LockName, QByteArray()));
+        QFile lock(folder.path(LockName));
+        QVERIFY(lock.open(QIODevice::ReadWrite));
+        QVERIFY(lock.setFileTime(QDateTime::currentDateTime().addSecs(-60),
+                                 QFileDevice::FileModificationTime));
     } else {
         const qint64 pid = pidOfEndedProcess();
         QVERIFY(pid > 0);
