@@ -337,7 +337,6 @@ public:
     Location hospital;
     // The run's cities by index, for the people who travel between them
     // (Person::currentCityIndex); set once all of them are built.
-    static std::array<City*, SlotCount> s_slots;
     City* cityAt(int i) const { return m_cities[static_cast<std::size_t>(i)]; }
     // The run's cities in order; the places past the last are null.
     const std::array<City*, 4>& cities() const { return m_cities; }
@@ -372,6 +371,8 @@ private:
     int m_pendingClockCount = 0;
     std::vector<int> m_batchOrder;
     std::vector<std::int32_t> m_residentWorkplace;
+    // The cities alive in the process, by slot (null for a free one).
+    static std::array<City*, SlotCount> s_slots;
     // The modifiers of the gatherings so far, by number (ContactBatch).
     std::array<float, MaxBatchModifiers> m_batchModifiers{};
     int m_batchModifierCount = 0;
