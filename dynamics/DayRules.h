@@ -52,6 +52,13 @@ constexpr int LodgingType = 12;
 // working adult's day, or a pupil's day.
 enum class DayPlanKind : std::uint8_t { Errands, Work, School };
 
+// Whether a person whose workplace or school has this type (-1 for none)
+// spends its weekdays there rather than running errands.
+inline bool spendsWeekdaysAt(int type)
+{
+    return type >= 0 && type != ErrandsOnlyType;
+}
+
 // The plan a day follows, by the person's state. `workplaceType` is asked
 // only for a weekday of an adult: it gives the type of the person's
 // workplace, or -1 for none.
@@ -64,8 +71,7 @@ dayPlanKind(bool weekend, int age, bool travelling, WorkplaceType&& workplaceTyp
     if (age > OldestChildAge) {
         if (travelling)
             return DayPlanKind::Errands;
-        const int type = workplaceType();
-        return type < 0 || type == ErrandsOnlyType ? DayPlanKind::Errands : DayPlanKind::Work;
+        return spendsWeekdaysAt(workplaceType()) ? DayPlanKind::Work : DayPlanKind::Errands;
     }
     return travelling || age <= OldestInfantAge ? DayPlanKind::Errands : DayPlanKind::School;
 }

@@ -82,7 +82,7 @@ void PresenceIndex::writePlan(Person& p)
     p.schedule.reset(false);
     if (kind == DayPlanKind::Errands)
         p.errandCursor[weekend ? 1 : 0] = static_cast<std::uint16_t>(start);
-    planFromTable(m_plans, kind, weekend, p.workplaceIndex(), start,
+    planFromTable(m_plans, kind, weekend, m_ownWorkplace[ordinal], start,
                   [&p](int first, int last, int w, bool) { p.schedule.set(first, last, w); });
 }
 

@@ -245,7 +245,7 @@ void City::setWorkplace(Person& p, int workplace)
     const std::size_t i = residentPosition(p);
     Q_ASSERT(i < m_residentWorkplace.size());
     m_residentWorkplace[i] = workplace;
-    p.goesToWork = workplace >= 0 && typeAt(workplace) != ErrandsOnlyType;
+    p.goesToWork = spendsWeekdaysAt(workplace < 0 ? -1 : typeAt(workplace));
 }
 
 void Person::planErrands(bool weekend)

@@ -5,7 +5,6 @@
 
 #include <atomic>
 #include <cstdint>
-
 #include <mutex>
 
 #ifdef __linux__
