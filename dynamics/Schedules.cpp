@@ -65,6 +65,7 @@ int Person::absenceCheck()
 
 void Person::travelDecision()
 {
+    City& home = *homeCity();
     if (travelling) {
         if (tripDay < tripLength) {
             ++tripDay;
@@ -72,7 +73,7 @@ void Person::travelDecision()
             travelling = false;
             tripLength = 0;
             tripDay = 0;
-            currentCityIndex = static_cast<std::uint8_t>(homeCity()->index);
+            currentCityIndex = static_cast<std::uint8_t>(home.index);
             lodging = household();
         }
         return;
@@ -81,7 +82,7 @@ void Person::travelDecision()
     RandomTable& rt = randomTable();
     const float u = rt.next();
     if (k.travelEnabled != 0) {
-        if (homeCity()->travelRate >= u) {
+        if (home.travelRate >= u) {
             travelling = true;
             // The other cities, in order, with the running sum of their
             // attraction. With visitors on, the sums are not normalised and the
@@ -90,10 +91,10 @@ void Person::travelDecision()
             float sums[4];
             int n = 0;
             float sum = 0;
-            for (City* c : homeCity()->cities()) {
+            for (City* c : home.cities()) {
                 if (!c)
                     break;
-                if (c == homeCity())
+                if (c == &home)
                     continue;
                 sum += c->attraction;
                 others[n] = c;
@@ -113,7 +114,7 @@ void Person::travelDecision()
             }
             if (!destination) {
                 lodging = awayMarker();
-                currentCityIndex = static_cast<std::uint8_t>(homeCity()->index);
+                currentCityIndex = static_cast<std::uint8_t>(home.index);
             } else {
                 currentCityIndex = static_cast<std::uint8_t>(destination->index);
                 if (destination->dayCounter <= 0)
@@ -129,11 +130,11 @@ void Person::travelDecision()
             m = std::min<int>(m, illnessDayS);
         const int b = 10 - m;
         tripLength = static_cast<std::int8_t>(b <= 1 ? 1 : static_cast<int>(rt.uniform(1, b)));
-    } else if (homeCity()->travelRate * 0.411 >= u) {
+    } else if (home.travelRate * 0.411 >= u) {
         // Without travel between cities a trip is one day outside every city.
         travelling = true;
         lodging = awayMarker();
-        currentCityIndex = static_cast<std::uint8_t>(homeCity()->index);
+        currentCityIndex = static_cast<std::uint8_t>(home.index);
     }
 }
 
