@@ -236,7 +236,7 @@ void MainWindow::loadInputs()
 {
     LoadStatus status = SimConstants::instance()->loadConstants();
     if (status)
-        status = loadInputTables();
+        status = loadInputTables(*SimConstants::instance());
     m_inputsReady = status.ok;
     if (m_inputsReady)
         return;
@@ -740,7 +740,8 @@ void MainWindow::launchRuns()
 
     stopRequested = 0;
 
-    m_worker = new SimWorker(this, jobs);
+    // The batch runs with a copy of the settings as they stand now.
+    m_worker = new SimWorker(constants->settings(), this, jobs);
     auto* thread = new QThread;
     m_thread = thread;
     m_worker->moveToThread(thread);

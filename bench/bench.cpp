@@ -72,7 +72,7 @@ int main(int argc, char** argv)
     if (s) {
         k.scaledPopulation = unscaled ? 0 : 1;
         k.days = days;
-        s = loadInputTables(dataDir);
+        s = loadInputTables(k, dataDir);
     }
     if (!s) {
         std::fprintf(stderr, "flu-bench: %s\n", qPrintable(s.message));
@@ -93,7 +93,7 @@ int main(int argc, char** argv)
     for (int r = 0; r < runs; ++r) {
         QElapsedTimer clock;
         clock.start();
-        Simulation sim(r, &host);
+        Simulation sim(r, &host, k.settings());
         const double build = clock.nsecsElapsed() / 1e9;
         people = sim.population;
         clock.restart();

@@ -207,19 +207,31 @@ int agreeOnOutcome(int outcome)
     return agreed;
 }
 
-int SharedInputs::load(const RunnerOptions& options, const Rank& me)
+int SharedInputs::load(RunnerOptions& options, const Rank& me, SimConstants& k)
 {
+    // The scenario travels with the inputs under a name no input has.
+    const QString scenarioCopy = QStringLiteral(".scenario.json");
+    const QString scenario = options.scenarioFile();
     int outcome = Continue;
     QByteArray packed;
     if (me.first()) {
-        outcome = loadRunnerInputs(options.program());
+        outcome = prepareRunnerSettings(options, k, options.program(), QString(), scenario);
         if (outcome == Continue) {
             QDataStream s(&packed, QIODevice::WriteOnly);
             s.setVersion(QDataStream::Qt_5_15);
-            const QStringList names = batchInputFiles();
+            QStringList names = batchInputFiles(k);
+            // A scenario may stand in for a folder's missing constants.txt.
+            if (!scenario.isEmpty() && !QFileInfo::exists(names.first()))
+                names.removeFirst();
+            QStringList sources = names;
+            if (!scenario.isEmpty()) {
+                names << scenarioCopy;
+                sources << scenario;
+            }
             s << quint32(names.size());
-            for (const QString& name : names) {
-                QFile f(name);
+            for (int i = 0; i < names.size(); ++i) {
+                const QString& name = names[i];
+                QFile f(sources[i]);
                 // Loaded a moment ago; gone or unreadable now is an input error too.
                 if (!f.open(QIODevice::ReadOnly)) {
                     runnerErr() << options.program() << ": " << name << ": cannot open the file ("
@@ -264,7 +276,9 @@ int SharedInputs::load(const RunnerOptions& options, const Rank& me)
         outcome = InputError;
     }
     if (outcome == Continue && !me.first())
-        outcome = loadRunnerInputs(prefix, m_copy.path());
+        outcome =
+            prepareRunnerSettings(options, k, prefix, m_copy.path(),
+                                  scenario.isEmpty() ? QString() : m_copy.filePath(scenarioCopy));
     return agreeOnOutcome(outcome);
 }
 
@@ -323,7 +337,7 @@ int runBatchOnRanks(const RunnerOptions& options, const SimConstants& k, const R
     QList<int> removedHere;
     std::mutex removedMutex;
     std::thread workers([&] {
-        executeRuns(&host, options.jobs(), mine, true, [&](RunRecord&& record) {
+        executeRuns(k.settings(), &host, options.jobs(), mine, true, [&](RunRecord&& record) {
             if (record.completed) {
                 finished.add(record.runNumber, record.series);
                 return;

@@ -34,8 +34,11 @@ int agreeOnOutcome(int outcome);
 // files, so all runs see the same inputs even if the folder changes meanwhile.
 class SharedInputs {
 public:
-    // Returns Continue or InputError, the same on every rank.
-    int load(const RunnerOptions& options, const Rank& me);
+    // Settles the batch's settings in `k` on every rank as the one-machine
+    // runner does (constants.txt, the tables, the scenario, the options),
+    // the first rank from the working folder and the others from the copy,
+    // the scenario file included. Returns the outcome, the same on every rank.
+    int load(RunnerOptions& options, const Rank& me, SimConstants& k);
     // Points the workplace files of `k` at the copy (after any --check, whose
     // summary names the files as the working folder has them).
     void buildCitiesFromCopy(SimConstants& k) const;

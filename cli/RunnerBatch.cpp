@@ -7,6 +7,7 @@
 #include "dynamics/Batch.h"
 #include "dynamics/Simulation.h"
 #include "model/InputTables.h"
+#include "model/Scenario.h"
 #include "model/SimConstants.h"
 
 #include "FluVersion.h"
@@ -144,21 +145,68 @@ void explainMissingInputs(const QString& program)
 
 } // namespace
 
-int loadRunnerInputs(const QString& program, const QString& directory, bool silent)
+int prepareRunnerSettings(RunnerOptions& options, SimConstants& k, const QString& program,
+                          const QString& directory, const QString& scenarioPath, bool silent)
 {
-    SimConstants& k = *SimConstants::instance();
+    auto failed = [&](const LoadStatus& s, bool explain) {
+        if (!silent) {
+            err() << program << ": " << s.message << "\n";
+            err().flush();
+            if (explain)
+                explainMissingInputs(program);
+        }
+        return InputError;
+    };
+    const QString constantsPath = QDir(directory.isEmpty() ? QDir::currentPath() : directory)
+                                      .filePath(QStringLiteral("constants.txt"));
+    const bool noConstants = !QFileInfo::exists(constantsPath);
     LoadStatus loaded = k.loadConstants(directory);
-    if (loaded)
-        loaded = loadInputTables(directory);
-    if (loaded)
-        return Continue;
-    if (!silent) {
-        err() << program << ": " << loaded.message << "\n";
-        err().flush();
-        if (directory.isEmpty() && !QFileInfo::exists(QStringLiteral("constants.txt")))
-            explainMissingInputs(program);
+    // A scenario can stand in for a missing "constants.txt", not a broken one.
+    if (!loaded && noConstants && !scenarioPath.isEmpty()) {
+        k.setTableDefaults();
+        loaded = LoadStatus::success();
     }
-    return InputError;
+    if (loaded)
+        loaded = loadInputTables(inputTables(), directory);
+    if (!loaded)
+        return failed(loaded, directory.isEmpty() && noConstants);
+    if (!scenarioPath.isEmpty()) {
+        Scenario scenario{QString(), QString(), k.settings()};
+        const LoadStatus read = readScenario(scenarioPath, scenario);
+        if (!read)
+            return failed(read, false);
+        k.setSettings(scenario.settings);
+    }
+    const int applied = options.applyTo(k);
+    if (applied != Continue)
+        return applied;
+    loaded = checkRunSize(k);
+    if (loaded)
+        loaded = checkWorkplaceFiles(k, directory);
+    return loaded ? Continue : failed(loaded, false);
+}
+
+int writeScenarioOf(const RunnerOptions& options, const SimConstants& k)
+{
+    const QString path = options.value(QStringLiteral("write-scenario"));
+    Scenario scenario{QString(), QString(), k.settings()};
+    // Written over a scenario it was read from, the name and description stay.
+    if (!options.scenarioFile().isEmpty()) {
+        Scenario given;
+        if (readScenario(options.scenarioFile(), given)) {
+            scenario.name = given.name;
+            scenario.description = given.description;
+        }
+    }
+    QString error;
+    if (!writeScenario(path, scenario, &error)) {
+        err() << options.program() << ": error: cannot write " << path << ": " << error << "\n";
+        err().flush();
+        return OutputFailure;
+    }
+    out() << "Wrote " << path << "\n";
+    out().flush();
+    return Success;
 }
 
 void printSummaryOfInputs(const SimConstants& k)
@@ -403,7 +451,7 @@ int runBatchHere(const RunnerOptions& options, const SimConstants& k)
 
     QElapsedTimer clock;
     clock.start();
-    const BatchRecord batch = executeBatch(&host, options.jobs());
+    const BatchRecord batch = executeBatch(k.settings(), &host, options.jobs());
     summarizeBatch(batch, k.days, &host);
     host.finishProgress();
     removeStopSignals();

@@ -17,13 +17,21 @@ class SimConstants;
 // Ctrl-C, and what follows the averaging (saved series, the closing report,
 // the exit code).
 
-// Reads "constants.txt" and the start-up tables from `directory` (the working
-// folder when empty). Prints the first problem, prefixed with the program's
-// name, unless `silent`, and returns InputError; Continue when all loaded.
-// A working folder without "constants.txt" also gets a word on where inputs
-// come from.
-int loadRunnerInputs(const QString& program, const QString& directory = QString(),
-                     bool silent = false);
+// Settles the settings of the batch in `k`, in this order: "constants.txt"
+// of `directory` (the working folder when empty), the start-up tables, the
+// scenario at `scenarioPath` (when given; without a "constants.txt" its
+// missing keys take the parameter table's defaults), the options, and last
+// the checks of the cities in use. Prints the first problem, prefixed with
+// `program`, unless `silent`; returns InputError (a file), UsageError (an
+// option) or Continue. A working folder without inputs also gets a word on
+// where inputs come from.
+int prepareRunnerSettings(RunnerOptions& options, SimConstants& k, const QString& program,
+                          const QString& directory = QString(),
+                          const QString& scenarioPath = QString(), bool silent = false);
+
+// --write-scenario: writes the settings of `k` and returns Success, or
+// OutputFailure (printed).
+int writeScenarioOf(const RunnerOptions& options, const SimConstants& k);
 
 // What --check prints.
 void printSummaryOfInputs(const SimConstants& k);

@@ -2,6 +2,8 @@
 
 #include "FluVersion.h"
 
+#include "model/Parameters.h"
+#include "model/Scenario.h"
 #include "model/SimConstants.h"
 
 #include <QDir>
@@ -24,27 +26,36 @@ QTextStream& runnerErr()
 
 namespace {
 
-struct IntOption {
-    const char* name;
-    int* field;
-    long long min;
-    long long max;
-};
-
-struct RealOption {
-    const char* name;
-    float* field;
-    double min;
-    double max;
-    bool minExcluded;
-    double scale;
-};
-
-QString rangeText(double min, double max, bool minExcluded)
+// A setting's range in the option's unit, as the runner's messages give it.
+QString rangeText(const Parameter& p, double scale)
 {
-    if (minExcluded && max > 1e30)
+    const double min = p.min * scale;
+    if (p.minExcluded && p.max >= double(FLT_MAX))
         return QStringLiteral("any number greater than %1").arg(min);
-    return QStringLiteral("%1 to %2").arg(min).arg(max);
+    if (p.isInteger())
+        return QStringLiteral("%1 to %2")
+            .arg(static_cast<long long>(min))
+            .arg(static_cast<long long>(p.max * scale));
+    return QStringLiteral("%1 to %2").arg(min).arg(p.max * scale);
+}
+
+// "h1n1 or h3n2", "none, abs or hosp".
+QString choiceText(const QStringList& words)
+{
+    if (words.size() < 2)
+        return words.join(QString());
+    return QStringList(words.mid(0, words.size() - 1)).join(QStringLiteral(", ")) +
+           QStringLiteral(" or ") + words.last();
+}
+
+QString valueNameOf(const Parameter& p)
+{
+    if (p.kind == ParameterKind::Choice)
+        return p.key == QLatin1String("sheddingProfile") ? QStringLiteral("name")
+                                                         : QStringLiteral("mode");
+    if (p.optionScale == 100)
+        return QStringLiteral("percent");
+    return p.isInteger() ? QStringLiteral("n") : QStringLiteral("x");
 }
 
 } // namespace
@@ -58,66 +69,52 @@ RunnerOptions::RunnerOptions(const QString& program, const QString& description)
     const QCommandLineOption check(
         QStringLiteral("check"),
         QStringLiteral("Check the inputs, print what was loaded, run nothing."));
-    const QCommandLineOption seed(QStringLiteral("seed"),
-                                  QStringLiteral("Base seed; run r uses seed + r."),
-                                  QStringLiteral("n"));
-    const QCommandLineOption runs(QStringLiteral("runs"),
-                                  QStringLiteral("Runs in the batch (1 to 10000)."),
-                                  QStringLiteral("n"));
-    const QCommandLineOption days(QStringLiteral("days"),
-                                  QStringLiteral("Days to simulate (1 to 10000)."),
-                                  QStringLiteral("n"));
-    const QCommandLineOption r1(QStringLiteral("r1"),
-                                QStringLiteral("Virus 1 reproduction number (> 0)."),
-                                QStringLiteral("x"));
-    const QCommandLineOption r2(QStringLiteral("r2"),
-                                QStringLiteral("Virus 2 reproduction number (> 0)."),
-                                QStringLiteral("x"));
-    const QCommandLineOption workplace(
-        QStringLiteral("workplace"),
-        QStringLiteral("Workplace contact, percent of home contact (0 to 100)."),
-        QStringLiteral("percent"));
-    const QCommandLineOption errand(
-        QStringLiteral("errand"),
-        QStringLiteral("Errand contact, percent of home contact (0 to 100)."),
-        QStringLiteral("percent"));
-    const QCommandLineOption severity(QStringLiteral("severity"),
-                                      QStringLiteral("Disease severity (0 to 1)."),
-                                      QStringLiteral("x"));
+    // The options that set one setting each come from the parameter table:
+    // their names, ranges and help are the table's.
+    QList<QCommandLineOption> settingOptions;
+    for (const Parameter& p : parameterTable()) {
+        if (!p.option)
+            continue;
+        const QString range =
+            p.kind == ParameterKind::Choice ? choiceText(p.choices) : rangeText(p, p.optionScale);
+        QString help = QString::fromLatin1(p.description);
+        if (p.optionScale == 100)
+            help = help.replace(QStringLiteral("as a fraction of a home contact"),
+                                QStringLiteral("in percent of a home contact"));
+        if (p.kind != ParameterKind::Choice) {
+            help.chop(1); // the full stop, after the range
+            help += QStringLiteral(" (%1).").arg(range);
+        }
+        settingOptions << QCommandLineOption(QLatin1String(p.option), help, valueNameOf(p));
+    }
     const QCommandLineOption vaccinate(QStringLiteral("vaccinate"),
                                        QStringLiteral("Vaccination: none, 1, 2 or both."),
                                        QStringLiteral("which"));
     const QCommandLineOption antivirals(QStringLiteral("antivirals"),
                                         QStringLiteral("Use antivirals."));
-    const QCommandLineOption absenteeism(QStringLiteral("absenteeism"),
-                                         QStringLiteral("Absenteeism: none, abs or hosp."),
-                                         QStringLiteral("mode"));
-    const QCommandLineOption profile(QStringLiteral("profile"),
-                                     QStringLiteral("Shedding profile: h1n1 or h3n2."),
-                                     QStringLiteral("name"));
-    const QCommandLineOption vInf(QStringLiteral("vaccine-infectiousness"),
-                                  QStringLiteral("Vaccine effect on infectiousness (0.1 to 1)."),
-                                  QStringLiteral("x"));
-    const QCommandLineOption vTra(QStringLiteral("vaccine-transmission"),
-                                  QStringLiteral("Vaccine effect on transmission (0.1 to 1)."),
-                                  QStringLiteral("x"));
-    const QCommandLineOption vSev(QStringLiteral("vaccine-severity"),
-                                  QStringLiteral("Vaccine effect on severity (0.1 to 1)."),
-                                  QStringLiteral("x"));
-    const QCommandLineOption aInf(QStringLiteral("antiviral-infectiousness"),
-                                  QStringLiteral("Antiviral effect on infectiousness (0.1 to 1)."),
-                                  QStringLiteral("x"));
-    const QCommandLineOption aTra(QStringLiteral("antiviral-transmission"),
-                                  QStringLiteral("Antiviral effect on transmission (0.1 to 1)."),
-                                  QStringLiteral("x"));
-    const QCommandLineOption aSev(QStringLiteral("antiviral-severity"),
-                                  QStringLiteral("Antiviral effect on severity (0.1 to 1)."),
-                                  QStringLiteral("x"));
+    const QCommandLineOption scenario(
+        QStringLiteral("scenario"),
+        QStringLiteral("Start from the settings of this scenario file (JSON); the other options "
+                       "given override it. Settings it leaves out keep the values of the "
+                       "working folder's constants.txt."),
+        QStringLiteral("file"));
+    const QCommandLineOption writeScenario(
+        QStringLiteral("write-scenario"),
+        QStringLiteral("Write the settings of this whole command line to a scenario file and "
+                       "stop; --scenario with that file repeats the batch exactly."),
+        QStringLiteral("file"));
+    const QCommandLineOption scenarioSchema(
+        QStringLiteral("scenario-schema"),
+        QStringLiteral("Print the JSON Schema of scenario files and stop."));
+    const QCommandLineOption parametersMarkdown(
+        QStringLiteral("parameters-markdown"),
+        QStringLiteral("Print the table of every setting (docs/parameters.md) and stop."));
     const QCommandLineOption tutorial(
         QStringLiteral("tutorial-defaults"),
         QStringLiteral("Start from the settings of the tutorial runs."));
     const QCommandLineOption jobs(
-        QStringLiteral("jobs"), QStringLiteral("Runs executed in parallel (1 to 256; default 1)."),
+        QStringLiteral("jobs"),
+        QStringLiteral("Runs executed in parallel (1 to %1; default 1).").arg(MaxJobs),
         QStringLiteral("n"));
     const QCommandLineOption quiet(QStringLiteral("quiet"),
                                    QStringLiteral("No progress on standard error."));
@@ -149,11 +146,11 @@ RunnerOptions::RunnerOptions(const QString& program, const QString& description)
             "Work as if started in this folder: read the inputs from it and write the output "
             "files (and a relative --save-series folder) into it."),
         QStringLiteral("dir"));
-    m_parser.addOptions({check,     seed,     runs,     days,      r1,         r2,
-                         workplace, errand,   severity, vaccinate, antivirals, absenteeism,
-                         profile,   vInf,     vTra,     vSev,      aInf,       aTra,
-                         aSev,      tutorial, jobs,     quiet,     saveSeries, workdir,
-                         summary,   csv,      compareTo});
+    m_parser.addOption(check);
+    m_parser.addOptions(settingOptions);
+    m_parser.addOptions({vaccinate, antivirals, tutorial, scenario, writeScenario, scenarioSchema,
+                         parametersMarkdown, jobs, quiet, saveSeries, workdir, summary, csv,
+                         compareTo});
 }
 
 void RunnerOptions::addOption(const QCommandLineOption& option)
@@ -189,6 +186,21 @@ int RunnerOptions::parse(const QStringList& arguments)
         }
         return Success;
     }
+    // What the program knows of its settings, printed without any inputs.
+    if (m_parser.isSet(QStringLiteral("scenario-schema"))) {
+        if (!m_silent) {
+            runnerOut() << QString::fromUtf8(scenarioSchema());
+            runnerOut().flush();
+        }
+        return Success;
+    }
+    if (m_parser.isSet(QStringLiteral("parameters-markdown"))) {
+        if (!m_silent) {
+            runnerOut() << parametersMarkdown();
+            runnerOut().flush();
+        }
+        return Success;
+    }
     if (!m_parser.positionalArguments().isEmpty())
         return usage(QStringLiteral("unexpected argument \"%1\"")
                          .arg(m_parser.positionalArguments().first()));
@@ -215,52 +227,48 @@ int RunnerOptions::applyTo(SimConstants& k)
         k.applyTutorialDefaults();
 
     m_jobs = 1;
-    const IntOption intOptions[] = {
-        {"seed", &k.seed, -2147483647LL - 1, 2147483647LL},
-        {"runs", &k.runCount, 1, 10000},
-        {"days", &k.days, 1, 10000},
-        {"jobs", &m_jobs, 1, 256},
-    };
-    for (const IntOption& o : intOptions) {
-        const QString name = QLatin1String(o.name);
-        if (!m_parser.isSet(name))
-            continue;
+    const QString jobs = QStringLiteral("jobs");
+    if (m_parser.isSet(jobs)) {
         bool ok = false;
-        const long long v = m_parser.value(name).toLongLong(&ok);
-        if (!ok || v < o.min || v > o.max)
-            return usage(QStringLiteral("--%1 takes a whole number from %2 to %3, not \"%4\"")
-                             .arg(name)
-                             .arg(o.min)
-                             .arg(o.max)
-                             .arg(m_parser.value(name)));
-        *o.field = static_cast<int>(v);
+        const long long v = m_parser.value(jobs).toLongLong(&ok);
+        if (!ok || v < 1 || v > MaxJobs)
+            return usage(QStringLiteral("--jobs takes a whole number from 1 to %1, not \"%2\"")
+                             .arg(MaxJobs)
+                             .arg(m_parser.value(jobs)));
+        m_jobs = static_cast<int>(v);
     }
-    const RealOption realOptions[] = {
-        {"r1", &k.reproductionNumberP, 0, FLT_MAX, true, 1},
-        {"r2", &k.reproductionNumberS, 0, FLT_MAX, true, 1},
-        {"workplace", &k.workplaceModifier, 0, 100, false, 100},
-        {"errand", &k.errandModifier, 0, 100, false, 100},
-        {"severity", &k.severity, 0, 1, false, 1},
-        {"vaccine-infectiousness", &k.vaccineInfectiousness, 0.1, 1, false, 1},
-        {"vaccine-transmission", &k.vaccineTransmission, 0.1, 1, false, 1},
-        {"vaccine-severity", &k.vaccineSeverity, 0.1, 1, false, 1},
-        {"antiviral-infectiousness", &k.antiviralInfectiousness, 0.1, 1, false, 1},
-        {"antiviral-transmission", &k.antiviralTransmission, 0.1, 1, false, 1},
-        {"antiviral-severity", &k.antiviralSeverity, 0.1, 1, false, 1},
-    };
-    for (const RealOption& o : realOptions) {
-        const QString name = QLatin1String(o.name);
+    for (const Parameter& p : parameterTable()) {
+        if (!p.option)
+            continue;
+        const QString name = QLatin1String(p.option);
         if (!m_parser.isSet(name))
             continue;
+        const QString given = m_parser.value(name);
+        if (p.kind == ParameterKind::Choice) {
+            const int i = p.choices.indexOf(given.toLower());
+            if (i < 0)
+                return usage(QStringLiteral("--%1 takes %2, not \"%3\"")
+                                 .arg(name, choiceText(p.choices), given));
+            p.setValue(k, i);
+            continue;
+        }
         bool ok = false;
-        const double v = m_parser.value(name).toDouble(&ok);
-        const bool inRange =
-            ok && std::isfinite(v) && (o.minExcluded ? v > o.min : v >= o.min) && v <= o.max;
-        if (!inRange)
-            return usage(
-                QStringLiteral("--%1 takes %2, not \"%3\"")
-                    .arg(name, rangeText(o.min, o.max, o.minExcluded), m_parser.value(name)));
-        *o.field = static_cast<float>(v / o.scale);
+        if (p.isInteger()) {
+            const long long v = given.toLongLong(&ok);
+            if (!ok || !p.accepts(double(v)))
+                return usage(QStringLiteral("--%1 takes a whole number from %2 to %3, not \"%4\"")
+                                 .arg(name)
+                                 .arg(static_cast<long long>(p.min))
+                                 .arg(static_cast<long long>(p.max))
+                                 .arg(given));
+            p.setValue(k, double(v));
+            continue;
+        }
+        const double v = given.toDouble(&ok);
+        if (!ok || !std::isfinite(v) || !p.accepts(v / p.optionScale))
+            return usage(QStringLiteral("--%1 takes %2, not \"%3\"")
+                             .arg(name, rangeText(p, p.optionScale), given));
+        p.setValue(k, v / p.optionScale);
     }
     if (m_parser.isSet(QStringLiteral("vaccinate"))) {
         const QString v = m_parser.value(QStringLiteral("vaccinate"));
@@ -281,28 +289,6 @@ int RunnerOptions::applyTo(SimConstants& k)
     }
     if (m_parser.isSet(QStringLiteral("antivirals")))
         k.useAntivirals = 1;
-    if (m_parser.isSet(QStringLiteral("absenteeism"))) {
-        const QString v = m_parser.value(QStringLiteral("absenteeism"));
-        if (v == QLatin1String("none"))
-            k.absenteeismMode = 0;
-        else if (v == QLatin1String("abs"))
-            k.absenteeismMode = 1;
-        else if (v == QLatin1String("hosp"))
-            k.absenteeismMode = 2;
-        else
-            return usage(
-                QStringLiteral("--absenteeism takes none, abs or hosp, not \"%1\"").arg(v));
-    }
-    if (m_parser.isSet(QStringLiteral("profile"))) {
-        const QString given = m_parser.value(QStringLiteral("profile"));
-        const QString v = given.toLower();
-        if (v == QLatin1String("h1n1"))
-            k.sheddingProfile = 0;
-        else if (v == QLatin1String("h3n2"))
-            k.sheddingProfile = 1;
-        else
-            return usage(QStringLiteral("--profile takes h1n1 or h3n2, not \"%1\"").arg(given));
-    }
 #ifndef FLU_HAVE_SERIES_FILES
     if (m_parser.isSet(QStringLiteral("save-series")))
         return usage(QStringLiteral("--save-series is not available in this build"));
@@ -325,4 +311,10 @@ QString RunnerOptions::seriesFolder() const
     return m_parser.isSet(QStringLiteral("save-series"))
                ? m_parser.value(QStringLiteral("save-series"))
                : QString();
+}
+
+QString RunnerOptions::scenarioFile() const
+{
+    return m_parser.isSet(QStringLiteral("scenario")) ? m_parser.value(QStringLiteral("scenario"))
+                                                      : QString();
 }

@@ -24,6 +24,9 @@ enum RunnerExit {
     Interrupted = 130
 };
 
+// The most runs a runner executes side by side.
+constexpr int MaxJobs = 256;
+
 // What a step of the runner's start-up decided: go on, or end the program
 // with this exit code (the reason has been printed).
 constexpr int Continue = -1;
@@ -65,6 +68,8 @@ public:
     int jobs() const { return m_jobs; }
     // The folder given with --save-series, or empty.
     QString seriesFolder() const;
+    // The file given with --scenario, or empty.
+    QString scenarioFile() const;
 
 private:
     int usage(const QString& message);

@@ -26,8 +26,8 @@ int main(int argc, char** argv)
             "by --workdir): reads constants.txt and the tables there and writes the same "
             "statistics files as the application.\n"
             "Exit codes: 0 success, 1 an output file could not be written, 2 a usage error, "
-            "3 an input file is missing or malformed, 4 another batch is running in this "
-            "folder."));
+            "3 an input file or a scenario is missing or malformed, 4 another batch is running "
+            "in this folder."));
     int code = options.parse(QCoreApplication::arguments());
     if (code != Continue)
         return code;
@@ -36,12 +36,11 @@ int main(int argc, char** argv)
         return code;
 
     SimConstants& k = *SimConstants::instance();
-    code = loadRunnerInputs(options.program());
+    code = prepareRunnerSettings(options, k, options.program(), QString(), options.scenarioFile());
     if (code != Continue)
         return code;
-    code = options.applyTo(k);
-    if (code != Continue)
-        return code;
+    if (options.isSet(QStringLiteral("write-scenario")))
+        return writeScenarioOf(options, k);
 
     if (options.checkOnly()) {
         printSummaryOfInputs(k);

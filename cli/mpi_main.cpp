@@ -31,8 +31,8 @@ int runRank(const Rank& me)
             "reads constants.txt and the tables there, and the batch writes the same statistics "
             "files as flu-epivex-cli.\n"
             "Exit codes, the same on every rank: 0 success, 1 an output file could not be "
-            "written, 2 a usage error, 3 an input file is missing or malformed, 4 another batch "
-            "is running in this folder."));
+            "written, 2 a usage error, 3 an input file or a scenario is missing or malformed, 4 "
+            "another batch is running in this folder."));
     options.addOption(QCommandLineOption(
         QStringLiteral("gather-files"),
         QStringLiteral("Send each run's files to the first rank, which writes them (for ranks "
@@ -61,13 +61,12 @@ int runRank(const Rank& me)
         return outcome;
 
     SharedInputs inputs;
-    outcome = inputs.load(options, me);
-    if (outcome != Continue)
-        return outcome;
     SimConstants& k = *SimConstants::instance();
-    outcome = agreeOnOutcome(options.applyTo(k));
+    outcome = inputs.load(options, me, k);
     if (outcome != Continue)
         return outcome;
+    if (options.isSet(QStringLiteral("write-scenario")))
+        return firstRankOutcome(me.first() ? writeScenarioOf(options, k) : Continue);
 
     if (options.checkOnly()) {
         if (me.first())

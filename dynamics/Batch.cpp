@@ -3,7 +3,7 @@
 #include "Simulation.h"
 #include "SimulationHost.h"
 
-#include "../model/SimConstants.h"
+#include "../model/Settings.h"
 
 #include <QFileInfo>
 
@@ -31,11 +31,11 @@ int newOnDay(const std::vector<int>& series, int j)
 
 // Builds run r, executes it and keeps its series; the population goes with
 // the Simulation at the end of this function.
-RunRecord executeRun(int r, SimulationHost* host, bool writesLocationLog)
+RunRecord executeRun(const Settings& settings, int r, SimulationHost* host, bool writesLocationLog)
 {
     if (host)
         host->runStarted(r);
-    auto sim = std::make_unique<Simulation>(r, host);
+    auto sim = std::make_unique<Simulation>(r, host, settings);
     sim->setWritesLocationLog(writesLocationLog);
     sim->run();
     RunRecord record;
@@ -133,10 +133,10 @@ bool summarizeBatch(const BatchRecord& batch, int days, SimulationHost* host)
     return averageRuns(completed, days, host);
 }
 
-BatchRecord executeBatch(SimulationHost* host, int jobs)
+BatchRecord executeBatch(const Settings& settings, SimulationHost* host, int jobs)
 {
     BatchRecord batch;
-    const int runCount = SimConstants::instance()->runCount;
+    const int runCount = settings.runCount;
     batch.runCount = runCount;
 
     // One slot per run, each written by the thread that ran it.
@@ -145,7 +145,7 @@ BatchRecord executeBatch(SimulationHost* host, int jobs)
     std::vector<int> numbers(records.size());
     for (int r = 0; r < runCount; ++r)
         numbers[r] = r;
-    executeRuns(host, jobs, numbers, jobs > 1, [&](RunRecord&& record) {
+    executeRuns(settings, host, jobs, numbers, jobs > 1, [&](RunRecord&& record) {
         const int r = record.runNumber;
         started[r] = 1;
         records[r] = std::move(record);
@@ -156,11 +156,12 @@ BatchRecord executeBatch(SimulationHost* host, int jobs)
     return batch;
 }
 
-void executeRuns(SimulationHost* host, int jobs, const std::vector<int>& runNumbers,
-                 bool lastRunLogsLocations, const std::function<void(RunRecord&&)>& finished)
+void executeRuns(const Settings& settings, SimulationHost* host, int jobs,
+                 const std::vector<int>& runNumbers, bool lastRunLogsLocations,
+                 const std::function<void(RunRecord&&)>& finished)
 {
     const int count = static_cast<int>(runNumbers.size());
-    const int lastRun = SimConstants::instance()->runCount - 1;
+    const int lastRun = settings.runCount - 1;
     jobs = std::max(1, std::min(jobs, count));
 
     // Runs are handed out in order; a stop lets no further run start, as in a
@@ -176,7 +177,7 @@ void executeRuns(SimulationHost* host, int jobs, const std::vector<int>& runNumb
             if (i >= count)
                 return;
             const int r = runNumbers[i];
-            finished(executeRun(r, host, !lastRunLogsLocations || r == lastRun));
+            finished(executeRun(settings, r, host, !lastRunLogsLocations || r == lastRun));
         }
     };
     if (jobs == 1) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 class SimulationHost;
+struct Settings;
 
 // What a batch keeps of a run once the run is over: the population is gone,
 // the three daily series stay for the batch's average.
@@ -46,12 +47,13 @@ bool averageRuns(const std::vector<const DaySeries*>& runs, int days, Simulation
 // no setter is called. Returns false only when the file could not be written.
 bool summarizeBatch(const BatchRecord& batch, int days, SimulationHost* host);
 
-// Executes runs 0..runCount-1 of SimConstants on `jobs` threads. Each run
+// Executes runs 0..runCount-1 of a batch with these settings on `jobs`
+// threads; every run reads only its own copy of them. Each run
 // builds its population when it starts and releases it when it ends, so a
 // batch holds at most `jobs` populations whatever its length. Output files are
 // the same bytes as a one-at-a-time batch's. A stop lets no further run start;
 // the runs in progress finish their files and are recorded as cut short.
-BatchRecord executeBatch(SimulationHost* host, int jobs);
+BatchRecord executeBatch(const Settings& settings, SimulationHost* host, int jobs);
 
 // Builds and executes the runs `runNumbers` of a batch, in the order given, on
 // `jobs` threads; a stop lets no further run start. Each finished run's
@@ -59,5 +61,6 @@ BatchRecord executeBatch(SimulationHost* host, int jobs);
 // several runs may write "locationCheck.txt" at once (threads, or other
 // processes running other runs of the batch), `lastRunLogsLocations` lets only
 // the batch's last run write it: the log a sequential batch leaves behind.
-void executeRuns(SimulationHost* host, int jobs, const std::vector<int>& runNumbers,
-                 bool lastRunLogsLocations, const std::function<void(RunRecord&&)>& finished);
+void executeRuns(const Settings& settings, SimulationHost* host, int jobs,
+                 const std::vector<int>& runNumbers, bool lastRunLogsLocations,
+                 const std::function<void(RunRecord&&)>& finished);

@@ -1,6 +1,6 @@
 #include "BatchReport.h"
 
-#include "../model/SimConstants.h"
+#include "../model/Settings.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -142,7 +142,7 @@ const RunCurve* partnerOf(const BatchCurves& batch, int runNumber)
 
 } // namespace
 
-BatchSettings settingsOf(const SimConstants& k)
+BatchSettings settingsOf(const Settings& k)
 {
     const char* absenteeism[] = {"none", "absenteeism", "absenteeism with hospitalization"};
     return {
@@ -180,7 +180,7 @@ QString settingValue(const BatchSettings& settings, const QString& name)
     return QString();
 }
 
-QString inputChecksum(const SimConstants& k, const QString& directory)
+QString inputChecksum(const Settings& k, const QString& directory)
 {
     QStringList names{QStringLiteral("constants.txt"), QStringLiteral("households.txt"),
                       QStringLiteral("age_child.txt"), QStringLiteral("age_adult.txt"),

@@ -9,7 +9,7 @@
 #include <vector>
 
 class QIODevice;
-class SimConstants;
+struct Settings;
 
 // What users take away from a batch besides the plot: figures that sum it up,
 // a table a spreadsheet reads, and the comparison of two batches run by run.
@@ -24,15 +24,15 @@ struct BatchSetting {
 };
 using BatchSettings = QVector<BatchSetting>;
 
-// The run settings of SimConstants that decide a batch's result, in a fixed order.
-BatchSettings settingsOf(const SimConstants& k);
+// The run settings that decide a batch's result, in a fixed order.
+BatchSettings settingsOf(const Settings& k);
 // The value of `name`, or an empty string.
 QString settingValue(const BatchSettings& settings, const QString& name);
 
 // A SHA-256 checksum (hex) over the input files a batch reads from `directory`:
 // "constants.txt", the start-up tables and the workplace files, each name
 // followed by its bytes, in a fixed order. A missing file counts as empty.
-QString inputChecksum(const SimConstants& k, const QString& directory = QString());
+QString inputChecksum(const Settings& k, const QString& directory = QString());
 
 // One run's daily numbers of newly infected people, entry d - 1 for day d.
 struct RunCurve {

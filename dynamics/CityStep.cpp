@@ -7,7 +7,7 @@
 #include "Simulation.h"
 
 #include "../model/City.h"
-#include "../model/SimConstants.h"
+#include "../model/Settings.h"
 
 #include <algorithm>
 #include <limits>
@@ -15,7 +15,7 @@
 void City::step(int hour, int day)
 {
     advanceClocks(hour, day);
-    const bool visitorsOn = SimConstants::instance()->visitorsEnabled > 0;
+    const bool visitorsOn = m_settings->visitorsEnabled > 0;
     if (hour == 1) {
         if (visitorsOn)
             createVisitors(day);

@@ -7,7 +7,7 @@
 #include "../model/City.h"
 #include "../model/Population.h"
 #include "../model/RandomTable.h"
-#include "../model/SimConstants.h"
+#include "../model/Settings.h"
 
 #include <algorithm>
 #include <cmath>
@@ -39,7 +39,7 @@ Person::Person(int age, City* city)
       currentCityIndex(static_cast<std::uint8_t>(city->index)), absence(0), tripDay(0),
       symptomatic(0), tripLength(0), courseKindP(0), courseKindS(0)
 {
-    const SimConstants& k = *SimConstants::instance();
+    const Settings& k = city->settings();
     RandomTable& rt = city->randomTable();
     if (k.vaccinateP == 1 || k.vaccinateS == 1) {
         const double x = k.vaccinationLikelihood[vaccinationBand(age)];
@@ -52,7 +52,7 @@ Person::Person(int age, City* city)
 
 void Person::infect(int virus, Person* infector, int day)
 {
-    const SimConstants& k = *SimConstants::instance();
+    const Settings& k = settings();
     const bool first = virus == 1;
     // The fields of this virus, and of the other one.
     std::uint16_t& generation = first ? generationP : generationS;
@@ -115,7 +115,7 @@ void Person::infect(int virus, Person* infector, int day)
 void Person::chooseCourse(int kind)
 {
     RandomTable& rt = randomTable();
-    if (SimConstants::instance()->sheddingProfile == 1) {
+    if (settings().sheddingProfile == 1) {
         courseKindP = 7;
         courseKindS = 7;
         symptomatic = rt.next() <= ShareSymptomatic ? 1 : 2;

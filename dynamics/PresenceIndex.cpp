@@ -1,7 +1,7 @@
 #include "PresenceIndex.h"
 
 #include "../model/City.h"
-#include "../model/SimConstants.h"
+#include "../model/Settings.h"
 
 #include <algorithm>
 #include <iterator>
@@ -119,8 +119,7 @@ Person* PresenceIndex::registrant(int ordinal)
 
 bool PresenceIndex::registrable(const Person& p, int ordinal) const
 {
-    if (ordinal >= static_cast<int>(residents.size()) &&
-        SimConstants::instance()->travelEnabled <= 0)
+    if (ordinal >= static_cast<int>(residents.size()) && m_city.settings().travelEnabled <= 0)
         return false;
     return p.absence != 2 && p.lodging != awayMarker();
 }
@@ -422,7 +421,7 @@ void PresenceIndex::beginIndex()
 
 void PresenceIndex::indexVisitors()
 {
-    if (SimConstants::instance()->travelEnabled <= 0)
+    if (m_city.settings().travelEnabled <= 0)
         return;
     const int r = static_cast<int>(residents.size());
     const std::vector<Person*>& visitors = m_city.visitors;

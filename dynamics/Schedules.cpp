@@ -7,7 +7,7 @@
 
 #include "../model/City.h"
 #include "../model/RandomTable.h"
-#include "../model/SimConstants.h"
+#include "../model/Settings.h"
 
 #include <algorithm>
 
@@ -39,7 +39,7 @@ int Person::absenceCheck()
 {
     if (illnessDayP <= 0 && illnessDayS <= 0)
         return 0;
-    const SimConstants& k = *SimConstants::instance();
+    const Settings& k = settings();
     RandomTable& rt = randomTable();
     const float u = rt.next();
     // The absence test reads the first symptomatic profile for either virus,
@@ -78,7 +78,7 @@ void Person::travelDecision()
         }
         return;
     }
-    const SimConstants& k = *SimConstants::instance();
+    const Settings& k = settings();
     RandomTable& rt = randomTable();
     const float u = rt.next();
     if (k.travelEnabled != 0) {
@@ -266,7 +266,7 @@ CodedVisits Person::planDay(int day)
     // The plans read the illness clock.
     if (listedInfected)
         homeCity()->syncClock(*this);
-    const SimConstants& k = *SimConstants::instance();
+    const Settings& k = settings();
     if (k.absenteeismMode != 0)
         absence = static_cast<std::uint8_t>(absenceCheck());
     if ((k.travelEnabled > 0 || k.visitorsEnabled > 0) && absence == 0 &&

@@ -2,20 +2,25 @@
 
 #include "BatchReport.h"
 
+#include "../model/Settings.h"
+
 #include <QObject>
 
 class SimulationHost;
 
 // Executes a batch away from the GUI thread: builds and runs the runs of
-// SimConstants (on `jobs` threads, each run's population built when it starts
-// and released when it ends) while no stop is requested, averages the
+// its settings (a copy taken when the worker is made; on `jobs` threads, each run's population
+// built when it starts and released when it ends) while no stop is requested, averages the
 // completed runs' daily numbers of newly infected people into the host's
 // series, writes "output_general_stats.txt" and emits done(this) as its last
 // action.
 class SimWorker : public QObject {
     Q_OBJECT
 public:
-    explicit SimWorker(SimulationHost* host, int jobs = 1);
+    SimWorker(const Settings& settings, SimulationHost* host, int jobs = 1);
+
+    // The batch's own settings.
+    const Settings settings;
 
     // Whoever drives the batch (the main window, the command-line runner):
     // source of the stop flag, receiver of the result series.

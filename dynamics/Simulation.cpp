@@ -2,8 +2,6 @@
 
 #include "SimulationHost.h"
 
-#include "../model/SimConstants.h"
-
 #include <atomic>
 
 namespace {
@@ -36,18 +34,20 @@ void Simulation::resetPeakLiving()
     peakRuns.store(livingRuns.load());
 }
 
-Simulation::Simulation(int runNumber, SimulationHost* host)
-    : runNumber(runNumber),
-      randomTable(static_cast<int>(static_cast<unsigned>(SimConstants::instance()->seed) +
+Simulation::Simulation(int runNumber, SimulationHost* host, const Settings& settings)
+    : runNumber(runNumber), settings(settings),
+      randomTable(static_cast<int>(static_cast<unsigned>(settings.seed) +
                                    static_cast<unsigned>(runNumber))),
-      host(host), m_days(SimConstants::instance()->days)
+      host(host), m_days(settings.days)
 {
     countBuiltRun();
     build();
 }
 
-Simulation::Simulation(int runNumber, SimulationHost* host, const RandomTable& table)
-    : runNumber(runNumber), randomTable(table), host(host), m_days(SimConstants::instance()->days)
+Simulation::Simulation(int runNumber, SimulationHost* host, const Settings& settings,
+                       const RandomTable& table)
+    : runNumber(runNumber), settings(settings), randomTable(table), host(host),
+      m_days(settings.days)
 {
     countBuiltRun();
     build();
@@ -64,8 +64,9 @@ void Simulation::build()
 {
     keepLargeBlocksApart();
     m_observers.add(&m_files);
+    cityShared.settings = &settings;
     cityShared.errandHours.workOut(randomTable);
-    const int count = SimConstants::instance()->cityCount;
+    const int count = settings.cityCount;
     cities.reserve(count);
     for (int i = 0; i < count; ++i) {
         cities.push_back(std::make_unique<City>(i, i == 0, randomTable, cityShared, &m_observers));

@@ -26,11 +26,13 @@ inline bool isWeekend(int day)
 // cumulative day series that the batch averages.
 class Simulation {
 public:
-    // Builds the run: fills the random table from seed + runNumber and
+    // Builds run `runNumber` of a batch with these settings (the run keeps
+    // its own copy): fills the random table from seed + runNumber and
     // constructs the cities in order (the expensive part).
-    Simulation(int runNumber, SimulationHost* host);
+    Simulation(int runNumber, SimulationHost* host, const Settings& settings);
     // The same with a prepared random table, for tests that script the draws.
-    Simulation(int runNumber, SimulationHost* host, const RandomTable& table);
+    Simulation(int runNumber, SimulationHost* host, const Settings& settings,
+               const RandomTable& table);
     ~Simulation();
     Simulation(const Simulation&) = delete;
     Simulation& operator=(const Simulation&) = delete;
@@ -72,6 +74,8 @@ public:
     void setWritesLocationLog(bool on) { m_files.setWritesLocationLog(on); }
 
     int runNumber;
+    // The run's own settings: nothing of the run reads any other.
+    const Settings settings;
     // Filled before the cities are built; per-entry choices are worked out from
     // it at construction, so a scripted table must be complete by then.
     RandomTable randomTable;

@@ -11,7 +11,7 @@
 #include "../model/City.h"
 #include "../model/Population.h"
 #include "../model/RandomTable.h"
-#include "../model/SimConstants.h"
+#include "../model/Settings.h"
 
 #include <algorithm>
 #include <cstring>
@@ -103,7 +103,7 @@ void attempt(Person& self, const Contact& contact, float modifier, int day,
 
 void Person::collectContacts(int hour, int day)
 {
-    const SimConstants& k = *SimConstants::instance();
+    const Settings& k = settings();
     const bool weekend = isWeekend(day);
     forEachGathering(*this, weekend, [&](int at, Gathering gathering, int slot) {
         if (at != hour)
@@ -355,7 +355,7 @@ void Person::attemptInfection(Person* contact, float modifier, int day, const In
 // same through one exposure, so it is worked out once.
 Person::Infectiousness Person::infectiousness(int virus) const
 {
-    const SimConstants& k = *SimConstants::instance();
+    const Settings& k = settings();
     const bool p = virus == 1;
     Infectiousness f;
     // A virus that never infected this person has no course, and no chance

@@ -1,7 +1,7 @@
 #include "City.h"
 
 #include "RandomTable.h"
-#include "SimConstants.h"
+#include "Settings.h"
 
 #include <QDir>
 
@@ -42,12 +42,12 @@ City::Slot::~Slot()
 
 City::City(int index, bool isFirst, RandomTable& table, Shared& shared, RunObserver* observer)
     : index(index), hospital(0, 0, this), m_randomTable(&table), m_shared(&shared),
-      m_observer(observer), m_days(SimConstants::instance()->days)
+      m_settings(shared.settings), m_observer(observer), m_days(shared.settings->days)
 {
     gathered.setPool(&m_shared->contacts);
     contactBatches.setPool(&m_shared->batches);
     m_cities[static_cast<std::size_t>(index)] = this;
-    const SimConstants& k = *SimConstants::instance();
+    const Settings& k = *m_settings;
     const RegionRow& region = inputTables().regionTable[index];
     if (k.scaledPopulation != 0) {
         householdCount = region.householdsScaled;
@@ -85,7 +85,7 @@ City::City(int index, bool isFirst, RandomTable& table, Shared& shared, RunObser
 
 void City::readWorkplaces()
 {
-    const QString name = SimConstants::instance()->workplaceFile(index);
+    const QString name = m_settings->workplaceFile(index);
     // A city whose workplace file is missing or short has no workplaces at all
     // (the records are left zero), never half-read types. Start-up checks the
     // files of the cities in use, so this happens only to a file changed since.
@@ -241,7 +241,7 @@ void City::knowCities(const std::vector<std::unique_ptr<City>>& all)
 // one thread only.
 void City::registerAtHome()
 {
-    const int threads = SimConstants::instance()->threadCount;
+    const int threads = m_settings->threadCount;
     const int n = static_cast<int>(households.size());
     Household* hs = households.data();
     auto registerHousehold = [hs](Household& h) {
@@ -339,7 +339,7 @@ void Household::infectRandomMember(int virus)
 // cases before all virus-2 cases. They enter no counter.
 void City::seedInitialInfections()
 {
-    const SimConstants& k = *SimConstants::instance();
+    const Settings& k = *m_settings;
     RandomTable& rt = *m_randomTable;
     const int n = static_cast<int>(households.size());
     for (int virus = 1; virus <= 2; ++virus) {

@@ -6,6 +6,7 @@
 #include "InfectedList.h"
 #include "InputTables.h"
 #include "RandomTable.h"
+#include "Settings.h"
 #include "Population.h"
 
 #include <algorithm>
@@ -99,6 +100,8 @@ public:
     int numberOfWorkplaces() const { return static_cast<int>(workplaces.size()); }
     int workplaceCount(int record) const { return workplaceTypes[record].count; }
     RandomTable& randomTable() const { return *m_randomTable; }
+    // The settings of the run the city belongs to.
+    const Settings& settings() const { return *m_settings; }
 
     // The list position of the first workplace of a type from position 1 on, or
     // -1; the search the schedules use for schools, after-school places and lodgings.
@@ -380,6 +383,7 @@ private:
     std::array<City*, 4> m_cities{};
     RandomTable* m_randomTable;
     Shared* m_shared;
+    const Settings* m_settings;
     RunObserver* m_observer;
     int m_days; // the run's length in days of the city, fixed when the run is built
     std::array<int, 14> m_firstOfType{};
@@ -414,6 +418,8 @@ struct City::Shared {
         v->householdIndex = static_cast<std::int32_t>(-1 - static_cast<long long>(number));
         return v;
     }
+    // The run's settings, which its cities and their people read.
+    const Settings* settings = nullptr;
     ChunkedStore<PersonHandle>::Pool contacts;
     ChunkedStore<ContactBatch>::Pool batches;
     // The lists a grouping of the presence index uses while it runs.
@@ -436,6 +442,11 @@ inline City* Location::city() const
 inline City* Person::homeCity() const
 {
     return City::atSlot(homeSlot);
+}
+
+inline const Settings& Person::settings() const
+{
+    return homeCity()->settings();
 }
 
 inline int Person::workplaceIndex() const

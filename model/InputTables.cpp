@@ -1,7 +1,7 @@
 #include "InputTables.h"
 
 #include "NumberReader.h"
-#include "SimConstants.h"
+#include "Settings.h"
 
 #include <algorithm>
 
@@ -177,17 +177,16 @@ LoadStatus loadInputTables(InputTables& tables, const QString& directory)
     return LoadStatus::success();
 }
 
-LoadStatus loadInputTables(const QString& directory)
+LoadStatus loadInputTables(const Settings& k, const QString& directory)
 {
     LoadStatus s = loadInputTables(inputTables(), directory);
     if (s)
-        s = checkRunSize();
-    return s ? checkWorkplaceFiles(directory) : s;
+        s = checkRunSize(k);
+    return s ? checkWorkplaceFiles(k, directory) : s;
 }
 
-LoadStatus checkRunSize()
+LoadStatus checkRunSize(const Settings& k)
 {
-    const SimConstants& k = *SimConstants::instance();
     const InputTables& t = inputTables();
     int largest = 0;
     for (int r = 1; r < HouseholdRows; ++r)
@@ -216,9 +215,8 @@ LoadStatus checkRunSize()
     return LoadStatus::success();
 }
 
-LoadStatus checkWorkplaceFiles(const QString& directory)
+LoadStatus checkWorkplaceFiles(const Settings& k, const QString& directory)
 {
-    const SimConstants& k = *SimConstants::instance();
     const int cities = std::min(k.cityCount, 4);
     for (int i = 0; i < cities; ++i) {
         WorkplaceTypeTable records;
@@ -267,14 +265,13 @@ LoadStatus readWorkplaceFile(const QString& path, WorkplaceTypeTable& records, b
     return in.status();
 }
 
-QStringList batchInputFiles()
+QStringList batchInputFiles(const Settings& k)
 {
     QStringList names{QStringLiteral("constants.txt"), QStringLiteral("households.txt"),
                       QStringLiteral("age_child.txt"), QStringLiteral("age_adult.txt"),
                       QStringLiteral("zipcode.txt"),   QStringLiteral("regions.txt")};
     for (const SheddingFile& f : sheddingFiles)
         names << QString::fromLatin1(f.name);
-    const SimConstants& k = *SimConstants::instance();
     for (int i = 0; i < std::min(k.cityCount, 4); ++i)
         names << k.workplaceFile(i);
     return names;

@@ -7,6 +7,8 @@
 
 #include <array>
 
+struct Settings;
+
 // The start-up tables: read once from the working directory, shared read-only
 // by every run and city afterwards. Rows are numbered from 0 in file order.
 
@@ -99,18 +101,19 @@ extern const std::array<SheddingFile, SheddingKinds> sheddingFiles;
 // keeps the orders the model relies on (non-decreasing cumulative columns,
 // increasing age bounds). Stops at the first problem.
 LoadStatus loadInputTables(InputTables& tables, const QString& directory = QString());
-// The same into the process-wide tables, and then a check of the workplace
-// files of the cities in use (by the loaded constants), which each run reads
-// again when it builds its cities.
-LoadStatus loadInputTables(const QString& directory = QString());
-LoadStatus checkWorkplaceFiles(const QString& directory = QString());
+// The same into the process-wide tables, and then the checks below for the
+// cities of these settings.
+LoadStatus loadInputTables(const Settings& k, const QString& directory = QString());
+// The workplace files of the cities in use, which each run reads again when
+// it builds its cities.
+LoadStatus checkWorkplaceFiles(const Settings& k, const QString& directory = QString());
 // Every file a batch reads from the working folder: "constants.txt", the
-// start-up tables and the workplace files of the cities in use (by the loaded
-// constants). A copy of these files is all a run needs of the folder.
-QStringList batchInputFiles();
-// Whether the cities in use (by the loaded constants) could hold more people
-// than a run may: every household of the largest composition of the table.
-LoadStatus checkRunSize();
+// start-up tables and the workplace files of the cities in use. A copy of
+// these files is all a run needs of the folder.
+QStringList batchInputFiles(const Settings& k);
+// Whether the cities in use could hold more people than a run may: every
+// household of the largest composition of the table.
+LoadStatus checkRunSize(const Settings& k);
 
 // One record of a city's workplace file.
 struct WorkplaceTypeRecord {

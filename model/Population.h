@@ -13,6 +13,7 @@ class City;
 class Household;
 class Person;
 class RandomTable;
+struct Settings;
 class Workplace;
 
 // Kind of a person's latest infection. The comments say which per-virus
@@ -212,6 +213,8 @@ public:
     void attemptInfection(Person* contact, float modifier, int day, const Infectiousness* f);
 
     RandomTable& randomTable() const;
+    // The settings of the person's run (its home city's).
+    inline const Settings& settings() const;
     bool isInfectious() const;
 
     struct Contact {

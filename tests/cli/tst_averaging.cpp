@@ -163,7 +163,7 @@ void Averaging::stopBeforeFirstRun()
     k.days = 5;
     RecordingHost host;
     host.stop = true;
-    SimWorker worker(&host);
+    SimWorker worker(SimConstants::instance()->settings(), &host);
     QSignalSpy done(&worker, &SimWorker::done);
     worker.runSimulation();
     QCOMPARE(done.count(), 1);

@@ -91,11 +91,11 @@ void BatchTest::initTestCase()
     m_folder = std::make_unique<TestFolder>();
     QVERIFY(m_folder->ok());
     QVERIFY(SimConstants::instance()->loadConstants().ok);
-    QVERIFY(loadInputTables().ok);
+    QVERIFY(loadInputTables(*SimConstants::instance()).ok);
 
     SimConstants::instance()->runCount = 6;
     StoppingHost host;
-    BatchRecord whole = executeBatch(&host, 1);
+    BatchRecord whole = executeBatch(SimConstants::instance()->settings(), &host, 1);
     QCOMPARE(whole.completedCount(), 6);
     for (RunRecord& run : whole.runs)
         m_reference.push_back(std::move(run.series));
@@ -121,7 +121,7 @@ void BatchTest::populationsLiveOnlyWhileTheirRunsDo()
     QCOMPARE(Simulation::living(), 0);
     Simulation::resetPeakLiving();
     StoppingHost host;
-    const BatchRecord batch = executeBatch(&host, jobs);
+    const BatchRecord batch = executeBatch(SimConstants::instance()->settings(), &host, jobs);
 
     QCOMPARE(batch.completedCount(), 6);
     // Never more populations than runs side by side, none left afterwards.
@@ -169,7 +169,7 @@ void BatchTest::stopAveragesCompletedRuns()
     StoppingHost host;
     host.stopRun = stopRun;
     host.stopDay = stopDay;
-    const BatchRecord batch = executeBatch(&host, jobs);
+    const BatchRecord batch = executeBatch(SimConstants::instance()->settings(), &host, jobs);
     QVERIFY(summarizeBatch(batch, days, &host));
     const QByteArray summary = readFile("output_general_stats.txt");
 

@@ -119,7 +119,7 @@ void BatchReportTest::initTestCase()
     m_folder = std::make_unique<TestFolder>();
     QVERIFY(m_folder->ok());
     QVERIFY(SimConstants::instance()->loadConstants().ok);
-    QVERIFY(loadInputTables().ok);
+    QVERIFY(loadInputTables(*SimConstants::instance()).ok);
 }
 
 void BatchReportTest::init()
@@ -135,7 +135,7 @@ void BatchReportTest::figuresAgreeWithRunFiles()
 {
     const int days = SimConstants::instance()->days;
     RecordingHost host;
-    const BatchRecord batch = executeBatch(&host, 1);
+    const BatchRecord batch = executeBatch(SimConstants::instance()->settings(), &host, 1);
     const BatchFigures f = figuresOf(curvesOf(batch, days));
     QCOMPARE(f.runs, 3);
 
@@ -181,7 +181,7 @@ void BatchReportTest::csvReadsBackAsPlotted()
 
     const int days = SimConstants::instance()->days;
     RecordingHost host;
-    const BatchRecord batch = executeBatch(&host, 2);
+    const BatchRecord batch = executeBatch(SimConstants::instance()->settings(), &host, 2);
     QVERIFY(summarizeBatch(batch, days, &host));
     const BatchCurves curves = curvesOf(batch, days);
     const QByteArray bytes = csvOf(curves, settingsOf(*SimConstants::instance()));
@@ -239,7 +239,7 @@ void BatchReportTest::pairedComparison()
     SimConstants& k = *SimConstants::instance();
     const int days = k.days;
     RecordingHost host;
-    const BatchRecord without = executeBatch(&host, 1);
+    const BatchRecord without = executeBatch(SimConstants::instance()->settings(), &host, 1);
     QVector<int> withoutFile;
     for (int r = 0; r < 3; ++r)
         withoutFile << byHand(readRunFile(r).total, days).infected;
@@ -247,7 +247,7 @@ void BatchReportTest::pairedComparison()
 
     k.vaccinateP = 1;
     k.vaccinateS = 1;
-    const BatchRecord with = executeBatch(&host, 1);
+    const BatchRecord with = executeBatch(SimConstants::instance()->settings(), &host, 1);
     QVector<int> withFile;
     for (int r = 0; r < 3; ++r)
         withFile << byHand(readRunFile(r).total, days).infected;

@@ -232,12 +232,16 @@ void MpiRunner::outputFailureOnAnotherRank()
     QVERIFY(QFile::exists(folder.path("Run_no3_output_general_stats.txt")));
 }
 
+// The batches below are far longer than any machine runs before the signal
+// or the lost rank reaches them: they end by what the test does to them,
+// never by finishing first on a fast machine.
 void MpiRunner::lostRankLeavesNoSummary()
 {
     RunnerFolder folder;
     QProcess p;
     p.setWorkingDirectory(folder.dir.path());
-    p.start(QStringLiteral(FLU_MPIEXEC), launch(3, {"--quiet", "--runs", "30", "--days", "400"}));
+    p.start(QStringLiteral(FLU_MPIEXEC),
+            launch(3, {"--quiet", "--runs", "10000", "--days", "400"}));
     QVERIFY(p.waitForStarted());
     // Once the second rank is in its first run, it is lost (as to a node failure).
     QVERIFY(
@@ -266,16 +270,17 @@ void MpiRunner::interruptStopsLikeTheRunner()
     RunnerFolder folder;
     QProcess p;
     p.setWorkingDirectory(folder.dir.path());
-    p.start(QStringLiteral(FLU_MPIEXEC), launch(3, {"--quiet", "--runs", "30", "--days", "400"}));
+    p.start(QStringLiteral(FLU_MPIEXEC),
+            launch(3, {"--quiet", "--runs", "10000", "--days", "400"}));
     QVERIFY(p.waitForStarted());
     QVERIFY(
         waitFor([&] { return QFile::exists(folder.path("Run_no4_output_general_stats.txt")); }));
     QCOMPARE(::kill(pid_t(p.processId()), signal), 0);
     QVERIFY(p.waitForFinished(120000));
     const QString out = QString::fromLocal8Bit(p.readAllStandardOutput());
-    QVERIFY2(out.contains(QRegularExpression("Stopped after \\d+ of 30 run\\(s\\)")),
+    QVERIFY2(out.contains(QRegularExpression("Stopped after \\d+ of 10000 run\\(s\\)")),
              qPrintable(out));
-    QVERIFY(!out.contains("Batch of 30 run(s)"));
+    QVERIFY(!out.contains("Batch of 10000 run(s)"));
     // The summary is whole: its header and every day.
     const QByteArray summary = folder.read("output_general_stats.txt");
     QCOMPARE(summary.count('\n'), 401);

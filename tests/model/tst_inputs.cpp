@@ -269,7 +269,7 @@ void InputsTest::simulationSeedsItsTableWithSeedPlusRunNumber()
     TinyWorld world(0);
     QVERIFY(world.ok());
     SimConstants::instance()->seed = seed;
-    Simulation sim(runNumber, nullptr);
+    Simulation sim(runNumber, nullptr, SimConstants::instance()->settings());
     const RandomTable expected(startState);
     QCOMPARE(sim.randomTable.generatorState, expected.generatorState);
     QVERIFY(sim.randomTable.entries == expected.entries);
@@ -630,10 +630,10 @@ void InputsTest::visitorColumnsAreUnscaledThenScaled()
     QVERIFY(world.ok());
     writeValidTables(world.path());
     writeText(world.path(), "regions.txt", (regionLine + "\n").repeated(4));
-    const LoadStatus s = loadInputTables(world.path());
+    const LoadStatus s = loadInputTables(*SimConstants::instance(), world.path());
     QVERIFY2(s.ok, qPrintable(s.message));
     SimConstants::instance()->scaledPopulation = scaledPopulation;
-    Simulation sim(0, nullptr);
+    Simulation sim(0, nullptr, SimConstants::instance()->settings());
     const City& city = *sim.cities.at(0);
     QCOMPARE(city.householdCount, householdCount);
     QCOMPARE(city.numberOfHouseholds(), householdCount);
@@ -721,17 +721,17 @@ void InputsTest::startUpChecksTheWorkplaceFilesOfTheCitiesInUse()
     SimConstants& k = *SimConstants::instance();
     QVERIFY(QFile::remove(QDir(world.path()).filePath(k.scaledWorkplaceFiles[2])));
     k.cityCount = 2;
-    LoadStatus s = loadInputTables(world.path());
+    LoadStatus s = loadInputTables(*SimConstants::instance(), world.path());
     QVERIFY2(s.ok, qPrintable(s.message));
     QCOMPARE(inputTables().regionTable[3].householdsUnscaled, 2000);
     k.cityCount = 3;
-    s = loadInputTables(world.path());
+    s = loadInputTables(*SimConstants::instance(), world.path());
     QVERIFY(!s.ok);
     QVERIFY2(s.message.startsWith(k.scaledWorkplaceFiles[2] + ": cannot open the file"),
              qPrintable(s.message));
     // The unscaled population reads the other list.
     k.scaledPopulation = 0;
-    s = loadInputTables(world.path());
+    s = loadInputTables(*SimConstants::instance(), world.path());
     QVERIFY2(s.ok, qPrintable(s.message));
 }
 
@@ -956,7 +956,7 @@ void InputsTest::populationBeyondWhatARunCanHold()
     SimConstants& k = *SimConstants::instance();
     k.cityCount = cities;
     k.scaledPopulation = scaled;
-    const LoadStatus s = loadInputTables(world.path());
+    const LoadStatus s = loadInputTables(*SimConstants::instance(), world.path());
     if (message.isEmpty()) {
         QVERIFY2(s.ok, qPrintable(s.message));
     } else {

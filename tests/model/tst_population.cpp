@@ -121,7 +121,7 @@ void PopulationTest::drawOrderOfACity()
         0.8f,  // symptoms: asymptomatic
         0.5f,  // shedding profile: ceil(3 + 1.5) = 5
     });
-    Simulation sim(0, nullptr, table);
+    Simulation sim(0, nullptr, SimConstants::instance()->settings(), table);
     City& city = cityOf(sim);
     QCOMPARE(city.numberOfHouseholds(), 1);
     QCOMPARE(city.population, 2);
@@ -179,7 +179,7 @@ void PopulationTest::compositionBounds()
     QVERIFY(world.ok());
     std::vector<float> draws = householdDraws(first, adults0 + children0);
     draws.push_back(second);
-    Simulation sim(0, nullptr, scriptedTable(draws));
+    Simulation sim(0, nullptr, SimConstants::instance()->settings(), scriptedTable(draws));
     City& city = cityOf(sim);
     QCOMPARE(city.numberOfHouseholds(), 2);
     QCOMPARE(city.households[0].adultCount, adults0);
@@ -231,7 +231,8 @@ void PopulationTest::ageBands()
     TinyWorld world(1);
     QVERIFY(world.ok());
     // Composition row 1 (one adult) or row 2 (one child), then the band and age.
-    Simulation sim(0, nullptr, scriptedTable({child ? 0.15f : 0.05f, band, 0.5f}));
+    Simulation sim(0, nullptr, SimConstants::instance()->settings(),
+                   scriptedTable({child ? 0.15f : 0.05f, band, 0.5f}));
     const Household& h = cityOf(sim).households[0];
     QCOMPARE(h.size(), 1);
     QCOMPARE(h.childCount, child ? 1 : 0);
@@ -249,7 +250,7 @@ void PopulationTest::workplaceLayout()
     QStringList lines = workplaceFileText(tinyTypes()).split('\n', Qt::SkipEmptyParts);
     lines[0] = QStringLiteral("0 4 0.5 0.5 0.5 0 7 0 0 0 0 0");
     QVERIFY(writeWorkplaceFiles(world.path(), lines.join('\n')));
-    Simulation sim(0, nullptr, RandomTable(1));
+    Simulation sim(0, nullptr, SimConstants::instance()->settings(), RandomTable(1));
     const City& city = cityOf(sim);
     const auto types = tinyTypes();
     QCOMPARE(city.numberOfWorkplaces(), 18);
@@ -293,7 +294,8 @@ void PopulationTest::adultWorkplaceSearchAgreesWithALinearSearch()
     }
     TinyWorld world(1, types);
     QVERIFY(world.ok());
-    Simulation sim(0, nullptr, scriptedTable({0.05f})); // one adult
+    Simulation sim(0, nullptr, SimConstants::instance()->settings(),
+                   scriptedTable({0.05f})); // one adult
     City& city = cityOf(sim);
     Household& h = city.households[0];
     QCOMPARE(h.adultCount, 1);
@@ -364,7 +366,8 @@ void PopulationTest::adultWorkplaceSearchAtExactShares()
     }
     TinyWorld world(1, types);
     QVERIFY(world.ok());
-    Simulation sim(0, nullptr, scriptedTable({0.05f, 0.5f, 0.5f, u}));
+    Simulation sim(0, nullptr, SimConstants::instance()->settings(),
+                   scriptedTable({0.05f, 0.5f, 0.5f, u}));
     City& city = cityOf(sim);
     QCOMPARE(city.numberOfWorkplaces(), 8);
     QCOMPARE(city.households[0].adultCount, 1);
@@ -390,7 +393,8 @@ void PopulationTest::schoolWithinItsTypeBlock()
     TinyWorld world(1);
     QVERIFY(world.ok());
     // One child, band 6 to 11, age 9, then the school draw.
-    Simulation sim(0, nullptr, scriptedTable({0.15f, 0.5f, 0.5f, draw}));
+    Simulation sim(0, nullptr, SimConstants::instance()->settings(),
+                   scriptedTable({0.15f, 0.5f, 0.5f, draw}));
     City& city = cityOf(sim);
     const Person& child = city.households[0].member(0);
     QCOMPARE(child.age, 9);
@@ -407,7 +411,8 @@ void PopulationTest::schoolTypeWithoutSchoolsStillDraws()
     TinyWorld world(2, types);
     QVERIFY(world.ok());
     // A child of 9, its school draw, then a household of one adult aged 26.
-    Simulation sim(0, nullptr, scriptedTable({0.15f, 0.5f, 0.5f, 0.05f, 0.1f, 0.5f, 0.5f}));
+    Simulation sim(0, nullptr, SimConstants::instance()->settings(),
+                   scriptedTable({0.15f, 0.5f, 0.5f, 0.05f, 0.1f, 0.5f, 0.5f}));
     City& city = cityOf(sim);
     QCOMPARE(city.households[0].member(0).age, 9);
     QVERIFY(city.households[0].member(0).workplace() == nullptr);
@@ -420,7 +425,8 @@ void PopulationTest::childOutsideEveryBandTakesThePreviousChildsSchoolType()
 {
     TinyWorld world(1);
     QVERIFY(world.ok());
-    Simulation sim(0, nullptr, scriptedTable({0.65f})); // one adult, two children
+    Simulation sim(0, nullptr, SimConstants::instance()->settings(),
+                   scriptedTable({0.65f})); // one adult, two children
     City& city = cityOf(sim);
     Household& h = city.households[0];
     QCOMPARE(h.childCount, 2);
@@ -458,7 +464,7 @@ void PopulationTest::sameInitialCaseTwice()
     TinyWorld world(1);
     QVERIFY(world.ok());
     SimConstants::instance()->initialInfectedP = 2;
-    Simulation sim(0, nullptr,
+    Simulation sim(0, nullptr, SimConstants::instance()->settings(),
                    scriptedTable({0.05f, 0.5f, 0.5f, 0.5f, // one adult and its workplace
                                   0.5f, 0.5f, 0.5f, 0.5f,  // case 1: household, member, course
                                   0.2f, 0.9f, 0.9f, 0.9f}));
@@ -491,7 +497,7 @@ void PopulationTest::initialCasesOfBothVirusesInOnePerson()
     k.initialInfectedP = 1;
     k.initialInfectedS = 1;
     k.coinfectionFactorS = 1.5f;
-    Simulation sim(0, nullptr,
+    Simulation sim(0, nullptr, SimConstants::instance()->settings(),
                    scriptedTable({0.05f, 0.5f, 0.5f, 0.5f,   // one adult and its workplace
                                   0.5f, 0.5f, 0.5f, 0.5f,    // virus 1
                                   0.5f, 0.5f,                // virus 2: household, member
@@ -517,7 +523,8 @@ void PopulationTest::initialCaseInAnEmptyHousehold()
     QVERIFY(world.ok());
     SimConstants::instance()->initialInfectedP = 1;
     // A first household whose draw matches no row is empty.
-    Simulation sim(0, nullptr, scriptedTable({1.0f, 0.5f, 0.5f, 0.5f}));
+    Simulation sim(0, nullptr, SimConstants::instance()->settings(),
+                   scriptedTable({1.0f, 0.5f, 0.5f, 0.5f}));
     City& city = cityOf(sim);
     QCOMPARE(city.population, 0);
     QCOMPARE(city.infectedPeople.size(), 0);
@@ -531,7 +538,7 @@ void PopulationTest::onlyTheFirstCityStartsWithCases()
     k.cityCount = 3;
     k.initialInfectedP = 4;
     k.initialInfectedS = 2;
-    Simulation sim(0, nullptr, RandomTable(2024));
+    Simulation sim(0, nullptr, SimConstants::instance()->settings(), RandomTable(2024));
     QCOMPARE(int(sim.cities.size()), 3);
     QCOMPARE(cityOf(sim, 0).dayCounter, 1);
     QVERIFY(cityOf(sim, 0).infectedPeople.size() >= 1);
@@ -548,7 +555,7 @@ void PopulationTest::onlyTheFirstCityStartsWithCases()
 
     k.initialInfectedP = 0;
     k.initialInfectedS = 0;
-    Simulation none(0, nullptr, RandomTable(2024));
+    Simulation none(0, nullptr, SimConstants::instance()->settings(), RandomTable(2024));
     QCOMPARE(cityOf(none).dayCounter, 1);
     QCOMPARE(cityOf(none).infectedPeople.size(), 0);
     QVERIFY(none.anyCityActive());
@@ -580,7 +587,7 @@ void PopulationTest::vaccinationByAge()
     TinyWorld world(0);
     QVERIFY(world.ok());
     SimConstants::instance()->vaccinateP = 1;
-    Simulation sim(0, nullptr, RandomTable(1));
+    Simulation sim(0, nullptr, SimConstants::instance()->settings(), RandomTable(1));
     City& city = cityOf(sim);
     RandomTable& rt = sim.randomTable;
     script(rt, {likelihood, justAbove(likelihood)});
@@ -626,7 +633,7 @@ void PopulationTest::vaccinationDrawsPerVirus()
     SimConstants& k = *SimConstants::instance();
     k.vaccinateP = vaccinateP;
     k.vaccinateS = vaccinateS;
-    Simulation sim(0, nullptr, RandomTable(1));
+    Simulation sim(0, nullptr, SimConstants::instance()->settings(), RandomTable(1));
     RandomTable& rt = sim.randomTable;
     script(rt, {0.1f, 0.9f});
     const int before = rt.cursor;
@@ -658,7 +665,7 @@ void PopulationTest::antiviralsByAge()
     TinyWorld world(0);
     QVERIFY(world.ok());
     SimConstants::instance()->useAntivirals = useAntivirals;
-    Simulation sim(0, nullptr, RandomTable(1));
+    Simulation sim(0, nullptr, SimConstants::instance()->settings(), RandomTable(1));
     RandomTable& rt = sim.randomTable;
     script(rt, {0.5f, justAbove(0.5f)}); // equal to the coverage: treated
     const int before = rt.cursor;
@@ -716,7 +723,7 @@ void PopulationTest::infectionCategories()
     k.coinfectionFactorS = 1.25f;
     k.reinfectionFactorP = 0.5f;
     k.reinfectionFactorS = 0.75f;
-    Simulation sim(0, nullptr, RandomTable(5));
+    Simulation sim(0, nullptr, SimConstants::instance()->settings(), RandomTable(5));
     City& city = cityOf(sim);
     Person p(30, &city);
     Person infector(30, &city);
@@ -782,7 +789,7 @@ void PopulationTest::sheddingProfileOfAFirstInfection()
     TinyWorld world(0);
     QVERIFY(world.ok());
     SimConstants::instance()->sheddingProfile = sheddingProfile;
-    Simulation sim(0, nullptr, RandomTable(1));
+    Simulation sim(0, nullptr, SimConstants::instance()->settings(), RandomTable(1));
     Person p(40, &cityOf(sim));
     RandomTable& rt = sim.randomTable;
     script(rt, {symptomDraw, kindDraw});
@@ -821,7 +828,7 @@ void PopulationTest::sheddingProfileOfACoinfection()
     QFETCH(int, courseKindS);
     TinyWorld world(0);
     QVERIFY(world.ok());
-    Simulation sim(0, nullptr, RandomTable(1));
+    Simulation sim(0, nullptr, SimConstants::instance()->settings(), RandomTable(1));
     Person p(40, &cityOf(sim));
     RandomTable& rt = sim.randomTable;
     script(rt, {0.3f, 0.3f}); // first infection: symptomatic, kind 1
@@ -861,7 +868,7 @@ void PopulationTest::illnessClock()
     QFETCH(int, start);
     TinyWorld world(0);
     QVERIFY(world.ok());
-    Simulation sim(0, nullptr, RandomTable(1));
+    Simulation sim(0, nullptr, SimConstants::instance()->settings(), RandomTable(1));
     City& city = cityOf(sim);
     Person p(40, &city);
     p.infect(virus, nullptr, day);
@@ -925,7 +932,7 @@ void PopulationTest::clocksThroughSeveralHoursAtOnce()
     QFETCH(int, count);
     TinyWorld world(0);
     QVERIFY(world.ok());
-    Simulation sim(0, nullptr, RandomTable(1));
+    Simulation sim(0, nullptr, SimConstants::instance()->settings(), RandomTable(1));
     City& city = cityOf(sim);
     auto make = [&]() {
         Person p(40, &city);
@@ -962,7 +969,7 @@ void PopulationTest::leavesTheInfectedListWhenNoVirusIsInProgress()
 {
     TinyWorld world(0);
     QVERIFY(world.ok());
-    Simulation sim(0, nullptr, RandomTable(1));
+    Simulation sim(0, nullptr, SimConstants::instance()->settings(), RandomTable(1));
     City& city = cityOf(sim);
     Person p(40, &city);
     p.infect(1, nullptr, 1);
@@ -999,7 +1006,7 @@ void PopulationTest::personIdsNeverRepeat()
     std::set<int> ids;
     std::size_t people = 0;
     for (int run = 0; run < 2; ++run) {
-        Simulation sim(run, nullptr);
+        Simulation sim(run, nullptr, SimConstants::instance()->settings());
         const City& city = cityOf(sim);
         for (std::size_t i = 0; i < city.residents.size(); ++i) {
             ids.insert(city.residents[i].id);
@@ -1052,7 +1059,7 @@ void PopulationTest::threadCountDoesNotChangeTheCity()
         return out;
     };
     k.threadCount = 1;
-    Simulation one(0, nullptr);
+    Simulation one(0, nullptr, SimConstants::instance()->settings());
     const QStringList expected = describe(one);
     // Every resident is registered at home, in member order.
     City& city = cityOf(one);
@@ -1064,7 +1071,7 @@ void PopulationTest::threadCountDoesNotChangeTheCity()
     }
     for (int threads : {2, 0}) {
         k.threadCount = threads;
-        Simulation other(0, nullptr);
+        Simulation other(0, nullptr, SimConstants::instance()->settings());
         QCOMPARE(describe(other), expected);
     }
 }

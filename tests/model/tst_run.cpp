@@ -109,7 +109,7 @@ std::unique_ptr<Simulation> oneDayWithAClock(int illnessDay, int hours)
     SimConstants& k = *SimConstants::instance();
     k.cityCount = 1;
     k.days = 1;
-    auto sim = std::make_unique<Simulation>(0, nullptr);
+    auto sim = std::make_unique<Simulation>(0, nullptr, SimConstants::instance()->settings());
     City& city = *sim->cities[0];
     Person& p = city.residents[0];
     makeInfectious(p, illnessDay, 0.0f);
@@ -162,7 +162,7 @@ public:
         SimConstants& k = *SimConstants::instance();
         const LoadStatus c = m_ok ? k.loadConstants(m_dir.path()) : LoadStatus::failure("no copy");
         k.cityCount = 1; // the one-city world keeps the runs short
-        const LoadStatus t = c ? loadInputTables(m_dir.path()) : c;
+        const LoadStatus t = c ? loadInputTables(*SimConstants::instance(), m_dir.path()) : c;
         m_status = t;
     }
     ~ShippedData() { QDir::setCurrent(m_previous); }
@@ -237,7 +237,7 @@ void RunTest::hoursAndDaysOfARun()
     QVERIFY(world.ok());
     SimConstants::instance()->days = 2;
     RecordingHost host;
-    Simulation sim(3, &host);
+    Simulation sim(3, &host, SimConstants::instance()->settings());
     QCOMPARE(host.texts, QStringList{"city 0 for run 3 generated"});
     host.texts.clear();
     sim.run();
@@ -299,7 +299,7 @@ void RunTest::observersFollowTheRun()
     k.days = 3;
     RecordingHost host;
     host.stopAt = stopAt;
-    Simulation sim(0, &host);
+    Simulation sim(0, &host, SimConstants::instance()->settings());
     RecordingObserver observer;
     sim.addObserver(&observer);
     sim.run();
@@ -318,7 +318,7 @@ void RunTest::everybodyIsCountedSomewhere()
     TinyWorld world(30);
     QVERIFY(world.ok());
     SimConstants::instance()->days = 7;
-    Simulation sim(0, nullptr);
+    Simulation sim(0, nullptr, SimConstants::instance()->settings());
     const int population = sim.population;
     sim.run();
     const QStringList lines = readText("locationCheck.txt").split('\n', Qt::SkipEmptyParts);
@@ -362,7 +362,8 @@ void RunTest::weekendDays()
     QFETCH(int, day);
     TinyWorld world(1);
     QVERIFY(world.ok());
-    Simulation sim(0, nullptr, scriptedTable(cityDraws({OneAdult})));
+    Simulation sim(0, nullptr, SimConstants::instance()->settings(),
+                   scriptedTable(cityDraws({OneAdult})));
     City& city = *sim.cities[0];
     Person& p = city.households[0].member(0);
     QCOMPARE(positionOf(city, p.workplace()), 1);
@@ -399,7 +400,8 @@ void RunTest::plansByAge()
     TinyWorld world(1);
     QVERIFY(world.ok());
     SimConstants::instance()->travelEnabled = 1; // an uninfected person still never travels
-    Simulation sim(0, nullptr, scriptedTable(cityDraws({OneAdult})));
+    Simulation sim(0, nullptr, SimConstants::instance()->settings(),
+                   scriptedTable(cityDraws({OneAdult})));
     City& city = *sim.cities[0];
     Person& p = city.households[0].member(0);
     p.age = age;
@@ -467,7 +469,7 @@ void RunTest::errandDay()
     // The draws follow those of construction in the table the run is built with.
     std::vector<float> all = cityDraws({OneAdult}, 0.05f);
     all.insert(all.end(), draws.begin(), draws.end());
-    Simulation sim(0, nullptr, scriptedTable(all));
+    Simulation sim(0, nullptr, SimConstants::instance()->settings(), scriptedTable(all));
     City& city = *sim.cities[0];
     Person& p = city.households[0].member(0);
     QCOMPARE(p.workplace()->type, 0);
@@ -524,7 +526,8 @@ void RunTest::trips()
     k.cityCount = 2;
     k.travelEnabled = travelEnabled;
     k.visitorsEnabled = visitorsEnabled;
-    Simulation sim(0, nullptr, scriptedTable(cityDraws({OneAdult})));
+    Simulation sim(0, nullptr, SimConstants::instance()->settings(),
+                   scriptedTable(cityDraws({OneAdult})));
     City& home = *sim.cities[0];
     City& other = *sim.cities[1];
     home.travelRate = 0.5f;
@@ -588,7 +591,8 @@ void RunTest::tripLength()
     SimConstants& k = *SimConstants::instance();
     k.cityCount = 2;
     k.travelEnabled = 1;
-    Simulation sim(0, nullptr, scriptedTable(cityDraws({OneAdult})));
+    Simulation sim(0, nullptr, SimConstants::instance()->settings(),
+                   scriptedTable(cityDraws({OneAdult})));
     sim.cities[0]->travelRate = 0.0f;
     Person& p = sim.cities[0]->households[0].member(0);
     p.illnessDayP = static_cast<std::int8_t>(illnessDayP);
@@ -623,7 +627,8 @@ void RunTest::contactsAreDrawnFromTheRegisteredPeople()
 {
     TinyWorld world(3);
     QVERIFY(world.ok());
-    Simulation sim(0, nullptr, scriptedTable(cityDraws({TwoAdults, AdultAndChild, ThreeAdults})));
+    Simulation sim(0, nullptr, SimConstants::instance()->settings(),
+                   scriptedTable(cityDraws({TwoAdults, AdultAndChild, ThreeAdults})));
     City& city = *sim.cities[0];
     std::vector<Person*> workers; // everybody's adults work at position 1
     for (Household& h : city.households)
@@ -672,7 +677,7 @@ void RunTest::contactHandlesNameEveryKindOfPerson()
     std::vector<float> draws = cityDraws({TwoAdults});
     const std::vector<float> more = cityDraws({ThreeAdults});
     draws.insert(draws.end(), more.begin(), more.end());
-    Simulation sim(0, nullptr, scriptedTable(draws));
+    Simulation sim(0, nullptr, SimConstants::instance()->settings(), scriptedTable(draws));
     City& first = *sim.cities[0];
     City& second = *sim.cities[1];
     std::vector<Person*> people;
@@ -696,7 +701,8 @@ void RunTest::aloneAtHomeMakesNoContact()
 {
     TinyWorld world(1);
     QVERIFY(world.ok());
-    Simulation sim(0, nullptr, scriptedTable(cityDraws({OneAdult})));
+    Simulation sim(0, nullptr, SimConstants::instance()->settings(),
+                   scriptedTable(cityDraws({OneAdult})));
     City& city = *sim.cities[0];
     stepHours(city, 1, 1, 20);
     Person& p = city.households[0].member(0);
@@ -730,7 +736,8 @@ void RunTest::contactsByAbsence()
     QFETCH(int, draws);
     TinyWorld world(2);
     QVERIFY(world.ok());
-    Simulation sim(0, nullptr, scriptedTable(cityDraws({ThreeAdults, ThreeAdults})));
+    Simulation sim(0, nullptr, SimConstants::instance()->settings(),
+                   scriptedTable(cityDraws({ThreeAdults, ThreeAdults})));
     City& city = *sim.cities[0];
     Person& x = city.households[0].member(2);
     // Not in the infected list: the city's own pass leaves it alone.
@@ -772,7 +779,7 @@ void RunTest::gatheringHoursHoldEveryGathering()
     SimConstants& k = *SimConstants::instance();
     k.cityCount = 1;
     k.days = day;
-    Simulation sim(0, nullptr);
+    Simulation sim(0, nullptr, SimConstants::instance()->settings());
     City& city = *sim.cities[0];
     RandomTable& rt = sim.randomTable;
     for (int d = 1; d < day; ++d)
@@ -814,7 +821,7 @@ void RunTest::plainResidentsArePlannedAsEverybodyElse()
     QVERIFY2(data.ok(), qPrintable(data.message()));
     SimConstants::instance()->initialInfectedP = 0;
     SimConstants::instance()->initialInfectedS = 0;
-    Simulation sim(0, nullptr);
+    Simulation sim(0, nullptr, SimConstants::instance()->settings());
     City& city = *sim.cities[0];
     PresenceIndex& presence = city.presence();
     RandomTable& rt = city.randomTable();
@@ -867,7 +874,7 @@ void RunTest::plainDaysFromTheStateByte()
     k.initialInfectedS = 0;
     k.visitorsEnabled = 0; // visitors would draw at hour 1 before the plans
     k.days = day + 1;
-    Simulation sim(0, nullptr);
+    Simulation sim(0, nullptr, SimConstants::instance()->settings());
     City& city = *sim.cities[0];
     for (int d = 1; d < day; ++d)
         stepHours(city, d, 1, 24);
@@ -930,7 +937,7 @@ void RunTest::infectionProbability()
     QFETCH(float, factor);
     TinyWorld world(0);
     QVERIFY(world.ok());
-    Simulation sim(0, nullptr, RandomTable(1));
+    Simulation sim(0, nullptr, SimConstants::instance()->settings(), RandomTable(1));
     City& city = *sim.cities[0];
     Person i(40, &city);
     Person c(40, &city);
@@ -961,14 +968,18 @@ void RunTest::infectionProbability()
     if (factor == 1.0f && modifier == 1.0f)
         QVERIFY(std::fabs(actual - 0.0863) < 0.0001);
 
-    // The day's contacts share it in proportion to their place modifiers.
-    SimConstants& k = *SimConstants::instance();
-    k.workplaceModifier = 0.5f;
-    k.errandModifier = 2.0f;
-    i.homeContacts = 1;
-    i.workContacts = 4;
-    i.errandContacts = 1;
-    QVERIFY(std::fabs(i.infectionProbability(virus, &c, modifier) - actual) <= 2e-6 * expected);
+    // The day's contacts share it in proportion to their place modifiers: the
+    // same infector in a run whose settings weigh work and errands otherwise.
+    Settings weighted = sim.settings;
+    weighted.workplaceModifier = 0.5f;
+    weighted.errandModifier = 2.0f;
+    Simulation other(0, nullptr, weighted, RandomTable(1));
+    Person j = i;
+    j.homeSlot = other.cities[0]->slot();
+    j.homeContacts = 1;
+    j.workContacts = 4;
+    j.errandContacts = 1;
+    QVERIFY(std::fabs(j.infectionProbability(virus, &c, modifier) - actual) <= 2e-6 * expected);
 }
 
 void RunTest::infectionAttempts_data()
@@ -1006,7 +1017,8 @@ void RunTest::infectionAttempts()
     QFETCH(int, newS);
     TinyWorld world(2);
     QVERIFY(world.ok());
-    Simulation sim(0, nullptr, scriptedTable(cityDraws({OneAdult, OneAdult})));
+    Simulation sim(0, nullptr, SimConstants::instance()->settings(),
+                   scriptedTable(cityDraws({OneAdult, OneAdult})));
     City& city = *sim.cities[0];
     Person& i = city.households[0].member(0);
     Person& c = city.households[1].member(0);
@@ -1082,7 +1094,8 @@ void RunTest::exposureReadsEveryContactThatADrawCanInfect()
     SimConstants& k = *SimConstants::instance();
     k.vaccineTransmission = 1.3f;
     k.antiviralTransmission = 1.2f;
-    Simulation sim(0, nullptr, scriptedTable(cityDraws({OneAdult, OneAdult})));
+    Simulation sim(0, nullptr, SimConstants::instance()->settings(),
+                   scriptedTable(cityDraws({OneAdult, OneAdult})));
     City& city = *sim.cities[0];
     Person& i = city.households[0].member(0);
     Person& c = city.households[1].member(0);
@@ -1117,7 +1130,7 @@ void RunTest::cityActivatedByAnEarlierCityStepsFromHourOne()
     k.cityCount = 2;
     k.travelEnabled = 1;
     k.days = 1;
-    Simulation sim(0, nullptr);
+    Simulation sim(0, nullptr, SimConstants::instance()->settings());
     City& first = *sim.cities[0];
     City& second = *sim.cities[1];
     QVERIFY(first.population > 0 && second.population > 0);
@@ -1154,7 +1167,7 @@ void RunTest::cityActivatedByALaterCityStepsFromHourTwo()
     k.cityCount = 3;
     k.travelEnabled = 1;
     k.days = 1;
-    Simulation sim(0, nullptr);
+    Simulation sim(0, nullptr, SimConstants::instance()->settings());
     City& second = *sim.cities[1];
     City& third = *sim.cities[2];
     sim.cities[0]->attraction = 0.0f; // every trip from the third city goes to the second
@@ -1284,7 +1297,7 @@ void RunTest::travellerMeetsTheVisitedCitysLatestRegistration()
     // attempts, all successful.
     for (float d : {0.999f, 0.2f, 0.5f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f})
         draws.push_back(d);
-    Simulation sim(0, nullptr, scriptedTable(draws));
+    Simulation sim(0, nullptr, SimConstants::instance()->settings(), scriptedTable(draws));
     City& home = *sim.cities[travellerCity];
     City& visited = *sim.cities[hostCity];
     home.dayCounter = visited.dayCounter = 1;
@@ -1360,7 +1373,7 @@ void RunTest::workplaceListsAreTheRegistrationWhateverIsMarked()
         SimConstants::instance()->initialInfectedS = 0;
     }
     SimConstants::instance()->days = day + 1;
-    Simulation sim(0, nullptr);
+    Simulation sim(0, nullptr, SimConstants::instance()->settings());
     City& city = *sim.cities[0];
     city.presence().setCodedVisits(coded);
     const std::size_t count = city.workplaces.size();
@@ -1495,7 +1508,7 @@ void RunTest::travellerIsListedOnceInAFinishedCity()
     RandomTable table = scriptedTable(draws);
     for (int i = int(draws.size()) + 2; i <= RandomTable::Size; ++i)
         table.entries[i] = 0.01f;
-    Simulation sim(0, nullptr, table);
+    Simulation sim(0, nullptr, SimConstants::instance()->settings(), table);
     City& home = *sim.cities[0];
     City& visited = *sim.cities[1];
     visited.dayCounter = 2; // its last day is the run's first
@@ -1537,7 +1550,7 @@ void RunTest::stopInTheMiddleOfADay()
     k.initialInfectedP = 2;
     RecordingHost host;
     host.stopAt = statusAt(0, 2, 10);
-    Simulation sim(0, &host);
+    Simulation sim(0, &host, SimConstants::instance()->settings());
     sim.run();
     QCOMPARE(host.texts.last(), statusAt(0, 2, 10));
     QCOMPARE(sim.seriesLength(), 1);
@@ -1557,7 +1570,7 @@ void RunTest::noInitialCasesNoInfections()
     k.initialInfectedP = 0;
     k.initialInfectedS = 0;
     k.days = 3;
-    Simulation sim(0, nullptr);
+    Simulation sim(0, nullptr, SimConstants::instance()->settings());
     QVERIFY(sim.population > 1000);
     sim.run();
     QCOMPARE(sim.seriesLength(), 3);
@@ -1581,7 +1594,7 @@ void RunTest::shippedRunInfectsWithBothVirusesAndRepeats()
     QString firstRunFile;
     std::vector<int> firstSeries;
     for (int repeat = 0; repeat < 2; ++repeat) {
-        Simulation sim(0, nullptr);
+        Simulation sim(0, nullptr, SimConstants::instance()->settings());
         sim.run();
         QCOMPARE(sim.seriesLength(), 5);
         const int last = sim.seriesLength() - 1;

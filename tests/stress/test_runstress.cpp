@@ -89,7 +89,12 @@ void RunStress::randomStartsAndStops()
         QVERIFY(buttons[i]);
     }
 
-    for (int step = 0; step < 300; ++step) {
+    // Three hundred clicks at least, and on until a dozen batches have
+    // started: how many batches end within a click's pause depends on the
+    // machine and its load, so the count of clicks is not fixed in advance.
+    // The bound on steps only keeps a broken window from clicking forever.
+    constexpr int MinimumStarts = 12;
+    for (int step = 0; (step < 300 || started < MinimumStarts) && step < 200000; ++step) {
         QPushButton* b = buttons[random.bounded(3)];
         if (b->isEnabled())
             b->click();
@@ -110,7 +115,7 @@ void RunStress::randomStartsAndStops()
     QTRY_VERIFY_WITH_TIMEOUT(window->stopRequested.load() == 1, 60000);
 
     qInfo("%d batches started", started);
-    QVERIFY(started > 10);
+    QVERIFY(started >= MinimumStarts);
     QVERIFY(running.isEmpty());
     for (QPushButton* b : buttons) {
         QVERIFY2(b->isEnabled(), qPrintable(b->objectName()));

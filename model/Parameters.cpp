@@ -1,0 +1,492 @@
+#include "Parameters.h"
+
+#include <QStringBuilder>
+
+#include <algorithm>
+#include <cfloat>
+#include <climits>
+#include <cmath>
+
+namespace {
+
+constexpr double NoMax = DBL_MAX;
+
+// Builders that read as the table's rows.
+Parameter integer(const char* key, int Settings::*field, double min, double max, double def)
+{
+    Parameter p;
+    p.key = key;
+    p.kind = ParameterKind::Integer;
+    p.intField = field;
+    p.min = min;
+    p.max = max;
+    p.defaultValue = def;
+    return p;
+}
+
+Parameter flag(const char* key, int Settings::*field, double def)
+{
+    Parameter p = integer(key, field, 0, 1, def);
+    p.kind = ParameterKind::Flag;
+    return p;
+}
+
+Parameter choice(const char* key, int Settings::*field, QStringList words, double def)
+{
+    Parameter p = integer(key, field, 0, words.size() - 1, def);
+    p.kind = ParameterKind::Choice;
+    p.choices = std::move(words);
+    return p;
+}
+
+Parameter real(const char* key, float Settings::*field, double min, double max, double def,
+               bool minExcluded = false)
+{
+    Parameter p;
+    p.key = key;
+    p.kind = ParameterKind::Real;
+    p.realField = field;
+    p.min = min;
+    p.max = max;
+    p.minExcluded = minExcluded;
+    p.defaultValue = def;
+    return p;
+}
+
+Parameter list(const char* key, std::array<float, 6> Settings::*field, double min, double max,
+               std::array<double, 6> def)
+{
+    Parameter p;
+    p.key = key;
+    p.kind = ParameterKind::RealList;
+    p.listField = field;
+    p.min = min;
+    p.max = max;
+    p.listDefault = def;
+    return p;
+}
+
+struct Row {
+    Parameter p;
+    Row(Parameter parameter) : p(std::move(parameter)) {}
+    Row& unit(const char* u)
+    {
+        p.unit = u;
+        return *this;
+    }
+    Row& file(int position)
+    {
+        p.constantsValue = position;
+        return *this;
+    }
+    Row& option(const char* name, double scale = 1)
+    {
+        p.option = name;
+        p.optionScale = scale;
+        return *this;
+    }
+    Row& window(const char* object, double min, double max)
+    {
+        p.window.push_back({object, min, max});
+        return *this;
+    }
+    Row& onlyWithSeveralCities()
+    {
+        p.onlyWithSeveralCities = true;
+        return *this;
+    }
+    Row& says(const char* description, const char* source)
+    {
+        p.description = description;
+        p.source = source;
+        return *this;
+    }
+};
+
+std::vector<Parameter> makeTable()
+{
+    const double intMin = INT_MIN;
+    const double intMax = INT_MAX;
+    // The reproduction-number lists of the window: 1.1 to 2 in steps of 0.1.
+    const double rMin = 1.1;
+    const double rMax = 2.0;
+    const double fraction = 1;
+    std::vector<Row> rows = {
+        Row(integer("seed", &Settings::seed, intMin, intMax, 46780615))
+            .file(1)
+            .option("seed")
+            .window("seedValue", 1, 500000000)
+            .says("Base seed of the random table; run r uses seed + r.",
+                  "the program's tutorial seed"),
+        Row(integer("days", &Settings::days, 1, MaxDays, 125))
+            .unit("days")
+            .file(2)
+            .option("days")
+            .window("daysSlider", 100, 150)
+            .says("Days to simulate; also the length of every daily series.",
+                  "a season's epidemic fits in 125 days (data/README.md, constants.txt)"),
+        Row(real("reproductionNumberP", &Settings::reproductionNumberP, 0, FLT_MAX, 1.8, true))
+            .file(3)
+            .option("r1")
+            .window("panRNchoice", rMin, rMax)
+            .window("RNdropdownPandemic", rMin, rMax)
+            .says("Reproduction number of virus 1, the high-spreading (pandemic) one.",
+                  "median R of the 1918 and 1968 pandemics, 1.80 (data/README.md, S5)"),
+        Row(real("reproductionNumberS", &Settings::reproductionNumberS, 0, FLT_MAX, 1.3, true))
+            .file(4)
+            .option("r2")
+            .window("seasonalRNchoice", rMin, rMax)
+            .window("RNdropdownSeasonal", rMin, rMax)
+            .says("Reproduction number of virus 2, the low-spreading (seasonal) one.",
+                  "median R of seasonal influenza, 1.28 (data/README.md, S5)"),
+        Row(integer("initialInfectedP", &Settings::initialInfectedP, 0, MaxInitialInfected, 30))
+            .unit("people")
+            .file(5)
+            .says("People infected with virus 1 when a run starts, all in the first city.",
+                  "assumption: 30 seeds rarely die out by chance (data/README.md)"),
+        Row(integer("initialInfectedS", &Settings::initialInfectedS, 0, MaxInitialInfected, 30))
+            .unit("people")
+            .file(6)
+            .says("People infected with virus 2 when a run starts; 0 runs virus 1 alone.",
+                  "as initialInfectedP"),
+        Row(real("asymptomaticInfectiousness", &Settings::asymptomaticInfectiousness, 0, FLT_MAX,
+                 0.5))
+            .file(7)
+            .says("Infectiousness of an asymptomatic infection relative to a symptomatic one.",
+                  "FluTE and FRED (data/README.md, S6, S7)"),
+        Row(real("homeModifier", &Settings::homeModifier, 0, FLT_MAX, 1.0))
+            .file(8)
+            .says("Weight of a contact made at home.", "the unit of the other modifiers"),
+        Row(real("workplaceModifier", &Settings::workplaceModifier, 0, fraction, 1.0))
+            .unit("fraction of a home contact")
+            .file(9)
+            .option("workplace", 100)
+            .window("workplaceEntry", 20, 100)
+            .window("workplaceMod", 0, 100)
+            .says("Weight of a contact made at work or school, as a fraction of a home contact.",
+                  "baseline 1; POLYMOD supports 0.4 to 0.7 (data/README.md, S8)"),
+        Row(real("errandModifier", &Settings::errandModifier, 0, fraction, 1.0))
+            .unit("fraction of a home contact")
+            .file(10)
+            .option("errand", 100)
+            .window("errandEntry", 20, 100)
+            .window("errandMod", 0, 100)
+            .says("Weight of a contact made on an errand, as a fraction of a home contact.",
+                  "as workplaceModifier"),
+        Row(real("coinfectionFactorP", &Settings::coinfectionFactorP, 0, FLT_MAX, 1.0))
+            .file(11)
+            .says("Factor on virus 1's reproduction number when caught during a virus-2 infection.",
+                  "assumption: no published estimate, 1 is no effect"),
+        Row(real("reinfectionFactorP", &Settings::reinfectionFactorP, 0, FLT_MAX, 1.0))
+            .file(12)
+            .says(
+                "Factor on virus 1's reproduction number when caught after recovery from virus 2.",
+                "assumption: no published estimate, 1 is no effect"),
+        Row(real("spareFactorP", &Settings::spareFactorP, -FLT_MAX, FLT_MAX, 1.0))
+            .file(13)
+            .says("Read and kept; no part of the model uses it.", "neutral"),
+        Row(real("coinfectionFactorS", &Settings::coinfectionFactorS, 0, FLT_MAX, 1.0))
+            .file(14)
+            .says("Factor on virus 2's reproduction number when caught during a virus-1 infection.",
+                  "as coinfectionFactorP"),
+        Row(real("reinfectionFactorS", &Settings::reinfectionFactorS, 0, FLT_MAX, 1.0))
+            .file(15)
+            .says(
+                "Factor on virus 2's reproduction number when caught after recovery from virus 1.",
+                "as reinfectionFactorP"),
+        Row(real("spareFactorS", &Settings::spareFactorS, -FLT_MAX, FLT_MAX, 1.0))
+            .file(16)
+            .says("Read and kept; no part of the model uses it.", "neutral"),
+        Row(choice("absenteeismMode", &Settings::absenteeismMode,
+                   {QStringLiteral("none"), QStringLiteral("abs"), QStringLiteral("hosp")}, 0))
+            .file(17)
+            .option("absenteeism")
+            .window("AbsGroup", 0, 2)
+            .says("Sick people stay home: none, abs (absenteeism) or hosp (absenteeism and "
+                  "hospitalisation).",
+                  "off in the baseline"),
+        Row(flag("vaccinateP", &Settings::vaccinateP, 0))
+            .file(18)
+            .window("pandemicVaccination", 0, 1)
+            .says("Vaccination against virus 1; the runner's --vaccinate 1 or both.",
+                  "off in the baseline"),
+        Row(flag("vaccinateS", &Settings::vaccinateS, 0))
+            .file(19)
+            .window("seasonalVaccination", 0, 1)
+            .says("Vaccination against virus 2; the runner's --vaccinate 2 or both.",
+                  "off in the baseline"),
+        Row(flag("useAntivirals", &Settings::useAntivirals, 0))
+            .file(20)
+            .window("AntiViralUse", 0, 1)
+            .says("Antivirals for the ages at risk; the runner's --antivirals.",
+                  "off in the baseline"),
+        Row(integer("threadCount", &Settings::threadCount, 0, MaxThreadCount, 0))
+            .unit("threads")
+            .file(21)
+            .says("Threads of the parallel step of city construction; 0 lets the runtime choose. "
+                  "Never changes a result.",
+                  "automatic"),
+        Row(integer("cityCount", &Settings::cityCount, 1, 4, 4))
+            .unit("regions")
+            .file(22)
+            .says("Regions of Michigan built per run.", "all four regions (data/README.md)"),
+        Row(integer("runCount", &Settings::runCount, 1, MaxRunCount, 1))
+            .unit("runs")
+            .file(23)
+            .option("runs")
+            .window("numRuns", 1, 30)
+            .says("Runs in a batch.", "one run"),
+        Row(flag("scaledPopulation", &Settings::scaledPopulation, 1))
+            .file(24)
+            .says("1: the scaled population of about 100,000 people; 0: the unscaled one of about "
+                  "10 million.",
+                  "the scaled population (data/README.md)"),
+        Row(flag("visitorsEnabled", &Settings::visitorsEnabled, 1))
+            .file(25)
+            .says("Outside visitors enter the cities every day.", "on (data/README.md)"),
+        Row(flag("travelEnabled", &Settings::travelEnabled, 1))
+            .file(26)
+            .onlyWithSeveralCities()
+            .says("People travel between cities; read from constants.txt only with more than one "
+                  "city.",
+                  "on (data/README.md)"),
+        Row(real("severity", &Settings::severity, 0, 1, 0.5))
+            .option("severity")
+            .window("severityBaseValue", 0.1, 1.0)
+            .says("Disease severity; scales the daily chance that a sick person stays home.",
+                  "built in"),
+        Row(choice("sheddingProfile", &Settings::sheddingProfile,
+                   {QStringLiteral("h1n1"), QStringLiteral("h3n2")}, 0))
+            .option("profile")
+            .window("groupBox", 0, 1)
+            .says(
+                "Shedding profiles: h1n1 (by symptoms) or h3n2 (one profile for every infection).",
+                "built in"),
+        Row(real("vaccineTransmission", &Settings::vaccineTransmission, 0.1, 1, 0.6))
+            .option("vaccine-transmission")
+            .window("transmissionValue", 0.1, 1.0)
+            .says("Factor on the chance of infection when the exposed person is vaccinated.",
+                  "built in (data/README.md)"),
+        Row(real("vaccineInfectiousness", &Settings::vaccineInfectiousness, 0.1, 1, 0.5))
+            .option("vaccine-infectiousness")
+            .window("infectiousnessValue", 0.1, 1.0)
+            .says("Factor when the infecting person is vaccinated.", "built in (data/README.md)"),
+        Row(real("vaccineSeverity", &Settings::vaccineSeverity, 0.1, 1, 0.17))
+            .option("vaccine-severity")
+            .window("severityValue", 0.1, 1.0)
+            .says("Further factor when that vaccinated infecting person is symptomatic.",
+                  "built in (data/README.md)"),
+        Row(list("vaccinationLikelihood", &Settings::vaccinationLikelihood, 0, 1,
+                 {0.434, 0.277, 0.199, 0.1085, 0.2315, 0.3985}))
+            .says("Chance of being vaccinated by age band: 0-5, 6-14, 15-17, 18-29, 30-64 and "
+                  "65 or older.",
+                  "built in (data/README.md)"),
+        Row(real("antiviralCoverage", &Settings::antiviralCoverage, 0, 1, 0.5))
+            .says("Chance that a person aged 5 or younger or 65 or older takes antivirals.",
+                  "built in (data/README.md)"),
+        Row(real("antiviralTransmission", &Settings::antiviralTransmission, 0.1, 1, 0.7))
+            .option("antiviral-transmission")
+            .window("AVtransmissionValue", 0.1, 1.0)
+            .says("Factor when the exposed person takes antivirals.", "built in (data/README.md)"),
+        Row(real("antiviralInfectiousness", &Settings::antiviralInfectiousness, 0.1, 1, 0.2))
+            .option("antiviral-infectiousness")
+            .window("AVinfectiousnessValue", 0.1, 1.0)
+            .says("Factor when the infecting person takes antivirals.",
+                  "built in (data/README.md)"),
+        Row(real("antiviralSeverity", &Settings::antiviralSeverity, 0.1, 1, 0.4))
+            .option("antiviral-severity")
+            .window("AVseverityValue", 0.1, 1.0)
+            .says("Further factor when that treated infecting person is symptomatic.",
+                  "built in (data/README.md)"),
+    };
+    std::vector<Parameter> table;
+    for (Row& r : rows)
+        table.push_back(std::move(r.p));
+
+    return table;
+}
+
+} // namespace
+
+double Parameter::value(const Settings& s) const
+{
+    if (intField)
+        return s.*intField;
+    if (realField)
+        return double(s.*realField);
+    return 0;
+}
+
+void Parameter::setValue(Settings& s, double v) const
+{
+    if (intField)
+        s.*intField = static_cast<int>(v);
+    else if (realField)
+        s.*realField = static_cast<float>(v);
+}
+
+bool Parameter::accepts(double v) const
+{
+    if (!std::isfinite(v))
+        return false;
+    if (isInteger() && v != std::floor(v))
+        return false;
+    if (minExcluded ? !(v > min) : v < min)
+        return false;
+    return v <= max;
+}
+
+IntRange Parameter::intRange() const
+{
+    return {static_cast<int>(min), static_cast<int>(max)};
+}
+
+RealRange Parameter::realRange() const
+{
+    return {min, max, minExcluded};
+}
+
+QString Parameter::rangeText(double scale) const
+{
+    if (kind == ParameterKind::Choice)
+        return choices.join(QStringLiteral(", "));
+    if (isInteger()) {
+        if (min <= INT_MIN && max >= INT_MAX)
+            return QStringLiteral("any whole number from %1 to %2").arg(INT_MIN).arg(INT_MAX);
+        return NumberReader::describe(
+            IntRange{static_cast<int>(min * scale), static_cast<int>(max * scale)});
+    }
+    if (min <= -FLT_MAX && max >= FLT_MAX)
+        return QStringLiteral("any number");
+    RealRange r{min * scale, max >= FLT_MAX ? FLT_MAX : max * scale, minExcluded};
+    return NumberReader::describe(r);
+}
+
+const std::vector<Parameter>& parameterTable()
+{
+    static const std::vector<Parameter> table = makeTable();
+    return table;
+}
+
+const Parameter* findParameter(const QString& key)
+{
+    for (const Parameter& p : parameterTable())
+        if (key == QLatin1String(p.key))
+            return &p;
+    return nullptr;
+}
+
+QString nearestParameterKey(const QString& key)
+{
+    // Edit distance, case folded: a wrong case or a letter off is the common slip.
+    auto distance = [](const QString& a, const QString& b) {
+        std::vector<int> row(static_cast<std::size_t>(b.size()) + 1);
+        for (int j = 0; j <= b.size(); ++j)
+            row[static_cast<std::size_t>(j)] = j;
+        for (int i = 1; i <= a.size(); ++i) {
+            int diagonal = row[0];
+            row[0] = i;
+            for (int j = 1; j <= b.size(); ++j) {
+                const int up = row[static_cast<std::size_t>(j)];
+                const int cost = a[i - 1].toLower() == b[j - 1].toLower() ? 0 : 1;
+                row[static_cast<std::size_t>(j)] =
+                    std::min({up + 1, row[static_cast<std::size_t>(j - 1)] + 1, diagonal + cost});
+                diagonal = up;
+            }
+        }
+        return row.back();
+    };
+    QString best;
+    int bestDistance = INT_MAX;
+    for (const Parameter& p : parameterTable()) {
+        const QString candidate = QLatin1String(p.key);
+        const int d = distance(key, candidate);
+        if (d < bestDistance) {
+            bestDistance = d;
+            best = candidate;
+        }
+    }
+    return best;
+}
+
+namespace {
+
+QString kindName(const Parameter& p)
+{
+    switch (p.kind) {
+    case ParameterKind::Integer:
+        return QStringLiteral("whole number");
+    case ParameterKind::Real:
+        return QStringLiteral("number");
+    case ParameterKind::Flag:
+        return QStringLiteral("true or false");
+    case ParameterKind::Choice:
+        return QStringLiteral("one of ") + p.choices.join(QStringLiteral(", "));
+    case ParameterKind::RealList:
+        return QStringLiteral("list of 6 numbers");
+    }
+    return QString();
+}
+
+QString defaultText(const Parameter& p)
+{
+    if (p.kind == ParameterKind::RealList) {
+        QStringList entries;
+        for (double v : p.listDefault)
+            entries << QString::number(v);
+        return entries.join(QStringLiteral(", "));
+    }
+    if (p.kind == ParameterKind::Flag)
+        return p.defaultValue != 0 ? QStringLiteral("true") : QStringLiteral("false");
+    if (p.kind == ParameterKind::Choice)
+        return p.choices.at(static_cast<int>(p.defaultValue));
+    return QString::number(p.defaultValue);
+}
+
+} // namespace
+
+QString parametersMarkdown()
+{
+    QString md;
+    md += QStringLiteral(
+        "# Parameters\n\n"
+        "Every setting a run or a batch reads, from the program's parameter table "
+        "(`model/Parameters.cpp`); this page is written from it by "
+        "`flu-epivex-cli --parameters-markdown` and a test keeps the two the same.\n\n"
+        "- **Key**: the name in a scenario file (`--scenario`, \"Open Scenario...\") and in "
+        "`--scenario-schema`.\n"
+        "- **constants.txt**: the value's position in the working folder's `constants.txt`; "
+        "settings without one are built in and set by a scenario, the window or an option.\n"
+        "- **Range**: what `constants.txt`, a scenario and the runners' options accept. A "
+        "window input may offer less (the parameter page runs 1 to 30 runs of 100 to 150 days); "
+        "a scenario's value outside it is shown as it is.\n"
+        "- **Default**: what a scenario's missing key takes where the working folder has no "
+        "`constants.txt`; the shipped `constants.txt` holds the same values.\n\n"
+        "Days are run days: day 1 is the first day of the run, and days 6 and 7 of each week "
+        "are the weekend.\n\n"
+        "| Key | Type | Unit | Range | Default | constants.txt | Option | Window | Description "
+        "| Source |\n"
+        "|---|---|---|---|---|---|---|---|---|---|\n");
+    for (const Parameter& p : parameterTable()) {
+        QStringList inputs;
+        for (const WindowInput& w : p.window)
+            inputs << QStringLiteral("`%1` (%2 to %3)")
+                          .arg(QLatin1String(w.object))
+                          .arg(w.min)
+                          .arg(w.max);
+        QString option;
+        if (p.option)
+            option = QStringLiteral("`--%1`").arg(QLatin1String(p.option)) %
+                     (p.optionScale != 1 ? QStringLiteral(" (percent)") : QString());
+        QString position = p.constantsValue > 0 ? QString::number(p.constantsValue) : QString();
+        if (p.onlyWithSeveralCities)
+            position += QStringLiteral(" (with 2 or more cities)");
+        md += QStringLiteral("| `%1` | %2 | %3 | %4 | %5 | %6 | %7 | %8 | %9 | %10 |\n")
+                  .arg(QLatin1String(p.key), kindName(p), QLatin1String(p.unit),
+                       p.kind == ParameterKind::Choice ? QString() : p.rangeText(), defaultText(p),
+                       position, option, inputs.join(QStringLiteral(", ")),
+                       QLatin1String(p.description))
+                  .arg(QLatin1String(p.source));
+    }
+    return md;
+}

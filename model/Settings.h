@@ -1,0 +1,94 @@
+#pragma once
+
+#include "LoadStatus.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <array>
+
+// The model constants and run settings of one batch, by value. The front ends
+// fill a record of their own (SimConstants) from "constants.txt", a scenario
+// and their inputs; a batch takes a copy when it starts and every run of it
+// reads only its copy, so batches with different settings can live side by
+// side in one process. What each field means, its range and its default are
+// described once, in the parameter table (Parameters.h).
+struct Settings {
+    // Reads "constants.txt" from `directory` (the working directory when empty)
+    // and sets the built-in values. On an error the fields read so far keep
+    // their values, every other field keeps a defined default, and the status
+    // names the file, the value and what was expected.
+    LoadStatus loadConstants(const QString& directory = QString());
+
+    // Every setting at the parameter table's default: what a scenario's
+    // missing keys take where the working folder holds no "constants.txt".
+    void setTableDefaults();
+
+    // Puts the built-in intervention values and the workplace file names in place.
+    void setBuiltInValues();
+
+    // The settings a tutorial run starts from (also the runner's --tutorial-defaults).
+    void applyTutorialDefaults();
+    void setDefaultEffectiveness();
+
+    const QString& workplaceFile(int cityIndex) const;
+
+    // Run settings.
+    int seed = 0;
+    int days = 0;
+    int runCount = 0;
+    int cityCount = 0;
+    int scaledPopulation = 0;
+    int threadCount = 0;
+    int initialInfectedP = 0;
+    int initialInfectedS = 0;
+    int visitorsEnabled = 0;
+    int travelEnabled = 0;
+
+    // Disease and contact parameters.
+    float reproductionNumberP = 0;
+    float reproductionNumberS = 0;
+    float asymptomaticInfectiousness = 0;
+    float homeModifier = 0;
+    float workplaceModifier = 0;
+    float errandModifier = 0;
+    float coinfectionFactorP = 0;
+    float reinfectionFactorP = 0;
+    float spareFactorP = 0;
+    float coinfectionFactorS = 0;
+    float reinfectionFactorS = 0;
+    float spareFactorS = 0;
+    float severity = 0.5f;
+    int sheddingProfile = 0;
+    int absenteeismMode = 0;
+
+    // Interventions.
+    int vaccinateP = 0;
+    int vaccinateS = 0;
+    std::array<float, 6> vaccinationLikelihood{};
+    float vaccineTransmission = 0;
+    float vaccineInfectiousness = 0;
+    float vaccineSeverity = 0;
+    int useAntivirals = 0;
+    float antiviralCoverage = 0;
+    float antiviralTransmission = 0;
+    float antiviralInfectiousness = 0;
+    float antiviralSeverity = 0;
+
+    QStringList scaledWorkplaceFiles;
+    QStringList unscaledWorkplaceFiles;
+};
+
+// The largest run settings a batch accepts, from "constants.txt", a scenario
+// and the runner's options alike. Each sizes what a batch holds or starts:
+// series of `days` entries, `runCount` runs, `threadCount` threads for the
+// construction step, two draws and a place in the infected list per initial
+// case. Beyond these a run fails for want of memory or threads rather than
+// simulating.
+constexpr int MaxDays = 10000;
+constexpr int MaxRunCount = 10000;
+constexpr int MaxThreadCount = 256;
+constexpr int MaxInitialInfected = 10000000;
+
+// Fixed seed and settings of the tutorial runs.
+constexpr int TutorialSeed = 46780615;
