@@ -9,6 +9,8 @@
 
 #include "dynamics/Simulation.h"
 #include "model/InputTables.h"
+#include "model/Parameters.h"
+#include "model/Scenario.h"
 #include "model/SimConstants.h"
 #include "results/SeriesSidecar.h"
 
@@ -19,6 +21,7 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QJsonDocument>
 #include <QKeySequence>
 #include <QListWidget>
 #include <QMessageBox>
@@ -26,6 +29,8 @@
 #include <QPen>
 #include <QProgressBar>
 #include <QSaveFile>
+#include <QSettings>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShortcut>
@@ -49,6 +54,7 @@
 static void initResources()
 {
     Q_INIT_RESOURCE(resources);
+    Q_INIT_RESOURCE(scenarios);
 }
 
 namespace {
@@ -329,6 +335,17 @@ void MainWindow::setUpDesktopHabits()
         tr("Working folder: %1").arg(QDir::toNativeSeparators(QDir::currentPath())));
     connect(ui->workingFolderButton, &QPushButton::clicked, this, &MainWindow::openWorkingFolder);
     connect(ui->aboutButton, &QPushButton::clicked, this, &MainWindow::showAbout);
+
+    // The inputs take their ranges from the parameter table.
+    ScenarioInputs::applyTableRanges(ui->stackedWidget);
+    for (QPushButton* open : {ui->openScenarioButton, ui->openScenarioButton_2})
+        connect(open, &QPushButton::clicked, this, &MainWindow::openScenarioFromDialog);
+    for (QPushButton* save : {ui->saveScenarioButton, ui->saveScenarioButton_2})
+        connect(save, &QPushButton::clicked, this, &MainWindow::saveScenarioFromDialog);
+    for (QComboBox* choice : {ui->scenarioChoice, ui->scenarioChoice_2})
+        connect(choice, QOverload<int>::of(&QComboBox::activated), this,
+                &MainWindow::chooseScenario);
+    fillScenarioChoices();
 }
 
 void MainWindow::scrollPageToTop(int index)
@@ -662,8 +679,12 @@ void MainWindow::startBatch(RunPage page)
 
     copyPageSettings(page);
     m_batchSettings = batchDescription();
+    if (page == RunPage::Parameters && !scenarioCaption().isEmpty())
+        m_batchSettings.prepend(scenarioCaption() + QLatin1Char('\n'));
     m_batchSettingList = settingsOf(*SimConstants::instance());
     m_batchChecksum = inputChecksum(*SimConstants::instance());
+    m_batchScenario =
+        scenarioObject(Scenario{QString(), QString(), SimConstants::instance()->settings()});
     m_batchInputs = pageInputs(page);
 
     // Index d holds day d; day 0 stays 0.
@@ -698,21 +719,11 @@ void MainWindow::copyPageSettings(RunPage page)
         constants->errandModifier = static_cast<float>(ui->errandMod->value() / 100.0);
         break;
     case RunPage::Parameters:
-        // days, the intervention flags, the absenteeism mode and the shedding
-        // profile were written on page entry and as the inputs changed.
-        constants->reproductionNumberP = ui->panRNchoice->currentText().toFloat();
-        constants->reproductionNumberS = ui->seasonalRNchoice->currentText().toFloat();
-        constants->workplaceModifier = static_cast<float>(ui->workplaceEntry->value() / 100.0);
-        constants->errandModifier = static_cast<float>(ui->errandEntry->value() / 100.0);
-        constants->seed = ui->seedValue->value();
-        constants->runCount = ui->numRuns->value();
-        constants->severity = static_cast<float>(ui->severityBaseValue->value());
-        constants->antiviralInfectiousness = static_cast<float>(ui->AVinfectiousnessValue->value());
-        constants->antiviralTransmission = static_cast<float>(ui->AVtransmissionValue->value());
-        constants->antiviralSeverity = static_cast<float>(ui->AVseverityValue->value());
-        constants->vaccineInfectiousness = static_cast<float>(ui->infectiousnessValue->value());
-        constants->vaccineTransmission = static_cast<float>(ui->transmissionValue->value());
-        constants->vaccineSeverity = static_cast<float>(ui->severityValue->value());
+        // Every input of the page, as the parameter table maps it (days, the
+        // intervention flags, the absenteeism mode and the shedding profile
+        // hold what page entry and the inputs' changes wrote already), with
+        // a scenario's values that the inputs cannot show exactly.
+        m_scenarioInputs.read(ui->RunSimPage, *constants);
         break;
     }
 }
@@ -798,7 +809,7 @@ void MainWindow::endSimulation(SimWorker* worker)
 
     // The series average the runs that completed; a run cut short by the stop
     // is in none of them.
-    const int runCount = SimConstants::instance()->runCount;
+    const int runCount = worker ? worker->settings.runCount : 0;
     const int runsCompleted = worker ? worker->runsCompleted() : 0;
     m_progressTimer->stop();
     m_progressBar->hide();
@@ -829,6 +840,7 @@ void MainWindow::endSimulation(SimWorker* worker)
     // it replaces joins the earlier results.
     const BatchCurves curves = worker ? worker->curves() : BatchCurves{};
     BatchResult result{0, caption.text, m_batchSettingList, m_batchChecksum, curves, false};
+    result.scenario = m_batchScenario;
     if (completed)
         m_lastResult = result;
     else
@@ -1171,6 +1183,9 @@ void MainWindow::on_exportCsv_clicked()
     BatchSettings settings = m_pageResult->settings;
     settings.prepend({QStringLiteral("program"), QStringLiteral("Flu EPIVEX " FLU_VERSION)});
     settings.append({QStringLiteral("input_checksum"), m_pageResult->inputChecksum});
+    settings.append(
+        {QStringLiteral("scenario"),
+         QString::fromUtf8(QJsonDocument(m_pageResult->scenario).toJson(QJsonDocument::Compact))});
     // Written whole or not at all: an existing file is replaced only by a
     // complete table.
     QSaveFile file(path);
@@ -1260,6 +1275,7 @@ bool MainWindow::describeSeries(SeriesSidecar& sidecar) const
         sidecar.population.append(run.population);
     sidecar.programVersion = QStringLiteral(FLU_VERSION);
     sidecar.inputChecksum = r.inputChecksum;
+    sidecar.scenario = r.scenario;
     return true;
 }
 
@@ -1607,4 +1623,164 @@ void MainWindow::on_showPlots_clicked()
     Messages::warning(this, tr("Show Saved Plots"),
                       tr("Showing saved plots is not available in this build."));
 #endif
+}
+
+// ---------------------------------------------------------------------------
+// Scenarios
+
+namespace {
+
+const char* const RecentScenariosKey = "recentScenarios";
+constexpr int MaxRecentScenarios = 8;
+
+QString scenarioTitle(const QString& path)
+{
+    Scenario s;
+    if (readScenario(path, s) && !s.name.isEmpty())
+        return s.name;
+    return QFileInfo(path).completeBaseName();
+}
+
+} // namespace
+
+QStringList MainWindow::presetScenarios()
+{
+    // The order of the list: the baseline first, then by name.
+    QStringList presets;
+    for (const QString& name :
+         {QStringLiteral("baseline.json"), QStringLiteral("severe-1918.json"),
+          QStringLiteral("mild-2009.json"), QStringLiteral("seasonal-h3n2.json"),
+          QStringLiteral("vaccination-both.json"), QStringLiteral("all-interventions.json")})
+        presets << QStringLiteral(":/scenarios/") + name;
+    return presets;
+}
+
+QStringList MainWindow::recentScenarios()
+{
+    return QSettings().value(QLatin1String(RecentScenariosKey)).toStringList();
+}
+
+void MainWindow::fillScenarioChoices()
+{
+    for (QComboBox* choice : {ui->scenarioChoice, ui->scenarioChoice_2}) {
+        choice->clear();
+        choice->addItem(tr("Presets and recent scenarios…"));
+        for (const QString& path : presetScenarios())
+            choice->addItem(tr("Preset: %1").arg(scenarioTitle(path)), path);
+        const QStringList recent = recentScenarios();
+        if (!recent.isEmpty())
+            choice->insertSeparator(choice->count());
+        for (const QString& path : recent) {
+            choice->addItem(QFileInfo(path).fileName(), path);
+            choice->setItemData(choice->count() - 1, QDir::toNativeSeparators(path),
+                                Qt::ToolTipRole);
+        }
+        choice->setCurrentIndex(0);
+    }
+}
+
+void MainWindow::chooseScenario(int index)
+{
+    auto* choice = qobject_cast<QComboBox*>(sender());
+    const QString path = choice ? choice->itemData(index).toString() : QString();
+    if (choice)
+        choice->setCurrentIndex(0);
+    if (!path.isEmpty())
+        openScenario(path);
+}
+
+void MainWindow::openScenarioFromDialog()
+{
+    const QString path = FileDialog::getOpenFileName(
+        this, tr("Open Scenario"), QDir::currentPath(),
+        tr("Scenarios and saved-series records (*.json);;All files (*)"));
+    if (!path.isEmpty())
+        openScenario(path);
+}
+
+void MainWindow::saveScenarioFromDialog()
+{
+    const QString name = m_scenarioName.isEmpty() ? tr("scenario") : m_scenarioName;
+    QString file = name;
+    file.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9._ -]+")), QStringLiteral("-"));
+    const QString path = FileDialog::getSaveFileName(
+        this, tr("Save Scenario"), QDir::current().filePath(file + QStringLiteral(".json")),
+        tr("Scenarios (*.json);;All files (*)"), QStringLiteral("json"));
+    if (!path.isEmpty())
+        saveScenario(path);
+}
+
+bool MainWindow::openScenario(const QString& path)
+{
+    // The keys a scenario leaves out take the working folder's
+    // constants.txt, or the table's defaults where it cannot be read.
+    Scenario scenario;
+    if (!scenario.settings.loadConstants())
+        scenario.settings.setTableDefaults();
+    const LoadStatus status = readScenario(path, scenario);
+    if (!status) {
+        Messages::warning(this, tr("Unable to open scenario"), status.message);
+        return false;
+    }
+    SimConstants::instance()->setSettings(scenario.settings);
+    m_scenarioInputs.show(ui->RunSimPage, scenario.settings);
+    updateVaccinePanel();
+    ui->AV->setEnabled(ui->AntiViralUse->isChecked());
+    noteScenario(path,
+                 scenario.name.isEmpty() ? QFileInfo(path).completeBaseName() : scenario.name);
+    statusBar()->showMessage(tr("Opened the scenario \"%1\"").arg(m_scenarioName));
+    return true;
+}
+
+Settings MainWindow::parameterPageSettings() const
+{
+    Settings s = SimConstants::instance()->settings();
+    m_scenarioInputs.read(ui->RunSimPage, s);
+    return s;
+}
+
+bool MainWindow::saveScenario(const QString& path)
+{
+    Scenario scenario;
+    scenario.settings = parameterPageSettings();
+    scenario.name = QFileInfo(path).completeBaseName();
+    // Saved again under its own file, an opened scenario keeps its name.
+    if (!m_scenarioName.isEmpty() && scenarioTitle(path) == m_scenarioName)
+        scenario.name = m_scenarioName;
+    QString error;
+    if (!writeScenario(path, scenario, &error)) {
+        Messages::warning(this, tr("Save Scenario"),
+                          tr("The scenario could not be written to %1: %2")
+                              .arg(QDir::toNativeSeparators(path), error));
+        return false;
+    }
+    noteScenario(path, scenario.name);
+    statusBar()->showMessage(tr("Saved the scenario to %1").arg(QDir::toNativeSeparators(path)));
+    return true;
+}
+
+void MainWindow::noteScenario(const QString& path, const QString& name)
+{
+    m_scenarioName = name;
+    m_scenarioPageInputs = pageInputs(RunPage::Parameters);
+    ui->scenarioLabel->setText(tr("Scenario: %1").arg(name));
+    if (!path.startsWith(QLatin1Char(':'))) {
+        const QString absolute = QFileInfo(path).absoluteFilePath();
+        QStringList recent = recentScenarios();
+        recent.removeAll(absolute);
+        recent.prepend(absolute);
+        while (recent.size() > MaxRecentScenarios)
+            recent.removeLast();
+        QSettings().setValue(QLatin1String(RecentScenariosKey), recent);
+    }
+    fillScenarioChoices();
+}
+
+QString MainWindow::scenarioCaption() const
+{
+    if (m_scenarioName.isEmpty())
+        return QString();
+    return pageInputs(RunPage::Parameters) == m_scenarioPageInputs
+               ? tr("Scenario \"%1\"").arg(m_scenarioName)
+               : tr("Scenario \"%1\", changed").arg(m_scenarioName);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BatchProgress.h"
+#include "ScenarioInputs.h"
 
 #include "dynamics/BatchFolderLock.h"
 #include "dynamics/BatchReport.h"
@@ -8,6 +9,7 @@
 #include "dynamics/SimulationHost.h"
 #include "results/ResultsSource.h"
 
+#include <QJsonObject>
 #include <QElapsedTimer>
 #include <QMainWindow>
 #include <QPointer>
@@ -87,6 +89,18 @@ public:
     // tutorial pages work, but no batch can be started.
     bool inputsReady() const { return m_inputsReady; }
     QVector<double> getBaselineSeries() const { return baselineSeries; }
+
+    // Scenarios. Opening fills the parameter page and every other setting
+    // the file holds (the rest take the working folder's constants.txt);
+    // a fault is shown and changes nothing. Saving writes what the next
+    // batch of the parameter page would run. Both return false on a fault.
+    bool openScenario(const QString& path);
+    bool saveScenario(const QString& path);
+    // What the next batch of the parameter page would run.
+    Settings parameterPageSettings() const;
+    // The presets (resource paths) and the scenarios opened or saved lately.
+    static QStringList presetScenarios();
+    static QStringList recentScenarios();
 
 signals:
     // A batch's worker thread has been started.
@@ -196,6 +210,8 @@ private:
         QString inputChecksum;
         BatchCurves curves;
         bool overlaid = false;
+        // Every setting of the batch, as a scenario file holds them.
+        QJsonObject scenario;
     };
     QString resultName(const BatchResult& result) const;
     QString resultSummary(const BatchResult& result) const;
@@ -272,6 +288,19 @@ private:
     // What the batch running now was started with, as exported settings.
     BatchSettings m_batchSettingList;
     QString m_batchChecksum;
+    QJsonObject m_batchScenario;
+
+    // The scenario last opened or saved from the parameter page, and the
+    // page's inputs just after: a caption names the scenario while they stay.
+    void fillScenarioChoices();
+    void chooseScenario(int index);
+    void openScenarioFromDialog();
+    void saveScenarioFromDialog();
+    void noteScenario(const QString& path, const QString& name);
+    QString scenarioCaption() const;
+    ScenarioInputs m_scenarioInputs;
+    QString m_scenarioName;
+    QString m_scenarioPageInputs;
     // The last completed batch of any page (what "Save Plots" saves); the
     // result on the parameter page's plot; the earlier ones, latest first.
     std::optional<BatchResult> m_lastResult;

@@ -89,6 +89,7 @@ SeriesSidecar sidecarOf(const SimConstants& k, const BatchRecord* batch)
     }
     sidecar.programVersion = QStringLiteral(FLU_VERSION);
     sidecar.inputChecksum = inputChecksum(k);
+    sidecar.scenario = scenarioObject(Scenario{QString(), QString(), k.settings()});
     return sidecar;
 }
 
@@ -290,6 +291,7 @@ void writeCsvFile(const QString& path, const BatchCurves& curves, const SimConst
     BatchSettings settings = settingsOf(k);
     settings.prepend({QStringLiteral("program"), QStringLiteral("Flu EPIVEX " FLU_VERSION)});
     settings.append({QStringLiteral("input_checksum"), inputChecksum(k)});
+    settings.append({QStringLiteral("scenario"), scenarioLine(k.settings())});
     if (!file.open(QIODevice::WriteOnly) || !writeCsv(file, curves, settings) || !file.commit())
         host.outputErrors << QStringLiteral("Cannot write %1: %2").arg(path, file.errorString());
     else

@@ -1,6 +1,9 @@
 #include "BatchReport.h"
 
+#include "../model/Scenario.h"
 #include "../model/Settings.h"
+
+#include <QJsonDocument>
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -178,6 +181,12 @@ QString settingValue(const BatchSettings& settings, const QString& name)
         if (s.name == name)
             return s.value;
     return QString();
+}
+
+QString scenarioLine(const Settings& k)
+{
+    return QString::fromUtf8(QJsonDocument(scenarioObject(Scenario{QString(), QString(), k}))
+                                 .toJson(QJsonDocument::Compact));
 }
 
 QString inputChecksum(const Settings& k, const QString& directory)

@@ -29,6 +29,10 @@ BatchSettings settingsOf(const Settings& k);
 // The value of `name`, or an empty string.
 QString settingValue(const BatchSettings& settings, const QString& name);
 
+// The scenario of these settings on one line, as a CSV table records it
+// (a "# scenario" line): the scenario file's object, compact.
+QString scenarioLine(const Settings& k);
+
 // A SHA-256 checksum (hex) over the input files a batch reads from `directory`:
 // "constants.txt", the start-up tables and the workplace files, each name
 // followed by its bytes, in a fixed order. A missing file counts as empty.

@@ -201,7 +201,9 @@ std::vector<Parameter> makeTable()
                    {QStringLiteral("none"), QStringLiteral("abs"), QStringLiteral("hosp")}, 0))
             .file(17)
             .option("absenteeism")
-            .window("AbsGroup", 0, 2)
+            .window("none", 0, 0)
+            .window("abs", 1, 1)
+            .window("AbdsHosp", 2, 2)
             .says("Sick people stay home: none, abs (absenteeism) or hosp (absenteeism and "
                   "hospitalisation).",
                   "off in the baseline"),
@@ -258,7 +260,8 @@ std::vector<Parameter> makeTable()
         Row(choice("sheddingProfile", &Settings::sheddingProfile,
                    {QStringLiteral("h1n1"), QStringLiteral("h3n2")}, 0))
             .option("profile")
-            .window("groupBox", 0, 1)
+            .window("h1n1", 0, 0)
+            .window("h3n2", 1, 1)
             .says(
                 "Shedding profiles: h1n1 (by symptoms) or h3n2 (one profile for every infection).",
                 "built in"),

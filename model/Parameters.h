@@ -23,10 +23,10 @@ enum class ParameterKind {
 };
 
 // A window input that sets the parameter, with the range it offers (in the
-// runner option's unit: percent for the location modifiers). Parts of the
-// window keep ranges narrower than the setting's meaning (a run of 100 to
-// 150 days, 1 to 30 runs); a scenario's value outside them is shown as it
-// is, never changed.
+// runner option's unit: percent for the location modifiers); a radio button
+// selects the value `min`. The window keeps some ranges narrower than the
+// setting's meaning (a run of 100 to 150 days, 1 to 30 runs); a scenario's
+// value outside them is shown as it is, never changed.
 struct WindowInput {
     const char* object = nullptr;
     double min = 0;

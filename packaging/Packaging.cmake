@@ -44,6 +44,11 @@ file(GLOB flu_data_files "${PROJECT_SOURCE_DIR}/data/*.txt")
 install(FILES ${flu_data_files} "${PROJECT_SOURCE_DIR}/data/README.md"
         DESTINATION "${flu_datadir}"
         PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+# The scenario presets, which the runner takes by path.
+file(GLOB flu_scenario_files "${PROJECT_SOURCE_DIR}/data/scenarios/*.json")
+install(FILES ${flu_scenario_files}
+        DESTINATION "${flu_datadir}/scenarios"
+        PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 
 # Desktop integration.
 if(TARGET flu-epivex)

@@ -53,13 +53,16 @@ bool writeSidecar(const QString& seriesPath, const SeriesSidecar& s, QString* er
         {QStringLiteral("programVersion"), s.programVersion},
         {QStringLiteral("inputChecksum"), s.inputChecksum},
     };
+    QJsonObject withScenario = root;
+    if (!s.scenario.isEmpty())
+        withScenario.insert(QStringLiteral("scenario"), s.scenario);
     QSaveFile file(sidecarPath(seriesPath));
     if (!file.open(QIODevice::WriteOnly)) {
         if (error)
             *error = file.errorString();
         return false;
     }
-    file.write(QJsonDocument(root).toJson(QJsonDocument::Indented));
+    file.write(QJsonDocument(withScenario).toJson(QJsonDocument::Indented));
     if (!file.commit()) {
         if (error)
             *error = file.errorString();
@@ -95,6 +98,7 @@ SidecarStatus readSidecar(const QString& seriesPath, SeriesSidecar& s)
         read.population.append(v.toInt());
     read.programVersion = root.value(QStringLiteral("programVersion")).toString();
     read.inputChecksum = root.value(QStringLiteral("inputChecksum")).toString();
+    read.scenario = root.value(QStringLiteral("scenario")).toObject();
     s = read;
     return SidecarStatus::Read;
 }

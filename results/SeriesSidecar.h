@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJsonObject>
 #include <QPair>
 #include <QString>
 #include <QVector>
@@ -17,6 +18,9 @@ struct SeriesSidecar {
     QVector<int> population; // people in each averaged run
     QString programVersion;
     QString inputChecksum; // SHA-256 over the input files
+    // The scenario that made the series (every setting of the batch), in the
+    // format of a scenario file; empty in a sidecar of an older version.
+    QJsonObject scenario;
 };
 
 // The sidecar's path for a series file: the extension (if any) replaced by ".json".

@@ -19,6 +19,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -79,6 +80,7 @@ private slots:
     void populationsLiveOnlyWhileTheirRunsDo();
     void stopAveragesCompletedRuns_data();
     void stopAveragesCompletedRuns();
+    void batchesWithOtherSettingsSideBySide();
 
 private:
     std::unique_ptr<TestFolder> m_folder;
@@ -207,6 +209,55 @@ void BatchTest::stopAveragesCompletedRuns()
     QVERIFY(averageRuns(completed, days, nullptr));
     QCOMPARE(summary, readFile("output_general_stats.txt"));
     QCOMPARE(host.setterCalls, 4 * days);
+}
+
+// Two batches of one process at once, each with settings of its own: each
+// gives run for run what it gives alone, so neither read the other's
+// settings (nor the front ends' record, changed meanwhile). Vaccination
+// against both viruses infects fewer people on average over the paired runs.
+void BatchTest::batchesWithOtherSettingsSideBySide()
+{
+    const Settings plain = SimConstants::instance()->settings();
+    Settings vaccinated = plain;
+    vaccinated.vaccinateP = 1;
+    vaccinated.vaccinateS = 1;
+    vaccinated.reproductionNumberP = 1.5f;
+    vaccinated.days = plain.days - 3;
+
+    StoppingHost alone;
+    const BatchRecord plainAlone = executeBatch(plain, &alone, 1);
+    const BatchRecord vaccinatedAlone = executeBatch(vaccinated, &alone, 2);
+
+    StoppingHost hostA, hostB;
+    BatchRecord a, b;
+    std::thread first([&] { a = executeBatch(plain, &hostA, 2); });
+    std::thread second([&] { b = executeBatch(vaccinated, &hostB, 1); });
+    // The record the front ends write is no batch's settings.
+    SimConstants::instance()->reproductionNumberP = 3.0f;
+    SimConstants::instance()->days = 2;
+    first.join();
+    second.join();
+    SimConstants::instance()->setSettings(plain);
+
+    QCOMPARE(a.completedCount(), plain.runCount);
+    QCOMPARE(b.completedCount(), plain.runCount);
+    long long plainInfected = 0;
+    long long vaccinatedInfected = 0;
+    for (int r = 0; r < plain.runCount; ++r) {
+        QCOMPARE(a.runs[r].series.infectedTotal, plainAlone.runs[r].series.infectedTotal);
+        QCOMPARE(a.runs[r].series.infectedP, plainAlone.runs[r].series.infectedP);
+        QCOMPARE(b.runs[r].series.infectedTotal, vaccinatedAlone.runs[r].series.infectedTotal);
+        QCOMPARE(b.runs[r].series.infectedS, vaccinatedAlone.runs[r].series.infectedS);
+        // Not the two days written to the record meanwhile.
+        QVERIFY(a.runs[r].series.length() >= plain.days);
+        QVERIFY(b.runs[r].series.length() >= vaccinated.days);
+        plainInfected += a.runs[r].series.infectedTotal.back();
+        vaccinatedInfected += b.runs[r].series.infectedTotal.back();
+    }
+    QVERIFY2(vaccinatedInfected < plainInfected,
+             qPrintable(QStringLiteral("%1 infected with vaccination, %2 without")
+                            .arg(vaccinatedInfected)
+                            .arg(plainInfected)));
 }
 
 QTEST_GUILESS_MAIN(BatchTest)
