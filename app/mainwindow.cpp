@@ -839,8 +839,8 @@ void MainWindow::endSimulation(SimWorker* worker)
     // sidecar) and, on the parameter page, the result on the plot; the one
     // it replaces joins the earlier results.
     const BatchCurves curves = worker ? worker->curves() : BatchCurves{};
-    BatchResult result{0, caption.text, m_batchSettingList, m_batchChecksum, curves, false};
-    result.scenario = m_batchScenario;
+    BatchResult result{0,      caption.text, m_batchSettingList, m_batchChecksum,
+                       curves, false,        m_batchScenario};
     if (completed)
         m_lastResult = result;
     else

@@ -443,7 +443,7 @@ QString defaultText(const Parameter& p)
         return p.defaultValue != 0 ? QStringLiteral("true") : QStringLiteral("false");
     if (p.kind == ParameterKind::Choice)
         return p.choices.at(static_cast<int>(p.defaultValue));
-    return QString::number(p.defaultValue);
+    return QString::number(p.defaultValue, 'g', 10);
 }
 
 } // namespace
@@ -456,7 +456,7 @@ QString parametersMarkdown()
         "Every setting a run or a batch reads, from the program's parameter table "
         "(`model/Parameters.cpp`); this page is written from it by "
         "`flu-epivex-cli --parameters-markdown` and a test keeps the two the same.\n\n"
-        "- **Key**: the name in a scenario file (`--scenario`, \"Open Scenario...\") and in "
+        "- **Key**: the name in a scenario file (`--scenario`, \"Open Scenario…\") and in "
         "`--scenario-schema`.\n"
         "- **constants.txt**: the value's position in the working folder's `constants.txt`; "
         "settings without one are built in and set by a scenario, the window or an option.\n"
@@ -467,16 +467,42 @@ QString parametersMarkdown()
         "`constants.txt`; the shipped `constants.txt` holds the same values.\n\n"
         "Days are run days: day 1 is the first day of the run, and days 6 and 7 of each week "
         "are the weekend.\n\n"
+        "## Scenario files\n\n"
+        "A scenario is a UTF-8 JSON file: the format and its version, an optional name and "
+        "description, and the settings by key. Keys left out keep the working folder's "
+        "`constants.txt` values (the defaults below where there is none). Flags are `true` or "
+        "`false`, choices their word, `vaccinationLikelihood` a list of six numbers.\n\n"
+        "```json\n"
+        "{\n"
+        "    \"format\": \"flu-epivex-scenario\",\n"
+        "    \"version\": 1,\n"
+        "    \"name\": \"Vaccination against both viruses\",\n"
+        "    \"settings\": { \"vaccinateP\": true, \"vaccinateS\": true, \"runCount\": 10 }\n"
+        "}\n"
+        "```\n\n"
+        "`flu-epivex-cli --write-scenario FILE` writes every setting of a command line, and "
+        "`--scenario FILE` repeats it exactly; `--scenario-schema` prints the JSON Schema "
+        "(draft 2020-12). A saved series' `.json` record and the `# scenario` line of a CSV "
+        "table hold the same object: both open as scenarios. A malformed file, an unknown key, "
+        "a wrong type or a value out of range is refused with exit status 3, naming the file, "
+        "the key and the allowed range.\n\n"
+        "## The settings\n\n"
         "| Key | Type | Unit | Range | Default | constants.txt | Option | Window | Description "
         "| Source |\n"
         "|---|---|---|---|---|---|---|---|---|---|\n");
     for (const Parameter& p : parameterTable()) {
         QStringList inputs;
-        for (const WindowInput& w : p.window)
-            inputs << QStringLiteral("`%1` (%2 to %3)")
-                          .arg(QLatin1String(w.object))
-                          .arg(w.min)
-                          .arg(w.max);
+        for (const WindowInput& w : p.window) {
+            const QString object = QStringLiteral("`%1`").arg(QLatin1String(w.object));
+            if (p.kind == ParameterKind::Choice)
+                inputs << QStringLiteral("%1 (%2)").arg(object, p.choices.value(int(w.min)));
+            else if (p.kind == ParameterKind::Flag)
+                inputs << object;
+            else
+                inputs << QStringLiteral("%1 (%2 to %3)")
+                              .arg(object, QString::number(w.min, 'g', 10),
+                                   QString::number(w.max, 'g', 10));
+        }
         QString option;
         if (p.option)
             option = QStringLiteral("`--%1`").arg(QLatin1String(p.option)) %

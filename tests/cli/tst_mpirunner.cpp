@@ -102,6 +102,7 @@ private slots:
     void interruptStopsLikeTheRunner_data();
     void interruptStopsLikeTheRunner();
     void progressAndReportOnTheFirstRankOnly();
+    void scenarioReachesEveryRank();
     void workingFolderOption();
 };
 
@@ -285,6 +286,42 @@ void MpiRunner::interruptStopsLikeTheRunner()
     const QByteArray summary = folder.read("output_general_stats.txt");
     QCOMPARE(summary.count('\n'), 401);
     QVERIFY(summary.endsWith('\n'));
+}
+
+// A scenario read by the first rank alone reaches ranks with no working
+// folder: the same files as the one-machine runner with it. Its cities
+// differ from the folder's constants, so their workplace files must go too.
+void MpiRunner::scenarioReachesEveryRank()
+{
+    const QByteArray scenario = "{\"format\": \"flu-epivex-scenario\", \"version\": 1, "
+                                "\"settings\": {\"cityCount\": 3, \"runCount\": 4, \"days\": 9, "
+                                "\"vaccinateS\": true, \"reproductionNumberP\": 2.25}}";
+    RunnerFolder one;
+    QVERIFY(one.write("s.json", scenario));
+    const auto expected = one.run({"--scenario", "s.json", "--quiet"});
+    QVERIFY2(expected.exitCode == 0, qPrintable(expected.err));
+
+    RunnerFolder spread;
+    QVERIFY(spread.write("s.json", scenario));
+    QTemporaryDir elsewhere;
+    const QStringList rankArgs{"--scenario", "s.json", "--gather-files", "--quiet"};
+    const QStringList mpirunArgs =
+        launcherOptions() + QStringList{"-np", "1", mpiRunner} + rankArgs +
+        QStringList{":", "-np", "2", "--wdir", elsewhere.path(), mpiRunner} + rankArgs;
+    const auto r = runMpi(spread.dir.path(), mpirunArgs);
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    QCOMPARE(withoutTime(r.out), withoutTime(expected.out));
+    const QStringList files = QDir(one.dir.path()).entryList(QDir::Files, QDir::Name);
+    QVERIFY(files.contains("Run_3_City_no2_dailyStatistics.txt"));
+    QCOMPARE(QDir(spread.dir.path()).entryList(QDir::Files, QDir::Name), files);
+    for (const QString& name : files)
+        QVERIFY2(one.read(name) == spread.read(name), qPrintable(name));
+
+    // A bad scenario: the same exit code on every rank, said once.
+    QVERIFY(spread.write("s.json", "{\"format\": 3}"));
+    const auto bad = runMpi(spread.dir.path(), launch(2, {"--scenario", "s.json"}));
+    QCOMPARE(bad.exitCode, 3);
+    QCOMPARE(bad.err.count("s.json: is not a scenario"), 1);
 }
 
 void MpiRunner::progressAndReportOnTheFirstRankOnly()
