@@ -7,7 +7,12 @@
 #include "dynamics/Batch.h"
 #include "dynamics/Simulation.h"
 #include "model/InputTables.h"
+#include "model/Parameters.h"
 #include "model/Scenario.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include "model/SimConstants.h"
 
 #include "FluVersion.h"
@@ -257,6 +262,21 @@ void printSummaryOfInputs(const SimConstants& k)
           << (k.travelEnabled ? "on" : "off") << ", construction threads "
           << (k.threadCount == 0 ? QStringLiteral("automatic") : QString::number(k.threadCount))
           << "\n";
+    // Every setting by its key, as a scenario names it (docs/parameters.md).
+    out() << "  settings:";
+    const QJsonObject settings =
+        scenarioObject(Scenario{QString(), QString(), k.settings()}).value("settings").toObject();
+    for (const Parameter& p : parameterTable()) {
+        const QJsonValue v = settings.value(QLatin1String(p.key));
+        QString text =
+            v.isBool()     ? (v.toBool() ? QStringLiteral("true") : QStringLiteral("false"))
+            : v.isString() ? v.toString()
+            : v.isArray()
+                ? QString::fromUtf8(QJsonDocument(v.toArray()).toJson(QJsonDocument::Compact))
+                : QString::number(v.toDouble(), 'g', 9);
+        out() << " " << p.key << "=" << text;
+    }
+    out() << "\n";
     out().flush();
 }
 
