@@ -41,6 +41,7 @@ private slots:
     void writtenScenarioRepeatsTheBatch_data();
     void writtenScenarioRepeatsTheBatch();
     void optionsOverrideTheScenario();
+    void savedSeriesOpenAsTheirScenario();
     void scenarioStandsInForMissingConstants();
     void badScenarioChangesNothing_data();
     void badScenarioChangesNothing();
@@ -105,6 +106,30 @@ void ScenariosTest::writtenScenarioRepeatsTheBatch()
     QCOMPARE(again.read("t.csv"), direct.read("t.csv"));
     // The table records the scenario: the settings of the file.
     QVERIFY(direct.read("t.csv").contains("# scenario,\"{\"\"format\"\":"));
+}
+
+// The record beside a saved series holds the batch's scenario: given back
+// to the runner, it repeats the batch.
+void ScenariosTest::savedSeriesOpenAsTheirScenario()
+{
+    RunnerFolder folder;
+    const auto saved = folder.run(
+        {"--runs", "2", "--days", "11", "--vaccinate", "1", "--quiet", "--save-series", "saved"});
+    QVERIFY2(saved.exitCode == 0, qPrintable(saved.err));
+    const QStringList records =
+        QDir(folder.path("saved")).entryList({QStringLiteral("*.json")}, QDir::Files);
+    QCOMPARE(records.size(), 3);
+    const QString record = folder.path("saved/") + records.first();
+    QVERIFY(QJsonDocument::fromJson(folder.read("saved/" + records.first()))
+                .object()
+                .value("scenario")
+                .isObject());
+
+    RunnerFolder again;
+    const auto repeated = again.run({"--scenario", record, "--quiet"});
+    QVERIFY2(repeated.exitCode == 0, qPrintable(repeated.err));
+    QCOMPARE(outputsOf(again).value("output_general_stats.txt"),
+             folder.read("output_general_stats.txt"));
 }
 
 void ScenariosTest::optionsOverrideTheScenario()
