@@ -11,6 +11,7 @@
 #include "model/InputTables.h"
 #include "model/Parameters.h"
 #include "model/Scenario.h"
+#include "model/WholeFile.h"
 #include "model/SimConstants.h"
 #include "results/SeriesSidecar.h"
 
@@ -28,7 +29,7 @@
 #include <QPalette>
 #include <QPen>
 #include <QProgressBar>
-#include <QSaveFile>
+#include <QBuffer>
 #include <QSettings>
 #include <QRegularExpression>
 #include <QScrollArea>
@@ -1188,12 +1189,14 @@ void MainWindow::on_exportCsv_clicked()
          QString::fromUtf8(QJsonDocument(m_pageResult->scenario).toJson(QJsonDocument::Compact))});
     // Written whole or not at all: an existing file is replaced only by a
     // complete table.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || !writeCsv(file, m_pageResult->curves, settings) ||
-        !file.commit()) {
+    QBuffer table;
+    table.open(QIODevice::WriteOnly);
+    writeCsv(table, m_pageResult->curves, settings);
+    QString error;
+    if (!writeWholeFile(path, table.data(), &error)) {
         Messages::warning(this, tr("Export CSV"),
                           tr("The table could not be written to %1: %2")
-                              .arg(QDir::toNativeSeparators(path), file.errorString()));
+                              .arg(QDir::toNativeSeparators(path), error));
         return;
     }
     statusBar()->showMessage(tr("Wrote %1").arg(QDir::toNativeSeparators(path)));
@@ -1226,28 +1229,28 @@ void MainWindow::on_exportImage_clicked()
     const int width = std::max(target->width(), target->minimumWidth());
     const int height = std::max(target->height(), target->minimumHeight());
     QString error;
+    QByteArray image;
     if (suffix == QLatin1String("png")) {
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly) ||
-            !target->toPixmap(width, height).save(&file, "PNG") || !file.commit())
-            error = file.errorString();
+        QBuffer buffer(&image);
+        buffer.open(QIODevice::WriteOnly);
+        if (!target->toPixmap(width, height).save(&buffer, "PNG"))
+            error = tr("the image could not be made");
     } else {
-        // The PDF writer takes a file name: write beside the target and put
-        // the document in its place only once it is complete.
-        QTemporaryFile partial(path + QStringLiteral(".XXXXXX"));
+        // The PDF writer takes a file name: it writes a private file first,
+        // whose bytes then go to the target as every output of ours does.
+        QTemporaryFile partial;
         if (!partial.open()) {
             error = partial.errorString();
         } else {
             partial.close();
-            if (!target->savePdf(partial.fileName(), width, height))
+            if (!target->savePdf(partial.fileName(), width, height) || !partial.open())
                 error = tr("the PDF document could not be made");
-            else if ((QFile::exists(path) && !QFile::remove(path)) ||
-                     !QFile::rename(partial.fileName(), path))
-                error = tr("the file could not be replaced");
             else
-                partial.setAutoRemove(false);
+                image = partial.readAll();
         }
     }
+    if (error.isEmpty())
+        writeWholeFile(path, image, &error);
     if (!error.isEmpty()) {
         Messages::warning(this, tr("Export image"),
                           tr("The plot could not be written to %1: %2")

@@ -40,6 +40,7 @@ public:
     // The days completed by each run of the batch, as far as this host saw them.
     std::vector<int> daysDone();
 
+    // Nonzero once a stop is asked for: the number of the signal that asked.
     std::atomic<int> stop{0};
     QVector<double> daySeries;
     QVector<double> totalSeries;

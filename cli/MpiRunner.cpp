@@ -5,6 +5,7 @@
 #include "RunnerOptions.h"
 
 #include "dynamics/Batch.h"
+#include "dynamics/BatchReport.h"
 #include "dynamics/Simulation.h"
 #include "model/InputTables.h"
 #include "model/SimConstants.h"
@@ -25,6 +26,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -115,24 +117,25 @@ void writeHere(const NamedFile& f, QStringList& errors)
 
 // A finished run's three cumulative series as one message: the run number,
 // the length, then the virus 1, virus 2 and total series.
-std::vector<int> packRun(int run, const DaySeries& s)
+std::vector<int> packRun(int run, int population, const DaySeries& s)
 {
-    std::vector<int> m{run, s.length()};
+    std::vector<int> m{run, population, s.length()};
     m.insert(m.end(), s.infectedP.begin(), s.infectedP.end());
     m.insert(m.end(), s.infectedS.begin(), s.infectedS.end());
     m.insert(m.end(), s.infectedTotal.begin(), s.infectedTotal.end());
     return m;
 }
 
-bool unpackRun(const std::vector<int>& m, int runCount, int& run, DaySeries& s)
+bool unpackRun(const std::vector<int>& m, int runCount, int& run, int& population, DaySeries& s)
 {
-    if (m.size() < 2)
+    if (m.size() < 3)
         return false;
     run = m[0];
-    const int n = m[1];
-    if (run < 0 || run >= runCount || n < 0 || m.size() != 2 + 3 * std::size_t(n))
+    population = m[1];
+    const int n = m[2];
+    if (run < 0 || run >= runCount || n < 0 || m.size() != 3 + 3 * std::size_t(n))
         return false;
-    auto at = m.begin() + 2;
+    auto at = m.begin() + 3;
     s.infectedP.assign(at, at + n);
     s.infectedS.assign(at + n, at + 2 * n);
     s.infectedTotal.assign(at + 2 * n, at + 3 * n);
@@ -144,14 +147,14 @@ bool unpackRun(const std::vector<int>& m, int runCount, int& run, DaySeries& s)
 struct FinishedRuns {
     std::mutex mutex;
     std::condition_variable changed;
-    std::deque<std::pair<int, DaySeries>> runs;
+    std::deque<RunRecord> runs;
     bool workersDone = false;
 
-    void add(int run, const DaySeries& series)
+    void add(const RunRecord& record)
     {
         {
             std::lock_guard<std::mutex> lock(mutex);
-            runs.emplace_back(run, series);
+            runs.push_back(record);
         }
         changed.notify_one();
     }
@@ -165,7 +168,7 @@ struct FinishedRuns {
     }
     // Waits up to `wait` for news; returns the finished runs taken and
     // whether the workers are done (with nothing left to take).
-    bool take(std::chrono::milliseconds wait, std::vector<std::pair<int, DaySeries>>& out)
+    bool take(std::chrono::milliseconds wait, std::vector<RunRecord>& out)
     {
         std::unique_lock<std::mutex> lock(mutex);
         changed.wait_for(lock, wait, [this] { return workersDone || !runs.empty(); });
@@ -223,6 +226,11 @@ int SharedInputs::load(RunnerOptions& options, const Rank& me, SimConstants& k)
             // A scenario may stand in for a folder's missing constants.txt.
             if (!scenario.isEmpty() && !QFileInfo::exists(names.first()))
                 names.removeFirst();
+            // The other workplace files go too, where the folder has them:
+            // the batch's input checksum covers them all.
+            for (const QString& name : k.scaledWorkplaceFiles + k.unscaledWorkplaceFiles)
+                if (!names.contains(name) && QFileInfo(name).isFile())
+                    names << name;
             QStringList sources = names;
             if (!scenario.isEmpty()) {
                 names << scenarioCopy;
@@ -296,6 +304,19 @@ int runBatchOnRanks(const RunnerOptions& options, const SimConstants& k, const R
     const bool gather = options.isSet(QStringLiteral("gather-files"));
     const bool quiet = options.quiet();
 
+    // What the first rank compares with and writes is checked before any run.
+    std::optional<CsvTable> earlier;
+    int checked = Continue;
+    if (me.first()) {
+        checked = checkOutputTargets(options);
+        if (checked == Continue && options.isSet(QStringLiteral("compare-to"))) {
+            earlier.emplace();
+            checked = readEarlierBatch(options, k, *earlier);
+        }
+    }
+    if (const int agreed = firstRankOutcome(checked); agreed != Continue)
+        return agreed;
+
     // One batch per working folder: the first rank holds it for all ranks,
     // whose files go into it too.
     BatchFolderLock folderLock(QDir::currentPath());
@@ -324,7 +345,7 @@ int runBatchOnRanks(const RunnerOptions& options, const SimConstants& k, const R
         progress = CliHost::Progress::Tracked;
     CliHost host(runCount, k.days, progress);
     // mpirun and batch schedulers stop a job with SIGTERM to every rank.
-    installStopSignals(&host, true);
+    installStopSignals(&host);
 
     QElapsedTimer clock;
     clock.start();
@@ -339,7 +360,7 @@ int runBatchOnRanks(const RunnerOptions& options, const SimConstants& k, const R
     std::thread workers([&] {
         executeRuns(k.settings(), &host, options.jobs(), mine, true, [&](RunRecord&& record) {
             if (record.completed) {
-                finished.add(record.runNumber, record.series);
+                finished.add(record);
                 return;
             }
             for (const QString& name : record.incompleteFiles)
@@ -358,11 +379,11 @@ int runBatchOnRanks(const RunnerOptions& options, const SimConstants& k, const R
         QElapsedTimer sinceReport;
         sinceReport.start();
         for (bool done = false; !done;) {
-            std::vector<std::pair<int, DaySeries>> runs;
+            std::vector<RunRecord> runs;
             done = finished.take(std::chrono::milliseconds(200), runs);
-            for (const auto& run : runs) {
-                sendInts(packRun(run.first, run.second), TagRunDone);
-                lastReported[run.first] = k.days;
+            for (const RunRecord& run : runs) {
+                sendInts(packRun(run.runNumber, run.population, run.series), TagRunDone);
+                lastReported[run.runNumber] = k.days;
             }
             if (progress == CliHost::Progress::Tracked && sinceReport.elapsed() >= 500) {
                 sinceReport.restart();
@@ -402,24 +423,27 @@ int runBatchOnRanks(const RunnerOptions& options, const SimConstants& k, const R
         // The first rank collects every run's series and shows the batch's
         // progress while its own runs execute on the worker threads.
         std::vector<DaySeries> series(runCount);
+        std::vector<int> populations(runCount, 0);
         std::vector<char> have(runCount, 0);
         bool anyStopped = false;
+        int stopSignal = 0; // the first signal another rank stopped on
         QStringList remoteErrors;
         host.countRuns();
-        auto store = [&](int run, DaySeries s) {
+        auto store = [&](int run, int population, DaySeries s) {
             if (have[run])
                 return;
             have[run] = 1;
+            populations[run] = population;
             series[run] = std::move(s);
             host.runFinished(run, series[run].length());
         };
         int ranksOpen = me.size - 1;
         bool ownDone = false;
         while (!ownDone || ranksOpen > 0) {
-            std::vector<std::pair<int, DaySeries>> runs;
+            std::vector<RunRecord> runs;
             ownDone = finished.take(std::chrono::milliseconds(ownDone ? 0 : 20), runs);
-            for (auto& run : runs)
-                store(run.first, std::move(run.second));
+            for (RunRecord& run : runs)
+                store(run.runNumber, run.population, std::move(run.series));
             bool heard = false;
             for (;;) {
                 int waiting = 0;
@@ -434,9 +458,10 @@ int runBatchOnRanks(const RunnerOptions& options, const SimConstants& k, const R
                         host.setDaysDone(changes[i], changes[i + 1]);
                 } else if (status.MPI_TAG == TagRunDone) {
                     int run = 0;
+                    int population = 0;
                     DaySeries s;
-                    if (unpackRun(receiveInts(status), runCount, run, s))
-                        store(run, std::move(s));
+                    if (unpackRun(receiveInts(status), runCount, run, population, s))
+                        store(run, population, std::move(s));
                 } else if (status.MPI_TAG == TagClosing) {
                     const QByteArray closing = receiveBytes(status);
                     QDataStream s(closing);
@@ -447,6 +472,8 @@ int runBatchOnRanks(const RunnerOptions& options, const SimConstants& k, const R
                     quint32 count = 0;
                     s >> stopped >> machine >> errors >> count;
                     anyStopped = anyStopped || stopped != 0;
+                    if (stopped != 0 && stopSignal == 0)
+                        stopSignal = stopped;
                     const QString from =
                         QStringLiteral("rank %1 on %2: ").arg(status.MPI_SOURCE).arg(machine);
                     for (const QString& e : errors)
@@ -482,13 +509,22 @@ int runBatchOnRanks(const RunnerOptions& options, const SimConstants& k, const R
             if (completed > 0)
                 averageRuns(averaged, k.days, &host);
         }
+        int none = 0;
         if (anyStopped)
-            host.stop.store(1);
+            host.stop.compare_exchange_strong(none, stopSignal);
         host.finishProgress();
         removeStopSignals();
         host.outputErrors << remoteErrors;
         std::sort(removedHere.begin(), removedHere.end());
-        code = finishBatch(options, k, host, completed, clock.elapsed() / 1000.0, removedHere);
+        // The completed runs as one machine's batch would keep them, for
+        // --summary, --csv and --compare-to.
+        BatchRecord batch;
+        batch.runCount = runCount;
+        for (int r = 0; r < runCount; ++r)
+            if (have[r])
+                batch.runs.push_back({r, true, populations[r], std::move(series[r]), {}});
+        code = finishBatch(options, k, host, batch, clock.elapsed() / 1000.0,
+                           earlier ? &*earlier : nullptr, removedHere);
     }
     broadcastInt(code);
     return code;

@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "model/WholeFile.h"
+
 QString saveNewSeriesFile(const QDir& folder, const QString& name, const QVector<double>& values,
                           QString* error)
 {
@@ -19,6 +21,8 @@ QString saveNewSeriesFile(const QDir& folder, const QString& name, const QVector
         const QString path =
             folder.filePath(n == 1 ? name + QStringLiteral(".data")
                                    : QStringLiteral("%1 (%2).data").arg(name).arg(n));
+        // The name is taken by an empty file first, so that no other save
+        // takes it; the series then replaces it whole, or it goes again.
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
             if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
@@ -26,12 +30,13 @@ QString saveNewSeriesFile(const QDir& folder, const QString& name, const QVector
             *error = QStringLiteral("%1: %2").arg(path, file.errorString());
             return QString();
         }
-        if (file.write(content.data()) != content.size() || !file.flush()) {
-            *error = QStringLiteral("%1: %2").arg(path, file.errorString());
-            file.remove();
+        file.close();
+        QString why;
+        if (!writeWholeFile(path, content.data(), &why)) {
+            *error = QStringLiteral("%1: %2").arg(path, why);
+            QFile::remove(path);
             return QString();
         }
-        file.close();
         return path;
     }
     *error = QStringLiteral("%1: %2 files of this name already exist")

@@ -9,6 +9,7 @@
 #include "model/InputTables.h"
 #include "model/Parameters.h"
 #include "model/Scenario.h"
+#include "model/WholeFile.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -27,7 +28,7 @@
 #endif
 
 #include <QCoreApplication>
-#include <QSaveFile>
+#include <QBuffer>
 
 #include <QDir>
 #include <QFileInfo>
@@ -35,6 +36,7 @@
 #include <QFile>
 #include <QTextStream>
 
+#include <algorithm>
 #include <csignal>
 #include <unistd.h>
 
@@ -42,10 +44,13 @@ namespace {
 
 CliHost* runningHost = nullptr;
 
-extern "C" void onInterrupt(int)
+// The first stop signal is the one the batch answers to (its exit code).
+extern "C" void onStopSignal(int signal)
 {
-    if (runningHost)
-        runningHost->stop.store(1);
+    if (!runningHost)
+        return;
+    int none = 0;
+    runningHost->stop.compare_exchange_strong(none, signal);
 }
 
 QTextStream& out()
@@ -287,14 +292,21 @@ CliHost::Progress progressFor(const RunnerOptions& options)
     return isatty(STDERR_FILENO) ? CliHost::Progress::Terminal : CliHost::Progress::Lines;
 }
 
-void installStopSignals(CliHost* host, bool termination)
+void installStopSignals(CliHost* host)
 {
     runningHost = host;
-    std::signal(SIGINT, onInterrupt);
-    if (termination) {
-        std::signal(SIGTERM, onInterrupt);
-        std::signal(SIGUSR1, onInterrupt);
-    }
+    for (int signal : StopSignals)
+        std::signal(signal, onStopSignal);
+}
+
+void ignoreClosedPipes()
+{
+    std::signal(SIGPIPE, SIG_IGN);
+}
+
+int stoppedExitCode(int signal)
+{
+    return 128 + (signal > 0 ? signal : SIGINT);
 }
 
 void removeStopSignals()
@@ -307,13 +319,22 @@ namespace {
 void writeCsvFile(const QString& path, const BatchCurves& curves, const SimConstants& k,
                   CliHost& host)
 {
-    QSaveFile file(path);
     BatchSettings settings = settingsOf(k);
     settings.prepend({QStringLiteral("program"), QStringLiteral("Flu EPIVEX " FLU_VERSION)});
     settings.append({QStringLiteral("input_checksum"), inputChecksum(k)});
     settings.append({QStringLiteral("scenario"), scenarioLine(k.settings())});
-    if (!file.open(QIODevice::WriteOnly) || !writeCsv(file, curves, settings) || !file.commit())
-        host.outputErrors << QStringLiteral("Cannot write %1: %2").arg(path, file.errorString());
+    QBuffer table;
+    table.open(QIODevice::WriteOnly);
+    writeCsv(table, curves, settings);
+    // "-" asks for the table on standard output, after the report.
+    if (path == QLatin1String("-")) {
+        out() << QString::fromUtf8(table.data());
+        out().flush();
+        return;
+    }
+    QString error;
+    if (!writeWholeFile(path, table.data(), &error))
+        host.outputErrors << QStringLiteral("Cannot write %1: %2").arg(path, error);
     else
         out() << "Wrote " << path << "\n";
 }
@@ -380,7 +401,7 @@ int reportBatch(const RunnerOptions& options, const SimConstants& k, CliHost& ho
         err() << options.program() << ": error: " << e << "\n";
     err().flush();
     if (stopped)
-        return Interrupted;
+        return stoppedExitCode(host.stop.load());
     return host.outputErrors.isEmpty() ? Success : OutputFailure;
 }
 
@@ -412,10 +433,13 @@ int finishBatch(const RunnerOptions& options, const SimConstants& k, CliHost& ho
 }
 
 int finishBatch(const RunnerOptions& options, const SimConstants& k, CliHost& host,
-                const BatchRecord& batch, double seconds, const CsvTable* earlier)
+                const BatchRecord& batch, double seconds, const CsvTable* earlier,
+                const QList<int>& alsoRemoved)
 {
+    QList<int> removed = alsoRemoved + removeIncompleteRuns(batch);
+    std::sort(removed.begin(), removed.end());
     QStringList numbers;
-    for (int r : removeIncompleteRuns(batch))
+    for (int r : removed)
         numbers << QString::number(r);
     return reportBatch(options, k, host, batch.completedCount(), seconds, numbers, &batch, earlier);
 }
@@ -443,6 +467,22 @@ int readEarlierBatch(const RunnerOptions& options, const SimConstants& k, CsvTab
     return Continue;
 }
 
+int checkOutputTargets(const RunnerOptions& options, bool silent)
+{
+    const QString csv = options.value(QStringLiteral("csv"));
+    if (!options.isSet(QStringLiteral("csv")) || csv == QLatin1String("-"))
+        return Continue;
+    const QString refused = unwritableTarget(csv);
+    if (refused.isEmpty())
+        return Continue;
+    if (!silent) {
+        err() << options.program() << ": error: cannot write " << csv << ": " << refused
+              << "; nothing was run (--csv - writes the table to standard output)\n";
+        err().flush();
+    }
+    return OutputFailure;
+}
+
 int lockFolderForBatch(const QString& program, BatchFolderLock& lock, bool silent)
 {
     if (lock.tryLock() != BatchFolderLock::Result::Busy)
@@ -464,6 +504,8 @@ int runBatchHere(const RunnerOptions& options, const SimConstants& k)
         if (read != Continue)
             return read;
     }
+    if (const int code = checkOutputTargets(options); code != Continue)
+        return code;
     BatchFolderLock folderLock(QDir::currentPath());
     if (const int code = lockFolderForBatch(options.program(), folderLock); code != Continue)
         return code;

@@ -7,6 +7,8 @@
 #include <QList>
 #include <QString>
 
+#include <csignal>
+
 struct BatchRecord;
 struct CsvTable;
 class RunnerOptions;
@@ -40,14 +42,23 @@ void printSummaryOfInputs(const SimConstants& k);
 // line at a time when standard error is not a terminal.
 CliHost::Progress progressFor(const RunnerOptions& options);
 
-// While a host is installed, a first Ctrl-C asks its batch to stop the way
-// the application's stop button does: the runs in progress complete their
-// files, no further run starts. With `termination`, a termination request
-// (SIGTERM, what mpirun and batch schedulers send) does the same, and so does
-// SIGUSR1, which mpirun passes on to every rank without ending them a second
-// later as it does after Ctrl-C.
-void installStopSignals(CliHost* host, bool termination = false);
+// The signals that stop a batch the way the application's stop button does:
+// Ctrl-C, a termination request (what mpirun and batch schedulers send), a
+// closed terminal, and SIGUSR1, which mpirun passes on to every rank without
+// ending them a second later as it does after Ctrl-C.
+constexpr int StopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGUSR1};
+
+// While a host is installed, the first stop signal asks its batch to stop:
+// the runs in progress complete their files, no further run starts; the
+// host's `stop` holds the signal's number.
+void installStopSignals(CliHost* host);
 void removeStopSignals();
+// A reader of standard output or standard error that goes away must not end
+// a batch: writes to a closed pipe fail, and the batch goes on.
+void ignoreClosedPipes();
+// A batch stopped by `signal` exits with 128 + its number, as a shell reports
+// a process ended by it (130 for Ctrl-C).
+int stoppedExitCode(int signal);
 
 // Removes the files of the runs of `batch` that a stop cut short: they end at
 // an arbitrary hour and would read like whole runs with fewer days, while a
@@ -56,19 +67,28 @@ QList<int> removeIncompleteRuns(const BatchRecord& batch);
 
 // After the averaging of the `completed` runs: saves the averaged series when
 // asked, prints the batch report (with the runs cut short and removed) and the
-// output errors, and returns the exit code, Interrupted when runs are missing.
+// output errors, and returns the exit code, 128 + the stop signal's number
+// when runs are missing.
 int finishBatch(const RunnerOptions& options, const SimConstants& k, CliHost& host, int completed,
                 double seconds, const QList<int>& removedRuns = QList<int>());
 
 // The same for a batch whose runs' series are at hand: a run cut short has
 // its files removed; --summary, --csv and the comparison with `earlier` (the
 // table given with --compare-to, or null) follow the short report.
+// `alsoRemoved` names runs cut short whose files were removed elsewhere (by
+// the cluster runner's ranks).
 int finishBatch(const RunnerOptions& options, const SimConstants& k, CliHost& host,
-                const BatchRecord& batch, double seconds, const CsvTable* earlier = nullptr);
+                const BatchRecord& batch, double seconds, const CsvTable* earlier = nullptr,
+                const QList<int>& alsoRemoved = QList<int>());
 
 // Reads the table given with --compare-to and checks that it pairs with the
 // batch about to run. Prints the problem and returns InputError; Continue.
 int readEarlierBatch(const RunnerOptions& options, const SimConstants& k, CsvTable& table);
+
+// Before a batch: a --csv target that is a device, a pipe or a folder is
+// refused (printed unless `silent`) with OutputFailure, not replaced after
+// the batch. Continue otherwise.
+int checkOutputTargets(const RunnerOptions& options, bool silent = false);
 
 // One batch per working folder: takes `lock` for the batch about to start.
 // Returns Continue, or FolderBusy when another batch holds the folder (the

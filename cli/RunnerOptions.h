@@ -13,15 +13,14 @@ QTextStream& runnerOut();
 QTextStream& runnerErr();
 
 // The exit codes the batch runners share.
-// A batch stopped by Ctrl-C (or a termination request) has not succeeded:
-// 130, the shell's code for an interrupt.
+// A batch stopped by a signal has not succeeded: 128 + the signal's number,
+// the shell's code for it (stoppedExitCode, 130 for Ctrl-C).
 enum RunnerExit {
     Success = 0,
     OutputFailure = 1,
     UsageError = 2,
     InputError = 3,
     FolderBusy = 4,
-    Interrupted = 130
 };
 
 // The most runs a runner executes side by side.

@@ -18,6 +18,7 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationVersion(QStringLiteral(FLU_VERSION));
     // The statistics files are printf-formatted and must read the same in every locale.
     std::setlocale(LC_NUMERIC, "C");
+    ignoreClosedPipes();
 
     RunnerOptions options(
         QStringLiteral("flu-epivex-cli"),

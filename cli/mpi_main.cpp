@@ -95,6 +95,7 @@ int main(int argc, char** argv)
         QCoreApplication::setApplicationVersion(QStringLiteral(FLU_VERSION));
         // The statistics files are printf-formatted and must read the same in every locale.
         std::setlocale(LC_NUMERIC, "C");
+        ignoreClosedPipes();
         code = runRank(me);
         SimConstants::destroyInstance();
     }

@@ -3,6 +3,7 @@
 #include "../model/Scenario.h"
 #include "../model/Settings.h"
 
+#include <QFileInfo>
 #include <QJsonDocument>
 
 #include <QCryptographicHash>
@@ -202,7 +203,8 @@ QString inputChecksum(const Settings& k, const QString& directory)
     const QDir dir(directory.isEmpty() ? QDir::currentPath() : directory);
     QCryptographicHash hash(QCryptographicHash::Sha256);
     for (const QString& name : names) {
-        hash.addData(name.toUtf8());
+        // By its name alone: the cluster runner reads the same file from a copy.
+        hash.addData(QFileInfo(name).fileName().toUtf8());
         hash.addData("\n", 1);
         QFile file(dir.filePath(name));
         if (file.open(QIODevice::ReadOnly))

@@ -7,7 +7,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLocale>
-#include <QSaveFile>
+#include "WholeFile.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -261,14 +261,7 @@ QByteArray scenarioJson(const Scenario& scenario)
 
 bool writeScenario(const QString& path, const Scenario& scenario, QString* error)
 {
-    QSaveFile file(path);
-    const QByteArray bytes = scenarioJson(scenario);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    return true;
+    return writeWholeFile(path, scenarioJson(scenario), error);
 }
 
 QByteArray scenarioSchema()

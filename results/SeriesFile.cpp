@@ -3,7 +3,9 @@
 #include <QDataStream>
 #include <QDateTime>
 #include <QFile>
-#include <QSaveFile>
+#include <QBuffer>
+
+#include "model/WholeFile.h"
 
 namespace {
 
@@ -54,22 +56,14 @@ bool writeSeries(QIODevice& device, const QVector<double>& values)
 
 bool writeSeriesFile(const QString& path, const QVector<double>& values, QString* error)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        setError(error, file.errorString());
-        return false;
-    }
-    // QSaveFile (Qt 5) commits even when its buffer could not be written out at
-    // the end: it only remembers the errors of its own writes. So the buffer is
-    // flushed here, and a failure abandons the temporary file; the old file of
-    // that name is never touched.
-    if (!writeSeries(file, values) || !file.flush()) {
-        setError(error, file.errorString());
-        file.cancelWriting();
-        return false;
-    }
-    if (!file.commit()) {
-        setError(error, file.errorString());
+    // Written whole or not at all: the old file of that name is replaced only
+    // by a complete series.
+    QBuffer content;
+    content.open(QIODevice::WriteOnly);
+    writeSeries(content, values);
+    QString why;
+    if (!writeWholeFile(path, content.data(), &why)) {
+        setError(error, why);
         return false;
     }
     return true;

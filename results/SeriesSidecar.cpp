@@ -5,7 +5,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
+#include "model/WholeFile.h"
 
 namespace {
 
@@ -56,19 +56,8 @@ bool writeSidecar(const QString& seriesPath, const SeriesSidecar& s, QString* er
     QJsonObject withScenario = root;
     if (!s.scenario.isEmpty())
         withScenario.insert(QStringLiteral("scenario"), s.scenario);
-    QSaveFile file(sidecarPath(seriesPath));
-    if (!file.open(QIODevice::WriteOnly)) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    file.write(QJsonDocument(withScenario).toJson(QJsonDocument::Indented));
-    if (!file.commit()) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    return true;
+    return writeWholeFile(sidecarPath(seriesPath),
+                          QJsonDocument(withScenario).toJson(QJsonDocument::Indented), error);
 }
 
 SidecarStatus readSidecar(const QString& seriesPath, SeriesSidecar& s)

@@ -1,6 +1,8 @@
-// Ctrl-C during a batch of the runner: the batch ends with exit code 130, says
-// how many runs completed, writes the summary of those alone (or nothing when
-// none did), and leaves no file of a run that was cut short.
+// Ctrl-C and the other stop signals during a batch of the runner: the batch
+// ends with exit code 128 + the signal's number, says how many runs
+// completed, writes the summary of those alone (or nothing when none did),
+// and leaves no file of a run that was cut short. A reader of its output
+// that goes away ends nothing.
 
 #include "RunnerFolder.h"
 
@@ -16,6 +18,7 @@ class Interrupt : public QObject {
 private slots:
     void ctrlC_data();
     void ctrlC();
+    void closedPipesEndNothing();
 };
 
 void Interrupt::ctrlC_data()
@@ -23,13 +26,20 @@ void Interrupt::ctrlC_data()
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QString>("waitFor"); // the file whose appearance the Ctrl-C follows
     QTest::addColumn<bool>("someComplete");
+    QTest::addColumn<int>("signal");
+    // Batches far longer than the signal takes to arrive on any machine.
+    const QStringList many{"--runs", "10000", "--days", "400"};
     QTest::newRow("one at a time, after run 1")
-        << QStringList{"--runs", "200", "--days", "400"} << "Run_no1output_R.txt" << true;
+        << many << "Run_no1output_R.txt" << true << int(SIGINT);
     QTest::newRow("two at a time, after run 1")
-        << QStringList{"--runs", "200", "--days", "400", "--jobs", "2"} << "Run_no1output_R.txt"
-        << true;
+        << (many + QStringList{"--jobs", "2"}) << "Run_no1output_R.txt" << true << int(SIGINT);
     QTest::newRow("in the only run") << QStringList{"--runs", "1", "--days", "10000"}
-                                     << "Run_no0_output_general_stats.txt" << false;
+                                     << "Run_no0_output_general_stats.txt" << false << int(SIGINT);
+    QTest::newRow("termination request") << many << "Run_no1output_R.txt" << true << int(SIGTERM);
+    QTest::newRow("closed terminal") << many << "Run_no1output_R.txt" << true << int(SIGHUP);
+    QTest::newRow("SIGUSR1 in the only run")
+        << QStringList{"--runs", "1", "--days", "10000"} << "Run_no0_output_general_stats.txt"
+        << false << int(SIGUSR1);
 }
 
 void Interrupt::ctrlC()
@@ -37,16 +47,17 @@ void Interrupt::ctrlC()
     QFETCH(QStringList, args);
     QFETCH(QString, waitFor);
     QFETCH(bool, someComplete);
+    QFETCH(int, signal);
     RunnerFolder folder;
     QProcess runner;
     folder.start(runner, args);
     QVERIFY(runner.state() != QProcess::NotRunning);
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(folder.path(waitFor)), 60000);
     QVERIFY(runner.state() == QProcess::Running);
-    ::kill(static_cast<pid_t>(runner.processId()), SIGINT);
+    ::kill(static_cast<pid_t>(runner.processId()), signal);
     QVERIFY(runner.waitForFinished(60000));
     QCOMPARE(runner.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(runner.exitCode(), 130);
+    QCOMPARE(runner.exitCode(), 128 + signal);
 
     const QString out = QString::fromLocal8Bit(runner.readAllStandardOutput());
     const QRegularExpressionMatch stopped =
@@ -102,6 +113,25 @@ void Interrupt::ctrlC()
         QCOMPARE(whole.run(shortBatch + QStringList{"--quiet"}).exitCode, 0);
         QCOMPARE(folder.read("output_general_stats.txt"), whole.read("output_general_stats.txt"));
     }
+}
+
+// Standard output and standard error closed by their readers early in the
+// batch: the batch goes on to its end, every file whole, exit 0.
+void Interrupt::closedPipesEndNothing()
+{
+    RunnerFolder folder;
+    QProcess shell;
+    shell.setWorkingDirectory(folder.dir.path());
+    // The reader takes one byte of the progress and report and goes away.
+    shell.start(QStringLiteral("bash"),
+                {"-c", QStringLiteral("'%1' --runs 3 --days 60 --summary 2>&1 | head -c 1 "
+                                      "> /dev/null; echo ${PIPESTATUS[0]} > status")
+                           .arg(QStringLiteral(FLU_BUILD_DIR "/cli/flu-epivex-cli"))});
+    QVERIFY(shell.waitForFinished(120000));
+    QCOMPARE(folder.read("status").trimmed(), QByteArray("0"));
+    QCOMPARE(folder.read("output_general_stats.txt").count('\n'), 61);
+    for (int r = 0; r < 3; ++r)
+        QVERIFY(folder.read(QStringLiteral("Run_no%1output_R.txt").arg(r)).endsWith('\n'));
 }
 
 QTEST_GUILESS_MAIN(Interrupt)

@@ -103,6 +103,7 @@ private slots:
     void interruptStopsLikeTheRunner();
     void progressAndReportOnTheFirstRankOnly();
     void scenarioReachesEveryRank();
+    void everyOptionOfTheRunner();
     void workingFolderOption();
 };
 
@@ -124,6 +125,9 @@ void MpiRunner::sameFilesAsOneMachine_data()
         << 3 << seven << QStringList{"--gather-files"} << true;
     QTest::newRow("more ranks than runs")
         << 3 << QStringList{"--runs", "2", "--days", "8"} << QStringList() << false;
+    QTest::newRow("summary and table")
+        << 3 << QStringList{"--runs", "4", "--days", "8", "--summary", "--csv", "t.csv"}
+        << QStringList() << false;
     QTest::newRow("interventions and a seed")
         << 2 << QStringList{"--runs", "3",           "--days", "10",           "--seed",
                             "-7",     "--vaccinate", "both",   "--antivirals", "--absenteeism",
@@ -322,6 +326,42 @@ void MpiRunner::scenarioReachesEveryRank()
     const auto bad = runMpi(spread.dir.path(), launch(2, {"--scenario", "s.json"}));
     QCOMPARE(bad.exitCode, 3);
     QCOMPARE(bad.err.count("s.json: is not a scenario"), 1);
+}
+
+// The cluster runner takes every option of flu-epivex-cli (its help lists
+// them all, and --gather-files), and a comparison with an earlier table
+// reads as on one machine.
+void MpiRunner::everyOptionOfTheRunner()
+{
+    RunnerFolder folder;
+    auto optionsOf = [](const QString& help) {
+        QStringList names;
+        const QRegularExpression option(QStringLiteral("^  (?:-\\w, )?(--[a-z0-9-]+)"),
+                                        QRegularExpression::MultilineOption);
+        for (auto it = option.globalMatch(help); it.hasNext();)
+            names << it.next().captured(1);
+        return names;
+    };
+    const QStringList one = optionsOf(folder.run({"--help"}).out);
+    const QStringList spread = optionsOf(runMpi(folder.dir.path(), launch(1, {"--help"})).out);
+    QVERIFY(one.size() > 30);
+    QCOMPARE(spread, one + QStringList{"--gather-files"});
+
+    const QStringList base{"--runs", "4", "--days", "9", "--quiet"};
+    QCOMPARE(folder.run(base + QStringList{"--csv", "without.csv"}).exitCode, 0);
+    const QStringList compare =
+        base + QStringList{"--vaccinate", "both", "--compare-to", "without.csv"};
+    const auto expected = folder.run(compare);
+    QCOMPARE(expected.exitCode, 0);
+    QVERIFY(expected.out.contains("averted: mean"));
+    const auto r = runMpi(folder.dir.path(), launch(2, compare));
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    QCOMPARE(withoutTime(r.out), withoutTime(expected.out));
+    // A table that does not pair: refused before any run, on every rank.
+    const auto refused =
+        runMpi(folder.dir.path(), launch(2, {"--runs", "5", "--compare-to", "without.csv"}));
+    QCOMPARE(refused.exitCode, 3);
+    QCOMPARE(refused.err.count("cannot compare with without.csv"), 1);
 }
 
 void MpiRunner::progressAndReportOnTheFirstRankOnly()

@@ -1,0 +1,98 @@
+#include "WholeFile.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QString reason(int err)
+{
+    return QString::fromLocal8Bit(std::strerror(err));
+}
+
+// Names of the new files beside their targets: unique in the process, and
+// O_EXCL makes them unique among processes too.
+QByteArray temporaryName(const QByteArray& target)
+{
+    static std::atomic<unsigned> counter{0};
+    return target + ".tmp-" + QByteArray::number(static_cast<qint64>(::getpid())) + '-' +
+           QByteArray::number(counter.fetch_add(1));
+}
+
+} // namespace
+
+QString unwritableTarget(const QString& path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return QString(); // not there yet: ours to create
+    if (S_ISDIR(st.st_mode))
+        return QStringLiteral("is a folder, not a file");
+    if (!S_ISREG(st.st_mode))
+        return QStringLiteral("is not a regular file (a device, pipe or socket); it is left as "
+                              "it is");
+    return QString();
+}
+
+bool writeWholeFile(const QString& path, const QByteArray& bytes, QString* error)
+{
+    auto fail = [error](const QString& why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    const QString refused = unwritableTarget(path);
+    if (!refused.isEmpty())
+        return fail(refused);
+
+    // Through a link, the file it names is the one replaced.
+    const QString target = QFileInfo(path).isSymLink() ? QFileInfo(path).canonicalFilePath() : path;
+    const QByteArray finalName = QFile::encodeName(target);
+    const QByteArray tempName = temporaryName(finalName);
+    struct stat existing {};
+    const bool exists = ::stat(finalName.constData(), &existing) == 0;
+    const int fd = ::open(tempName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return fail(reason(errno));
+    auto abandon = [&](int err) {
+        ::close(fd);
+        ::unlink(tempName.constData());
+        return fail(reason(err));
+    };
+    if (exists && ::fchmod(fd, existing.st_mode & 07777) != 0)
+        return abandon(errno);
+    const char* data = bytes.constData();
+    qint64 left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, data, static_cast<std::size_t>(left));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return abandon(n < 0 ? errno : ENOSPC);
+        data += n;
+        left -= n;
+    }
+    // On the disk before it takes the target's name: a crash leaves the old
+    // file or the new one, never a cut one.
+    if (::fsync(fd) != 0)
+        return abandon(errno);
+    if (::close(fd) != 0) {
+        const int err = errno;
+        ::unlink(tempName.constData());
+        return fail(reason(err));
+    }
+    if (::rename(tempName.constData(), finalName.constData()) != 0) {
+        const int err = errno;
+        ::unlink(tempName.constData());
+        return fail(reason(err));
+    }
+    return true;
+}

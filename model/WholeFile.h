@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// The one way our outputs reach a file of their own (CSV tables, scenario
+// files, saved series and their records, exports): written whole or not at
+// all. The bytes go into a new file beside the target, every write and the
+// flush to the disk checked, and only then is it renamed over the target, so
+// that a full disk or a failing device leaves the old file as it was and no
+// part of the new one. The new file has the user's usual permissions (an
+// existing file keeps its own).
+//
+// A target that is not a regular file (a device, a named pipe, a socket or a
+// folder) is refused without touching it: renaming over it would replace a
+// device node with a file.
+//
+// Returns false with the reason in `error` (when given): "No space left on
+// device", "is not a regular file (a device, pipe or socket)"...
+bool writeWholeFile(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+
+// Why `path` cannot take a file of ours, or an empty text when it can (it does
+// not exist yet, or is a regular file).
+QString unwritableTarget(const QString& path);
