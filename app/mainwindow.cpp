@@ -272,7 +272,12 @@ void MainWindow::loadPresetBaseline()
     // Day 0 of every series is 0.
     baselineSeries.append(0.0);
 
-    std::FILE* file = std::fopen(BaselineFile, "r");
+    // Never a pipe or a device in its place: the window would wait on it.
+    QString why;
+    QByteArray bytes;
+    std::FILE* file = readWholeFile(QLatin1String(BaselineFile), 1 << 20, bytes, &why)
+                          ? std::fopen(BaselineFile, "r")
+                          : nullptr;
     if (!file) {
         qWarning("%s could not be opened; the Location Modifiers comparison has no baseline",
                  BaselineFile);

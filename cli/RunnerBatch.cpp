@@ -447,15 +447,28 @@ int finishBatch(const RunnerOptions& options, const SimConstants& k, CliHost& ho
 int readEarlierBatch(const RunnerOptions& options, const SimConstants& k, CsvTable& table)
 {
     const QString path = options.value(QStringLiteral("compare-to"));
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        err() << options.program() << ": cannot read " << path << ": " << file.errorString()
-              << "\n";
+    // The largest table a batch writes: 10000 days of 10000 runs is far more.
+    constexpr qint64 MaxTableBytes = qint64(1) << 30;
+    QByteArray bytes;
+    QString why;
+    if (!readWholeFile(path, MaxTableBytes, bytes, &why)) {
+        err() << options.program() << ": cannot read " << path << ": " << why << "\n";
         err().flush();
         return InputError;
     }
+    QBuffer file(&bytes);
+    file.open(QIODevice::ReadOnly);
     table = readCsv(file);
-    QString problem = table.error;
+    QString problem = tableProblem(table);
+    // Another population pairs with nothing.
+    for (const QString& name : {QStringLiteral("cities"), QStringLiteral("scaled_population")}) {
+        const QString there = settingValue(table.settings, name);
+        const QString here = settingValue(settingsOf(k), name);
+        if (problem.isEmpty() && !there.isEmpty() && there != here)
+            problem = QStringLiteral("the batches differ in %1 (%2 and %3): they are not of the "
+                                     "same population")
+                          .arg(name, there, here);
+    }
     // Found now, not after the batch: pairing needs the same seed, runs and days.
     if (problem.isEmpty())
         problem = pairingProblem(table.settings, settingsOf(k));

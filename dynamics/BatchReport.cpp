@@ -1,10 +1,14 @@
 #include "BatchReport.h"
 
+#include "../model/NumberReader.h"
 #include "../model/Scenario.h"
 #include "../model/Settings.h"
 
 #include <QFileInfo>
 #include <QJsonDocument>
+#include <QSet>
+
+#include <climits>
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -314,7 +318,17 @@ bool writeCsv(QIODevice& out, const BatchCurves& curves, const BatchSettings& se
 CsvTable readCsv(QIODevice& in)
 {
     CsvTable table;
-    const QString text = QString::fromUtf8(in.readAll());
+    const QByteArray bytes = in.readAll();
+    // A NUL byte would end the text early; it is said where it stands.
+    const int nul = bytes.indexOf('\0');
+    if (nul >= 0) {
+        const int lineStart = bytes.lastIndexOf('\n', nul) + 1;
+        table.error = QStringLiteral("line %1, field %2 holds a NUL byte (U+0000)")
+                          .arg(bytes.left(nul).count('\n') + 1)
+                          .arg(bytes.mid(lineStart, nul - lineStart).count(',') + 1);
+        return table;
+    }
+    const QString text = QString::fromUtf8(bytes.constData(), bytes.size());
     QStringList lines = text.split(QLatin1Char('\n'));
     for (QString& line : lines)
         if (line.endsWith(QLatin1Char('\r')))
@@ -350,15 +364,88 @@ CsvTable readCsv(QIODevice& in)
             bool ok = false;
             row.push_back(field.toLongLong(&ok));
             if (!ok) {
-                table.error = QStringLiteral("line %1 holds \"%2\", not a whole number")
+                table.error = QStringLiteral("line %1, column %2 holds \"%3\", not a whole number")
                                   .arg(i + 1)
-                                  .arg(field);
+                                  .arg(table.columns.value(static_cast<int>(row.size())))
+                                  .arg(NumberReader::shown(field.toUtf8()));
                 return table;
             }
         }
         table.rows.push_back(std::move(row));
     }
     return table;
+}
+
+QString tableProblem(const CsvTable& table)
+{
+    if (!table.error.isEmpty())
+        return table.error;
+    const QStringList leading{QStringLiteral("day"), QStringLiteral("average_total"),
+                              QStringLiteral("average_virus_1"), QStringLiteral("average_virus_2")};
+    if (table.columns.mid(0, 4) != leading)
+        return QStringLiteral("the header row must begin with %1")
+            .arg(leading.join(QLatin1Char(',')));
+    // Line numbers as an editor shows them: the settings, the header, the days.
+    const int firstRowLine = table.settings.size() + 2;
+    bool ok = false;
+    const int runs = settingValue(table.settings, QStringLiteral("runs")).toInt(&ok);
+    if (!ok || runs < 1 || runs > MaxRunCount)
+        return QStringLiteral("the \"# runs\" line must give the batch's runs, 1 to %1")
+            .arg(MaxRunCount);
+    const int days = settingValue(table.settings, QStringLiteral("days")).toInt(&ok);
+    if (!ok || days < 1 || days > MaxDays)
+        return QStringLiteral("the \"# days\" line must give the batch's days, 1 to %1")
+            .arg(MaxDays);
+    QSet<int> seen;
+    for (int c = 4; c < table.columns.size(); ++c) {
+        const QString& name = table.columns[c];
+        const int run = name.startsWith(QLatin1String("run_")) ? name.mid(4).toInt(&ok) : -1;
+        if (!ok || run < 0 || run >= runs || name != QStringLiteral("run_%1").arg(run))
+            return QStringLiteral("line %1, column %2: a run column must be run_0 to run_%3 "
+                                  "(the batch had %4 runs)")
+                .arg(firstRowLine - 1)
+                .arg(c + 1)
+                .arg(runs - 1)
+                .arg(runs);
+        if (seen.contains(run))
+            return QStringLiteral("line %1, column %2: run_%3 is there twice")
+                .arg(firstRowLine - 1)
+                .arg(c + 1)
+                .arg(run);
+        seen.insert(run);
+    }
+    if (seen.isEmpty())
+        return QStringLiteral("the table has no run columns (run_0, run_1, ...): there is "
+                              "nothing to pair");
+    if (static_cast<int>(table.rows.size()) < days)
+        return QStringLiteral("the table ends after day %1 of %2 (line %3): it is cut short")
+            .arg(table.rows.size())
+            .arg(days)
+            .arg(firstRowLine + table.rows.size() - 1);
+    if (static_cast<int>(table.rows.size()) > days)
+        return QStringLiteral("line %1: a row after the last day (%2)")
+            .arg(firstRowLine + days)
+            .arg(days);
+    for (int j = 0; j < days; ++j) {
+        const std::vector<long long>& row = table.rows[static_cast<std::size_t>(j)];
+        const int line = firstRowLine + j;
+        if (row[0] != j + 1)
+            return QStringLiteral("line %1, column day: found %2 where day %3 belongs (days 1 "
+                                  "to %4 in order)")
+                .arg(line)
+                .arg(row[0])
+                .arg(j + 1)
+                .arg(days);
+        for (std::size_t c = 1; c < row.size(); ++c)
+            if (row[c] < 0 || row[c] > INT_MAX)
+                return QStringLiteral("line %1, column %2: %3 is not a number of people (0 to "
+                                      "%4)")
+                    .arg(line)
+                    .arg(table.columns[static_cast<int>(c)])
+                    .arg(row[c])
+                    .arg(INT_MAX);
+    }
+    return QString();
 }
 
 BatchCurves curvesOfTable(const CsvTable& table)

@@ -106,6 +106,14 @@ struct CsvTable {
     QString error;                            // empty when the table was read whole
 };
 CsvTable readCsv(QIODevice& in);
+// What makes a table read by readCsv unfit to compare with, or an empty
+// text: the table comes from outside, and each of its rows and columns is
+// checked as the runner writes them (the four leading columns, one run_<r>
+// column per run of the batch, days 1 to D in order as its "# days" line
+// says, counts of people that are not negative and fit), and a batch of
+// other cities or population is not the same population. The message names
+// the line and the column.
+QString tableProblem(const CsvTable& table);
 
 // Two batches made with the same base seed and run count: run r of both drew
 // from the same random table, so their difference run by run shows what the

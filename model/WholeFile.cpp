@@ -29,6 +29,34 @@ QByteArray temporaryName(const QByteArray& target)
 
 } // namespace
 
+bool readWholeFile(const QString& path, qint64 maxBytes, QByteArray& bytes, QString* error)
+{
+    auto fail = [error](const QString& why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return fail(QStringLiteral("cannot open the file (%1)").arg(reason(errno)));
+    if (S_ISDIR(st.st_mode))
+        return fail(QStringLiteral("is a folder, not a file"));
+    if (!S_ISREG(st.st_mode))
+        return fail(QStringLiteral("is not a regular file (a device, pipe or socket)"));
+    if (st.st_size > maxBytes)
+        return fail(QStringLiteral("is %1 bytes long, more than such a file may hold (%2 bytes)")
+                        .arg(static_cast<qint64>(st.st_size))
+                        .arg(maxBytes));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return fail(QStringLiteral("cannot open the file (%1)").arg(file.errorString()));
+    // A file that grows as it is read is read up to the bound.
+    bytes = file.read(maxBytes + 1);
+    if (bytes.size() > maxBytes)
+        return fail(QStringLiteral("is longer than such a file may be (%1 bytes)").arg(maxBytes));
+    return true;
+}
+
 QString unwritableTarget(const QString& path)
 {
     struct stat st {};

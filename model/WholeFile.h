@@ -19,6 +19,15 @@
 // device", "is not a regular file (a device, pipe or socket)"...
 bool writeWholeFile(const QString& path, const QByteArray& bytes, QString* error = nullptr);
 
+// Reads a file that comes from outside (a table to compare with, a saved
+// series, its record, a baseline): only a regular file, never opened when it
+// is a pipe (which would block) or a device (which might never end), and at
+// most `maxBytes`. False with the reason in `error`: "cannot open the file
+// (No such file or directory)", "is not a regular file (a device, pipe or
+// socket)", "is 5000000 bytes long, more than ... (1048576 bytes)".
+bool readWholeFile(const QString& path, qint64 maxBytes, QByteArray& bytes,
+                   QString* error = nullptr);
+
 // Why `path` cannot take a file of ours, or an empty text when it can (it does
 // not exist yet, or is a regular file).
 QString unwritableTarget(const QString& path);

@@ -108,10 +108,19 @@ SeriesReadStatus readSeries(QIODevice& device, QVector<double>& values)
 
 SeriesReadStatus readSeriesFile(const QString& path, QVector<double>& values, QString* error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        setError(error, file.errorString());
-        return SeriesReadStatus::OpenFailed;
+    // A series of 10000 days is 80 kB; a file far larger is not one. A pipe
+    // or a device in its place is never opened.
+    constexpr qint64 MaxSeriesBytes = 16 << 20;
+    QByteArray bytes;
+    QString why;
+    if (!readWholeFile(path, MaxSeriesBytes, bytes, &why)) {
+        setError(error, why);
+        // Too large to be a series reads as a damaged one; the rest (gone, a
+        // folder, a pipe or a device) could not be opened as a series file.
+        return why.contains(QLatin1String("bytes")) ? SeriesReadStatus::Damaged
+                                                    : SeriesReadStatus::OpenFailed;
     }
+    QBuffer file(&bytes);
+    file.open(QIODevice::ReadOnly);
     return readSeries(file, values);
 }

@@ -64,14 +64,16 @@ SidecarStatus readSidecar(const QString& seriesPath, SeriesSidecar& s)
 {
     if (sidecarPath(seriesPath) == seriesPath)
         return SidecarStatus::Missing;
-    QFile file(sidecarPath(seriesPath));
-    if (!file.exists())
+    if (!QFileInfo::exists(sidecarPath(seriesPath)) &&
+        !QFileInfo(sidecarPath(seriesPath)).isSymLink())
         return SidecarStatus::Missing;
-    // A sidecar is a few hundred bytes; anything far larger is not one.
-    if (!file.open(QIODevice::ReadOnly) || file.size() > (1 << 20))
+    // A sidecar is a few kilobytes; anything far larger, a pipe or a device
+    // is not one, and is never read.
+    QByteArray bytes;
+    if (!readWholeFile(sidecarPath(seriesPath), 1 << 20, bytes))
         return SidecarStatus::Damaged;
     QJsonParseError parsed;
-    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &parsed);
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &parsed);
     if (parsed.error != QJsonParseError::NoError || !doc.isObject())
         return SidecarStatus::Damaged;
     const QJsonObject root = doc.object();
