@@ -316,6 +316,10 @@ int runBatchOnRanks(const RunnerOptions& options, const SimConstants& k, const R
     }
     if (const int agreed = firstRankOutcome(checked); agreed != Continue)
         return agreed;
+    // Each rank within the memory of its own machine; the first rank says it.
+    const int jobs = runsAtATimeThatFit(options.program(), k, options.jobs(), !me.first());
+    if (const int fits = agreeOnOutcome(jobs == 0 ? InputError : Continue); fits != Continue)
+        return fits;
 
     // One batch per working folder: the first rank holds it for all ranks,
     // whose files go into it too.
@@ -358,7 +362,7 @@ int runBatchOnRanks(const RunnerOptions& options, const SimConstants& k, const R
     QList<int> removedHere;
     std::mutex removedMutex;
     std::thread workers([&] {
-        executeRuns(k.settings(), &host, options.jobs(), mine, true, [&](RunRecord&& record) {
+        executeRuns(k.settings(), &host, jobs, mine, true, [&](RunRecord&& record) {
             if (record.completed) {
                 finished.add(record);
                 return;

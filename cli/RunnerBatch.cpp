@@ -18,6 +18,7 @@
 
 #include "FluVersion.h"
 
+#include "dynamics/BatchMemory.h"
 #include "dynamics/BatchReport.h"
 
 #ifdef FLU_HAVE_SERIES_FILES
@@ -400,8 +401,9 @@ int reportBatch(const RunnerOptions& options, const SimConstants& k, CliHost& ho
     for (const QString& e : host.outputErrors)
         err() << options.program() << ": error: " << e << "\n";
     err().flush();
+    // Cut short with no signal: a run did not fit in memory (said above).
     if (stopped)
-        return stoppedExitCode(host.stop.load());
+        return host.stop.load() != 0 ? stoppedExitCode(host.stop.load()) : InputError;
     return host.outputErrors.isEmpty() ? Success : OutputFailure;
 }
 
@@ -480,6 +482,32 @@ int readEarlierBatch(const RunnerOptions& options, const SimConstants& k, CsvTab
     return Continue;
 }
 
+int runsAtATimeThatFit(const QString& program, const SimConstants& k, int wanted, bool silent)
+{
+    const double people = BatchMemory::expectedPeople(k);
+    const double available = BatchMemory::availableBytes();
+    const int fit =
+        BatchMemory::runsThatFit(wanted, available, people, BatchMemory::threadsPerRun(k));
+    if (fit == wanted || silent)
+        return fit;
+    const auto size = [](double bytes) {
+        return bytes >= 1e9 ? QStringLiteral("%1 GB").arg(bytes / 1e9, 0, 'f', 1)
+                            : QStringLiteral("%1 MB").arg(qRound64(std::max(0.0, bytes) / 1e6));
+    };
+    const double perRun = BatchMemory::bytesPerRun(people, BatchMemory::threadsPerRun(k));
+    if (fit == 0)
+        err() << program << ": a run of about " << qRound64(people) << " people needs about "
+              << size(perRun) << " of memory, and about " << size(available)
+              << " are available: nothing was run\n";
+    else
+        err() << program << ": " << wanted << " runs at a time would need about "
+              << size(perRun * wanted) << " of memory (" << size(perRun)
+              << " for each run of about " << qRound64(people) << " people); about "
+              << size(available) << " are available: running " << fit << " at a time\n";
+    err().flush();
+    return fit;
+}
+
 int checkOutputTargets(const RunnerOptions& options, bool silent)
 {
     const QString csv = options.value(QStringLiteral("csv"));
@@ -519,6 +547,9 @@ int runBatchHere(const RunnerOptions& options, const SimConstants& k)
     }
     if (const int code = checkOutputTargets(options); code != Continue)
         return code;
+    const int jobs = runsAtATimeThatFit(options.program(), k, options.jobs());
+    if (jobs == 0)
+        return InputError;
     BatchFolderLock folderLock(QDir::currentPath());
     if (const int code = lockFolderForBatch(options.program(), folderLock); code != Continue)
         return code;
@@ -528,7 +559,7 @@ int runBatchHere(const RunnerOptions& options, const SimConstants& k)
 
     QElapsedTimer clock;
     clock.start();
-    const BatchRecord batch = executeBatch(k.settings(), &host, options.jobs());
+    const BatchRecord batch = executeBatch(k.settings(), &host, jobs);
     summarizeBatch(batch, k.days, &host);
     host.finishProgress();
     removeStopSignals();

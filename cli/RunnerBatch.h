@@ -90,6 +90,13 @@ int readEarlierBatch(const RunnerOptions& options, const SimConstants& k, CsvTab
 // the batch. Continue otherwise.
 int checkOutputTargets(const RunnerOptions& options, bool silent = false);
 
+// The runs a batch may hold at once on this machine: `wanted`, or fewer
+// where the memory available cannot hold that many populations (said on
+// standard error unless `silent`). 0 when not even one fits: the figures
+// have been said, and the batch must not start (InputError).
+int runsAtATimeThatFit(const QString& program, const SimConstants& k, int wanted,
+                       bool silent = false);
+
 // One batch per working folder: takes `lock` for the batch about to start.
 // Returns Continue, or FolderBusy when another batch holds the folder (the
 // folder and the holder printed unless `silent`).

@@ -16,6 +16,8 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <new>
+#include <system_error>
 #include <thread>
 
 namespace {
@@ -35,15 +37,22 @@ RunRecord executeRun(const Settings& settings, int r, SimulationHost* host, bool
 {
     if (host)
         host->runStarted(r);
-    auto sim = std::make_unique<Simulation>(r, host, settings);
-    sim->setWritesLocationLog(writesLocationLog);
-    sim->run();
     RunRecord record;
     record.runNumber = r;
-    record.completed = sim->completed();
-    record.population = sim->population;
-    record.series = sim->takeSeries();
-    if (!record.completed)
+    std::unique_ptr<Simulation> sim;
+    try {
+        sim = std::make_unique<Simulation>(r, host, settings);
+        sim->setWritesLocationLog(writesLocationLog);
+        sim->run();
+        record.completed = sim->completed();
+        record.population = sim->population;
+        record.series = sim->takeSeries();
+    } catch (const std::bad_alloc&) {
+        // The population did not fit: the run is cut short like a stopped one.
+        record.completed = false;
+        record.outOfMemory = true;
+    }
+    if (!record.completed && sim)
         record.incompleteFiles = sim->createdFiles();
     sim.reset();
 #ifdef __GLIBC__
@@ -169,23 +178,46 @@ void executeRuns(const Settings& settings, SimulationHost* host, int jobs,
     // "locationCheck.txt": only the run whose log a one-at-a-time batch leaves
     // behind (the last) writes it then.
     std::atomic<int> next{0};
+    // A run the memory cannot hold ends the batch as a stop would: with a
+    // message, not an abort.
+    std::atomic<bool> outOfMemory{false};
     auto worker = [&]() {
         for (;;) {
-            if (host && host->isStopRequested())
+            if ((host && host->isStopRequested()) || outOfMemory)
                 return;
             const int i = next.fetch_add(1);
             if (i >= count)
                 return;
             const int r = runNumbers[i];
-            finished(executeRun(settings, r, host, !lastRunLogsLocations || r == lastRun));
+            RunRecord record = executeRun(settings, r, host, !lastRunLogsLocations || r == lastRun);
+            if (record.outOfMemory) {
+                outOfMemory = true;
+                if (host)
+                    host->reportOutputError(
+                        QStringLiteral("Run %1 did not fit in memory and was cut short; no "
+                                       "further run was started (fewer runs at a time need less)")
+                            .arg(r));
+            }
+            finished(std::move(record));
         }
     };
     if (jobs == 1) {
         worker();
     } else {
+        // Threads the system cannot give are done without: the runs go to
+        // the threads there are, or to this one.
         std::vector<std::thread> threads;
-        for (int t = 0; t < jobs; ++t)
-            threads.emplace_back(worker);
+        try {
+            for (int t = 0; t < jobs; ++t)
+                threads.emplace_back(worker);
+        } catch (const std::system_error&) {
+            if (host)
+                host->setStatusText(QStringLiteral("%1 of %2 threads could be started")
+                                        .arg(threads.size())
+                                        .arg(jobs));
+        }
+        if (threads.empty())
+            worker();
         for (auto& t : threads)
             t.join();
     }

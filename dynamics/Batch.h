@@ -23,6 +23,8 @@ struct RunRecord {
     // For a run cut short, the files it created (its completed files are
     // ordinary results and are not listed).
     QStringList incompleteFiles;
+    // Cut short because its population did not fit in memory.
+    bool outOfMemory = false;
 };
 
 struct BatchRecord {

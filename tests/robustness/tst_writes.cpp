@@ -69,6 +69,7 @@ private slots:
     void runnerOnAFullDisk();
     void runnerRefusesAPipeBeforeTheBatch();
     void tableOnStandardOutput();
+    void memoryIsCountedBeforeTheBatch();
 };
 
 void Writes::fullDiskKeepsTheOldFile()
@@ -175,6 +176,41 @@ void Writes::tableOnStandardOutput()
     QVERIFY(
         r.out.contains("\r\nday,average_total,average_virus_1,average_virus_2,run_0,run_1\r\n"));
     QVERIFY(!QFile::exists(folder.path("-")));
+}
+
+// Under an address-space limit: more runs at a time than fit are lowered to
+// what fits, and a batch of which not one run fits is refused up front with
+// the figures (exit 3), never an abort in the middle.
+void Writes::memoryIsCountedBeforeTheBatch()
+{
+#ifdef __SANITIZE_ADDRESS__
+    QSKIP("the address sanitizer reserves more address space than any limit here allows");
+#endif
+    RunnerFolder folder;
+    auto limited = [&](int kilobytes) {
+        QProcess shell;
+        shell.setWorkingDirectory(folder.dir.path());
+        shell.start("bash", {"-c", QStringLiteral("ulimit -v %1; exec '%2' --runs 6 --days 10 "
+                                                  "--jobs 64 --quiet")
+                                       .arg(kilobytes)
+                                       .arg(QStringLiteral(FLU_BUILD_DIR "/cli/flu-epivex-cli"))});
+        shell.waitForFinished(120000);
+        return std::make_pair(shell.exitCode(),
+                              QString::fromLocal8Bit(shell.readAllStandardError()));
+    };
+    const auto lowered = limited(1200000);
+    QCOMPARE(lowered.first, 0);
+    QVERIFY2(lowered.second.contains("64 runs at a time would need about") &&
+                 lowered.second.contains(" at a time\n"),
+             qPrintable(lowered.second));
+    QCOMPARE(folder.read("output_general_stats.txt").count('\n'), 11);
+
+    QFile::remove(folder.path("output_general_stats.txt"));
+    const auto refused = limited(230000);
+    QCOMPARE(refused.first, 3);
+    QVERIFY2(refused.second.contains("needs about") && refused.second.contains("nothing was run"),
+             qPrintable(refused.second));
+    QVERIFY(!QFile::exists(folder.path("output_general_stats.txt")));
 }
 
 QTEST_GUILESS_MAIN(Writes)
