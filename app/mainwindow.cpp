@@ -663,11 +663,17 @@ void MainWindow::startBatch(RunPage page)
     // One batch per working folder: a runner's batch here would mix its
     // files with this one's.
     m_folderLock = std::make_unique<BatchFolderLock>(QDir::currentPath());
-    if (m_folderLock->tryLock() == BatchFolderLock::Result::Busy) {
+    const BatchFolderLock::Result locked = m_folderLock->tryLock();
+    if (locked == BatchFolderLock::Result::Busy || locked == BatchFolderLock::Result::Obstructed) {
         const QString text =
-            tr("The folder %1 is in use by another batch (%2). Wait for it to "
-               "end, or start Flu EPIVEX in another folder.")
-                .arg(QDir::toNativeSeparators(m_folderLock->folder()), m_folderLock->holder());
+            locked == BatchFolderLock::Result::Busy
+                ? tr("The folder %1 is in use by another batch (%2). Wait for it to "
+                     "end, or start Flu EPIVEX in another folder.")
+                      .arg(QDir::toNativeSeparators(m_folderLock->folder()), m_folderLock->holder())
+                : tr("The folder %1 cannot hold a batch's lock: there is %2 in its place. "
+                     "Remove it and start the batch again.")
+                      .arg(QDir::toNativeSeparators(m_folderLock->folder()),
+                           m_folderLock->obstruction());
         m_folderLock.reset();
         statusLabel(page)->setText(
             tr("Status: not started, the folder is in use by another batch"));

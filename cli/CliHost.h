@@ -40,8 +40,10 @@ public:
     // The days completed by each run of the batch, as far as this host saw them.
     std::vector<int> daysDone();
 
-    // Nonzero once a stop is asked for: the number of the signal that asked.
+    // Nonzero once a stop is asked for: the number of the signal that asked,
+    // or FolderLost.
     std::atomic<int> stop{0};
+    static constexpr int FolderLost = -1;
     QVector<double> daySeries;
     QVector<double> totalSeries;
     QVector<double> virus1Series;

@@ -38,7 +38,11 @@
 #include <QTextStream>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
+#include <mutex>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -401,6 +405,14 @@ int reportBatch(const RunnerOptions& options, const SimConstants& k, CliHost& ho
     for (const QString& e : host.outputErrors)
         err() << options.program() << ": error: " << e << "\n";
     err().flush();
+    if (host.stop.load() == CliHost::FolderLost) {
+        err() << options.program() << ": error: the working folder "
+              << QDir::toNativeSeparators(QDir::currentPath())
+              << " was renamed, moved or removed during the batch, which stopped; its files "
+                 "went with the folder\n";
+        err().flush();
+        return OutputFailure;
+    }
     // Cut short with no signal: a run did not fit in memory (said above).
     if (stopped)
         return host.stop.load() != 0 ? stoppedExitCode(host.stop.load()) : InputError;
@@ -526,7 +538,17 @@ int checkOutputTargets(const RunnerOptions& options, bool silent)
 
 int lockFolderForBatch(const QString& program, BatchFolderLock& lock, bool silent)
 {
-    if (lock.tryLock() != BatchFolderLock::Result::Busy)
+    const BatchFolderLock::Result result = lock.tryLock();
+    if (result == BatchFolderLock::Result::Obstructed) {
+        if (!silent) {
+            err() << program << ": the folder " << QDir::toNativeSeparators(lock.folder())
+                  << " cannot hold a batch's lock: there is " << lock.obstruction()
+                  << " in its place; remove it and start the batch again\n";
+            err().flush();
+        }
+        return FolderBusy;
+    }
+    if (result != BatchFolderLock::Result::Busy)
         return Continue;
     if (!silent) {
         err() << program << ": the folder " << QDir::toNativeSeparators(lock.folder())
@@ -559,7 +581,27 @@ int runBatchHere(const RunnerOptions& options, const SimConstants& k)
 
     QElapsedTimer clock;
     clock.start();
+    // The working folder renamed, moved or removed under the batch ends it:
+    // its files would go where the user no longer looks, or nowhere.
+    std::mutex watch;
+    std::condition_variable batchDone;
+    bool done = false;
+    std::thread watcher([&] {
+        std::unique_lock<std::mutex> lock(watch);
+        while (!batchDone.wait_for(lock, std::chrono::milliseconds(200), [&] { return done; }))
+            if (!folderLock.folderInPlace()) {
+                int none = 0;
+                host.stop.compare_exchange_strong(none, CliHost::FolderLost);
+                return;
+            }
+    });
     const BatchRecord batch = executeBatch(k.settings(), &host, jobs);
+    {
+        std::lock_guard<std::mutex> lock(watch);
+        done = true;
+    }
+    batchDone.notify_one();
+    watcher.join();
     summarizeBatch(batch, k.days, &host);
     host.finishProgress();
     removeStopSignals();

@@ -66,6 +66,9 @@ private slots:
     void secondBatchIsRefused();
     void lockOfAnEndedBatchIsTakenOver_data();
     void lockOfAnEndedBatchIsTakenOver();
+    void somethingElseInTheLocksPlace();
+    void folderMovedDuringTheBatch_data();
+    void folderMovedDuringTheBatch();
 };
 
 void FolderLock::secondBatchIsRefused_data()
@@ -157,6 +160,56 @@ void FolderLock::lockOfAnEndedBatchIsTakenOver()
     QCOMPARE(folder.table(QStringLiteral("output_general_stats.txt")).size(), 2);
     // Given back at the end of the batch.
     QVERIFY(!QFileInfo::exists(folder.path(LockName)));
+}
+
+// A folder by the lock's name is not a live batch: it is named as what it is.
+void FolderLock::somethingElseInTheLocksPlace()
+{
+    WorkFolder folder;
+    QVERIFY(QDir(folder.dir.path()).mkdir(LockName));
+    const auto r = folder.run({"--runs", "1", "--days", "3"});
+    QCOMPARE(r.exitCode, 4);
+    QVERIFY2(r.err.contains("there is a folder named " + LockName + " in its place"),
+             qPrintable(r.err));
+    QVERIFY(!r.err.contains("in use by another batch"));
+    QVERIFY(!QFileInfo::exists(folder.path("output_general_stats.txt")));
+}
+
+void FolderLock::folderMovedDuringTheBatch_data()
+{
+    QTest::addColumn<bool>("removed");
+    QTest::newRow("renamed") << false;
+    QTest::newRow("removed") << true;
+}
+
+// The batch notices, stops as a stop would, and says what happened (exit 1).
+void FolderLock::folderMovedDuringTheBatch()
+{
+    QFETCH(bool, removed);
+    QTemporaryDir parent;
+    const QString place = parent.filePath("work");
+    QVERIFY(QDir().mkpath(place));
+    QVERIFY(copyFixture(QStringLiteral("tiny"), place));
+    QProcess p;
+    p.setWorkingDirectory(place);
+    p.start(QStringLiteral(FLU_BUILD_DIR "/cli/flu-epivex-cli"), LongBatch);
+    QVERIFY(p.waitForStarted());
+    QVERIFY(waitForFile(QDir(place).filePath("Run_no0_output_general_stats.txt")));
+    if (removed)
+        QVERIFY(QDir(place).removeRecursively());
+    else
+        QVERIFY(QDir().rename(place, parent.filePath("moved")));
+    QVERIFY(p.waitForFinished(120000));
+    QCOMPARE(p.exitCode(), 1);
+    const QString err = QString::fromLocal8Bit(p.readAllStandardError());
+    QVERIFY2(err.contains("was renamed, moved or removed during the batch"), qPrintable(err));
+    if (!removed) {
+        // Its files went with it, whole: the runs cut short are gone.
+        const QDir moved(parent.filePath("moved"));
+        QVERIFY(!moved.exists(LockName));
+        QVERIFY(moved.entryList({"Run_no*_output_general_stats.txt"}).size() <
+                LongBatch.at(LongBatch.indexOf("--runs") + 1).toInt());
+    }
 }
 
 QTEST_GUILESS_MAIN(FolderLock)
