@@ -185,7 +185,8 @@ int prepareRunnerSettings(RunnerOptions& options, SimConstants& k, const QString
     if (loaded)
         loaded = loadInputTables(inputTables(), directory);
     if (!loaded)
-        return failed(loaded, directory.isEmpty() && noConstants);
+        return failed(loaded,
+                      directory.isEmpty() && noConstants && undecodableCurrentFolder().isEmpty());
     if (!scenarioPath.isEmpty()) {
         Scenario scenario{QString(), QString(), k.settings()};
         const LoadStatus read = readScenario(scenarioPath, scenario);

@@ -213,9 +213,14 @@ int RunnerOptions::enterWorkingFolder()
     if (!m_parser.isSet(workdir) || QDir::setCurrent(m_parser.value(workdir)))
         return Continue;
     if (!m_silent) {
-        runnerErr() << m_program << ": --workdir: there is no folder \"" << m_parser.value(workdir)
-                    << "\"\n"
-                    << "Try '" << m_program << " --help'.\n";
+        // A name with bytes that are not text reads with U+FFFD in their place.
+        if (m_parser.value(workdir).contains(QChar(QChar::ReplacementCharacter)))
+            runnerErr() << m_program << ": --workdir: the folder's name is not valid UTF-8 text, "
+                        << "so it cannot be opened by name; rename it\n";
+        else
+            runnerErr() << m_program << ": --workdir: there is no folder \""
+                        << m_parser.value(workdir) << "\"\n";
+        runnerErr() << "Try '" << m_program << " --help'.\n";
         runnerErr().flush();
     }
     return UsageError;

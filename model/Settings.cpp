@@ -2,6 +2,7 @@
 
 #include "NumberReader.h"
 #include "Parameters.h"
+#include "WholeFile.h"
 
 #include <QDir>
 
@@ -76,6 +77,12 @@ LoadStatus Settings::loadConstants(const QString& directory)
     setBuiltInValues();
 
     const QString name = QStringLiteral("constants.txt");
+    // A folder whose name cannot be read as text cannot be named to any file.
+    if (directory.isEmpty()) {
+        const QString undecodable = undecodableCurrentFolder();
+        if (!undecodable.isEmpty())
+            return LoadStatus::failure(undecodable);
+    }
     NumberReader in(QDir(directory.isEmpty() ? QDir::currentPath() : directory).filePath(name),
                     name);
     if (!in.isOpen())

@@ -57,6 +57,24 @@ bool readWholeFile(const QString& path, qint64 maxBytes, QByteArray& bytes, QStr
     return true;
 }
 
+QString undecodableCurrentFolder()
+{
+    QByteArray raw(4096, '\0');
+    if (!::getcwd(raw.data(), static_cast<std::size_t>(raw.size())))
+        return QString();
+    raw.truncate(static_cast<int>(std::strlen(raw.constData())));
+    if (QFile::encodeName(QFile::decodeName(raw)) == raw)
+        return QString();
+    QString shown;
+    for (const char c : raw) {
+        const auto b = static_cast<unsigned char>(c);
+        shown += b >= 0x80 ? QString::asprintf("\\x%02X", b) : QString(QLatin1Char(c));
+    }
+    return QStringLiteral("the working folder %1 has a name that is not valid UTF-8 text; rename "
+                          "it (or a folder above it) with letters of this system's encoding")
+        .arg(shown);
+}
+
 QString unwritableTarget(const QString& path)
 {
     struct stat st {};

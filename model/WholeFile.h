@@ -28,6 +28,12 @@ bool writeWholeFile(const QString& path, const QByteArray& bytes, QString* error
 bool readWholeFile(const QString& path, qint64 maxBytes, QByteArray& bytes,
                    QString* error = nullptr);
 
+// When the name of the current folder cannot be read as text (bytes that are
+// not UTF-8, or not of the system's encoding), a message that says so and
+// shows the name with those bytes written out; otherwise an empty text. Such
+// a folder cannot be named to the files of a batch, its lock or a dialog.
+QString undecodableCurrentFolder();
+
 // Why `path` cannot take a file of ours, or an empty text when it can (it does
 // not exist yet, or is a regular file).
 QString unwritableTarget(const QString& path);

@@ -41,6 +41,7 @@ private slots:
     void tableThatIsNotAFile_data();
     void tableThatIsNotAFile();
     void seriesAndRecordsNeverBlock();
+    void folderNameThatIsNotText();
 };
 
 void Untrusted::editedTableIsRefused_data()
@@ -158,6 +159,29 @@ void Untrusted::seriesAndRecordsNeverBlock()
     QCOMPARE(::mkfifo(QFile::encodeName(sidecarPath(real)).constData(), 0600), 0);
     SeriesSidecar sidecar;
     QCOMPARE(readSidecar(real, sidecar), SidecarStatus::Damaged);
+}
+
+// A working folder whose name is not UTF-8 cannot be named to any file: the
+// runner says so, with the name's bytes written out, in place of "no input
+// files"; --workdir too.
+void Untrusted::folderNameThatIsNotText()
+{
+    QTemporaryDir parent;
+    QProcess shell;
+    shell.setWorkingDirectory(parent.path());
+    const QString cli = QStringLiteral(FLU_BUILD_DIR "/cli/flu-epivex-cli");
+    shell.start("bash",
+                {"-c", QStringLiteral("d=$'caf\\xe9'; mkdir \"$d\" && cp '%1'/*.txt \"$d\" && "
+                                      "(cd \"$d\" && exec '%2' --runs 1 --days 3); echo \"cd $?\"; "
+                                      "'%2' --workdir \"$d\" --check; echo \"workdir $?\"")
+                           .arg(QStringLiteral(FLU_SOURCE_DIR "/tests/fixtures/tiny"), cli)});
+    QVERIFY(shell.waitForFinished(60000));
+    const QString out = QString::fromLocal8Bit(shell.readAllStandardOutput());
+    const QString err = QString::fromLocal8Bit(shell.readAllStandardError());
+    QVERIFY2(out.contains("cd 3") && out.contains("workdir 2"), qPrintable(out + err));
+    QVERIFY2(err.contains("caf\\xE9 has a name that is not valid UTF-8 text"), qPrintable(err));
+    QVERIFY(err.contains("--workdir: the folder's name is not valid UTF-8 text"));
+    QVERIFY(!err.contains("holds no input files"));
 }
 
 QTEST_GUILESS_MAIN(Untrusted)
