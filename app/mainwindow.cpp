@@ -1298,6 +1298,14 @@ bool MainWindow::describeSeries(SeriesSidecar& sidecar) const
 
 void MainWindow::showProgress()
 {
+    // A working folder renamed, moved or removed under the batch stops it:
+    // its files would go where the user no longer looks, or nowhere.
+    if (m_batchActive && stopRequested == 0 && m_folderLock && !m_folderLock->folderInPlace()) {
+        reportOutputError(tr("The working folder %1 was renamed, moved or removed during the "
+                             "batch, which was stopped; its files went with the folder.")
+                              .arg(QDir::toNativeSeparators(m_folderLock->folder())));
+        requestStop(m_activePage);
+    }
     const BatchProgress::Snapshot s = m_progress.snapshot(m_batchClock.elapsed());
     m_progressBar->setValue(qRound(s.fraction * m_progressBar->maximum()));
     m_progressBar->setFormat(progressText(s));

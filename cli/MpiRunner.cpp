@@ -350,6 +350,10 @@ int runBatchOnRanks(const RunnerOptions& options, const SimConstants& k, const R
     CliHost host(runCount, k.days, progress);
     // mpirun and batch schedulers stop a job with SIGTERM to every rank.
     installStopSignals(&host);
+    // The first rank holds the working folder, and watches it.
+    std::optional<FolderWatch> watch;
+    if (me.first())
+        watch.emplace(folderLock, host);
 
     QElapsedTimer clock;
     clock.start();
@@ -498,6 +502,7 @@ int runBatchOnRanks(const RunnerOptions& options, const SimConstants& k, const R
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         workers.join();
+        watch.reset();
 
         // Only completed runs reach this rank, so the summary averages those
         // alone, as on one machine after a stop.

@@ -537,6 +537,32 @@ int checkOutputTargets(const RunnerOptions& options, bool silent)
     return OutputFailure;
 }
 
+// The working folder renamed, moved or removed under the batch ends it: its
+// files would go where the user no longer looks, or nowhere.
+FolderWatch::FolderWatch(const BatchFolderLock& lock, CliHost& host)
+    : m_thread([this, &lock, &host] {
+          std::unique_lock<std::mutex> guard(m_mutex);
+          while (!m_done.wait_for(guard, std::chrono::milliseconds(200),
+                                  [this] { return m_finished; }))
+              if (!lock.folderInPlace()) {
+                  int none = 0;
+                  host.stop.compare_exchange_strong(none, CliHost::FolderLost);
+                  return;
+              }
+      })
+{
+}
+
+FolderWatch::~FolderWatch()
+{
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        m_finished = true;
+    }
+    m_done.notify_one();
+    m_thread.join();
+}
+
 int lockFolderForBatch(const QString& program, BatchFolderLock& lock, bool silent)
 {
     const BatchFolderLock::Result result = lock.tryLock();
@@ -582,27 +608,11 @@ int runBatchHere(const RunnerOptions& options, const SimConstants& k)
 
     QElapsedTimer clock;
     clock.start();
-    // The working folder renamed, moved or removed under the batch ends it:
-    // its files would go where the user no longer looks, or nowhere.
-    std::mutex watch;
-    std::condition_variable batchDone;
-    bool done = false;
-    std::thread watcher([&] {
-        std::unique_lock<std::mutex> lock(watch);
-        while (!batchDone.wait_for(lock, std::chrono::milliseconds(200), [&] { return done; }))
-            if (!folderLock.folderInPlace()) {
-                int none = 0;
-                host.stop.compare_exchange_strong(none, CliHost::FolderLost);
-                return;
-            }
-    });
-    const BatchRecord batch = executeBatch(k.settings(), &host, jobs);
+    BatchRecord batch;
     {
-        std::lock_guard<std::mutex> lock(watch);
-        done = true;
+        const FolderWatch watch(folderLock, host);
+        batch = executeBatch(k.settings(), &host, jobs);
     }
-    batchDone.notify_one();
-    watcher.join();
     summarizeBatch(batch, k.days, &host);
     host.finishProgress();
     removeStopSignals();

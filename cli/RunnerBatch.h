@@ -7,7 +7,10 @@
 #include <QList>
 #include <QString>
 
+#include <condition_variable>
 #include <csignal>
+#include <mutex>
+#include <thread>
 
 struct BatchRecord;
 struct CsvTable;
@@ -96,6 +99,23 @@ int checkOutputTargets(const RunnerOptions& options, bool silent = false);
 // have been said, and the batch must not start (InputError).
 int runsAtATimeThatFit(const QString& program, const SimConstants& k, int wanted,
                        bool silent = false);
+
+// While it lives, watches the folder of `lock`: renamed, moved or removed, it
+// stops the batch of `host` (its stop becomes CliHost::FolderLost), which
+// the closing report then says (exit 1).
+class FolderWatch {
+public:
+    FolderWatch(const BatchFolderLock& lock, CliHost& host);
+    ~FolderWatch();
+    FolderWatch(const FolderWatch&) = delete;
+    FolderWatch& operator=(const FolderWatch&) = delete;
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_done;
+    bool m_finished = false;
+    std::thread m_thread;
+};
 
 // One batch per working folder: takes `lock` for the batch about to start.
 // Returns Continue, or FolderBusy when another batch holds the folder (the

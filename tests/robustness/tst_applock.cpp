@@ -26,6 +26,8 @@ private slots:
     void busyFolderStartsNoBatch_data();
     void busyFolderStartsNoBatch();
     void runnerIsRefusedWhileTheWindowRuns();
+    void folderMovedUnderTheWindowsBatch();
+    void somethingElseInTheLocksPlace();
 
 private:
     std::unique_ptr<WorkFolder> m_folder;
@@ -111,6 +113,41 @@ void AppLock::runnerIsRefusedWhileTheWindowRuns()
     QVERIFY(ended.first().first().toBool());
     // The runner may go ahead now.
     QCOMPARE(m_folder->run({"--quiet", "--days", "2"}, 60000).exitCode, 0);
+}
+
+// The window's batch stops when its working folder is renamed, and says so.
+void AppLock::folderMovedUnderTheWindowsBatch()
+{
+    MainWindow window;
+    // A batch far longer than the window takes to notice.
+    QVERIFY(m_folder->write("long.json", "{\"format\": \"flu-epivex-scenario\", \"version\": 1, "
+                                         "\"settings\": {\"runCount\": 10000}}"));
+    QVERIFY(window.openScenario(m_folder->path("long.json")));
+    window.findChild<QPushButton*>(QStringLiteral("runSim"))->click();
+    QSignalSpy ended(&window, &MainWindow::batchEnded);
+    window.findChild<QPushButton*>(QStringLiteral("RunSimulation"))->click();
+    const QString place = m_folder->dir.path();
+    const QString moved = place + QStringLiteral("-moved");
+    QVERIFY(QDir().rename(place, moved));
+    QVERIFY(ended.wait(120000));
+    QVERIFY(!ended.first().first().toBool());
+    // Back where the fixture will remove it.
+    QVERIFY(QDir().rename(moved, place));
+    QTRY_VERIFY(!m_log.messages().isEmpty());
+    QVERIFY2(m_log.messages().last().contains("was renamed, moved or removed during the batch"),
+             qPrintable(m_log.messages().join("; ")));
+}
+
+void AppLock::somethingElseInTheLocksPlace()
+{
+    QVERIFY(QDir(m_folder->dir.path()).mkdir(QLatin1String(BatchFolderLock::FileName)));
+    MainWindow window;
+    QSignalSpy started(&window, &MainWindow::batchStarted);
+    window.findChild<QPushButton*>(QStringLiteral("RunSimulation"))->click();
+    QTRY_VERIFY(!m_log.messages().isEmpty());
+    QVERIFY2(m_log.messages().first().contains("there is a folder named .flu-epivex-batch.lock"),
+             qPrintable(m_log.messages().first()));
+    QCOMPARE(started.count(), 0);
 }
 
 QTEST_MAIN(AppLock)
