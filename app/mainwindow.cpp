@@ -15,7 +15,10 @@
 #include "model/SimConstants.h"
 #include "results/SeriesSidecar.h"
 
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QColor>
 #include <QDir>
 #include <QFile>
@@ -68,6 +71,9 @@ constexpr int DefaultVirus2Choice = 2; // "1.3"
 // The Location Modifiers baseline: one run of 125 days without modifiers.
 const char* const BaselineFile = "PresetStatsUnscaledBase.txt";
 constexpr int BaselineDays = 125;
+// The reproduction numbers it was made with (tools/make-figures.sh).
+constexpr float BaselineVirus1R = 1.8f;
+constexpr float BaselineVirus2R = 1.3f;
 
 // The worker writes days 1 to D; anything outside the series the batch was
 // sized for is dropped rather than written past the end.
@@ -319,6 +325,17 @@ void MainWindow::setUpDesktopHabits()
     // belongs to the page around it.
     for (QCustomPlot* resultPlot : {ui->plotDisplay, ui->displayPlotMain, ui->LocModPlot})
         resultPlot->installEventFilter(this);
+    // A wheel turned while the pointer passes over an input scrolls the page:
+    // only an input the user has clicked into (keyboard focus) takes it.
+    for (QWidget* input : ui->stackedWidget->findChildren<QWidget*>()) {
+        if (qobject_cast<QAbstractSpinBox*>(input) || qobject_cast<QComboBox*>(input) ||
+            qobject_cast<QAbstractSlider*>(input)) {
+            if (qobject_cast<QScrollBar*>(input))
+                continue;
+            input->setFocusPolicy(Qt::StrongFocus);
+            input->installEventFilter(this);
+        }
+    }
 
     // A disabled effectiveness panel keeps its values legible: the default
     // disabled text is a light grey that all but vanishes on the cyan boxes.
@@ -380,6 +397,9 @@ void MainWindow::goBack()
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::Wheel) {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (widget && widget->hasFocus() && !qobject_cast<QCustomPlot*>(widget))
+            return QMainWindow::eventFilter(watched, event);
         for (QObject* o = watched->parent(); o; o = o->parent()) {
             if (auto* area = qobject_cast<QScrollArea*>(o)) {
                 QCoreApplication::sendEvent(area->verticalScrollBar(), event);
@@ -724,9 +744,12 @@ void MainWindow::copyPageSettings(RunPage page)
         constants->reproductionNumberS = ui->RNdropdownSeasonal->currentText().toFloat();
         break;
     case RunPage::LocationModifiers:
-        // The reproduction numbers stay as last written (by "constants.txt" or
-        // an earlier batch).
+        // The run is compared with the "No Modifiers" baseline, made at these
+        // reproduction numbers: with any others (left by an earlier batch)
+        // the difference would not be the modifiers'.
         resetRunDefaults();
+        constants->reproductionNumberP = BaselineVirus1R;
+        constants->reproductionNumberS = BaselineVirus2R;
         constants->workplaceModifier = static_cast<float>(ui->workplaceMod->value() / 100.0);
         constants->errandModifier = static_cast<float>(ui->errandMod->value() / 100.0);
         break;

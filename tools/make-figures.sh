@@ -182,7 +182,7 @@ common=(--tutorial-defaults --seed "$seed" --days "$days" --runs "$runs" --r1 1.
 
 echo "Batches in $work"
 # The Location Modifiers baseline: exactly what that page runs at 100 % and 100 %.
-preset_args=(--tutorial-defaults --workplace 100 --errand 100)
+preset_args=(--tutorial-defaults --workplace 100 --errand 100 --r1 1.8 --r2 1.3)
 [ -n "$fixture" ] && preset_args+=(--days "$preset_days")
 batch preset scaled "${preset_args[@]}"
 

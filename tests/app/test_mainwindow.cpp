@@ -31,6 +31,9 @@
 #include <QTextStream>
 #include <QThread>
 #include <QTimer>
+#include <QWheelEvent>
+#include <QAbstractSpinBox>
+#include <QAbstractSlider>
 #include <QtTest>
 #include <qcustomplot.h>
 
@@ -145,6 +148,8 @@ private slots:
     void parameterRunCopiesInputs();
     void tutorialRunsStartFromDefaults_data();
     void tutorialRunsStartFromDefaults();
+    void wheelChangesOnlyTheFocusedInput_data();
+    void wheelChangesOnlyTheFocusedInput();
     void completedBatchIsPlotted_data();
     void completedBatchIsPlotted();
     void stoppedBatchHidesPlot_data();
@@ -594,8 +599,10 @@ void MainWindowTest::tutorialRunsStartFromDefaults()
     } else {
         QCOMPARE(c.workplaceModifier, expectedFirst);
         QCOMPARE(c.errandModifier, expectedSecond);
-        QCOMPARE(c.reproductionNumberP, 1.7f);
-        QCOMPARE(c.reproductionNumberS, 1.2f);
+        // The reproduction numbers of the baseline it is compared with,
+        // whatever an earlier batch left.
+        QCOMPARE(c.reproductionNumberP, 1.8f);
+        QCOMPARE(c.reproductionNumberS, 1.3f);
     }
     QVERIFY(ended.wait(BatchTimeoutMs));
 
@@ -1074,6 +1081,49 @@ void MainWindowTest::baselineKeepsWhatCouldBeRead()
     QCOMPARE(target->graphCount(), 2);
     QCOMPARE(values(target->graph(0)), expected);
     QCOMPARE(target->graph(1)->data()->size(), TutorialDays + 1);
+}
+
+void MainWindowTest::wheelChangesOnlyTheFocusedInput_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::newRow("seed") << "seedValue";
+    QTest::newRow("disease severity") << "severityBaseValue";
+    QTest::newRow("reproduction number") << "panRNchoice";
+    QTest::newRow("days") << "daysSlider";
+}
+
+// Scrolling the page with the pointer over an input leaves the input as it
+// was; once the user has clicked into it, the wheel changes it.
+void MainWindowTest::wheelChangesOnlyTheFocusedInput()
+{
+    QFETCH(QString, input);
+    openWindow();
+    m_window->resize(1100, 700);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    button("runSim")->click();
+    QWidget* widget = find<QWidget>(input.toLatin1().constData());
+    auto valueOf = [widget]() -> QString {
+        if (auto* box = qobject_cast<QAbstractSpinBox*>(widget))
+            return box->text();
+        if (auto* combo = qobject_cast<QComboBox*>(widget))
+            return combo->currentText();
+        return QString::number(qobject_cast<QAbstractSlider*>(widget)->value());
+    };
+    auto turn = [widget]() {
+        const QPoint at = widget->rect().center();
+        QWheelEvent wheel(at, widget->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(widget, &wheel);
+    };
+    const QString before = valueOf();
+    widget->clearFocus();
+    turn();
+    QCOMPARE(valueOf(), before);
+    widget->setFocus();
+    QTRY_VERIFY(widget->hasFocus());
+    turn();
+    QVERIFY(valueOf() != before);
 }
 
 QTEST_MAIN(MainWindowTest)
