@@ -232,7 +232,7 @@ void BatchesTest::progressAndOutcomeInStatusBar_data()
 {
     QTest::addColumn<int>("atATime");
     QTest::addColumn<QString>("runs"); // how the runs in progress read
-    QTest::newRow("one at a time") << 1 << "Run ([1-9]|[12]\\d|30)";
+    QTest::newRow("one at a time") << 1 << "Run \\d+";
     QTest::newRow("two at a time") << 2 << "Runs \\d+ and \\d+";
 }
 
@@ -240,7 +240,18 @@ void BatchesTest::progressAndOutcomeInStatusBar()
 {
     QFETCH(int, atATime);
     QFETCH(QString, runs);
-    setUpParameterPage(30, 150, atATime);
+    // A batch far longer than the window takes to show its progress on any
+    // machine (a scenario's run count, beyond the page's 30): the bar is read
+    // while runs are in progress, then the batch is stopped.
+    QFile scenario(QStringLiteral("long.json"));
+    QVERIFY(scenario.open(QIODevice::WriteOnly));
+    scenario.write("{\"format\": \"flu-epivex-scenario\", \"version\": 1, "
+                   "\"settings\": {\"runCount\": 10000}}");
+    scenario.close();
+    QVERIFY(m_window->openScenario(scenario.fileName()));
+    button("runSim")->click();
+    find<QSlider>("daysSlider")->setValue(150);
+    find<QSpinBox>("runsAtATime")->setValue(atATime);
     auto* bar = find<QProgressBar>("batchProgress");
     QVERIFY(bar->isHidden());
 
@@ -248,26 +259,34 @@ void BatchesTest::progressAndOutcomeInStatusBar()
     button("RunSimulation")->click();
     QVERIFY(!bar->isHidden());
     QVERIFY(m_window->statusBar()->currentMessage().isEmpty());
-    QCOMPARE(bar->format(), QStringLiteral("Run 1 of 30, estimating the time left"));
+    QCOMPARE(bar->format(), QStringLiteral("Run 1 of 10000, estimating the time left"));
     // Run and day as they go, then a time left once there is a pace.
     const QRegularExpression during(
-        QStringLiteral("^%1 of 30, day \\d+ of 150, about (\\d+ s|\\d+ min \\d+ s) left$")
+        QStringLiteral("^%1 of 10000, day \\d+ of 150, about (\\d+ s|\\d+ min \\d+ s|\\d+ h \\d+ "
+                       "min) left$")
             .arg(runs));
     QTRY_VERIFY_WITH_TIMEOUT(during.match(bar->format()).hasMatch(), BatchTimeoutMs);
-    QVERIFY(bar->value() > 0);
-    // The batch may have ended while the bar was being watched.
-    QVERIFY(!ended.isEmpty() || ended.wait(BatchTimeoutMs));
-
+    QTRY_VERIFY_WITH_TIMEOUT(bar->value() > 0, BatchTimeoutMs);
+    button("RunSimulation")->click(); // "Stop Simulation"
+    QVERIFY(ended.wait(BatchTimeoutMs));
     QVERIFY(bar->isHidden());
+    QVERIFY2(QRegularExpression(QStringLiteral("^Stopped after \\d+ of 10000 runs$"))
+                 .match(m_window->statusBar()->currentMessage())
+                 .hasMatch(),
+             qPrintable(m_window->statusBar()->currentMessage()));
+
+    // A batch to its end says how long it took.
+    find<QSpinBox>("numRuns")->setValue(2);
+    QVERIFY(runToEnd("RunSimulation"));
     const QString message = m_window->statusBar()->currentMessage();
-    QVERIFY2(QRegularExpression(QStringLiteral("^Finished 30 runs in \\d+\\.\\d s$"))
+    QVERIFY2(QRegularExpression(QStringLiteral("^Finished 2 runs in \\d+\\.\\d s$"))
                  .match(message)
                  .hasMatch(),
              qPrintable(message));
     // The page's own texts are as they always were.
     QCOMPARE(find<QLabel>("runStatus_2")->text(), QStringLiteral("Status:Not running"));
     QCOMPARE(find<QLabel>("estimationLabel")->text(),
-             QStringLiteral("Estimated time to complete runs: 60 minutes"));
+             QStringLiteral("Estimated time to complete runs: 4 minutes"));
 }
 
 void BatchesTest::captionRecordsSettings()
