@@ -838,7 +838,10 @@ void MainWindow::rememberStart(RunPage page)
 
 void MainWindow::endSimulation(SimWorker* worker)
 {
-    const bool completed = stopRequested == 0;
+    // A batch that lost a run to a fault (an input that could no longer be
+    // read, the memory) is no more finished than a stopped one.
+    const bool completed =
+        stopRequested == 0 && worker && worker->runsCompleted() == worker->settings.runCount;
     activePlot->setVisible(completed);
     ui->savePlots->setEnabled(completed);
 

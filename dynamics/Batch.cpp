@@ -43,8 +43,11 @@ RunRecord executeRun(const Settings& settings, int r, SimulationHost* host, bool
     try {
         sim = std::make_unique<Simulation>(r, host, settings);
         sim->setWritesLocationLog(writesLocationLog);
-        sim->run();
-        record.completed = sim->completed();
+        // A city without its workplaces is no run of the batch's world.
+        record.inputProblem = sim->inputProblem();
+        if (record.inputProblem.isEmpty())
+            sim->run();
+        record.completed = record.inputProblem.isEmpty() && sim->completed();
         record.population = sim->population;
         record.series = sim->takeSeries();
     } catch (const std::bad_alloc&) {
@@ -178,20 +181,29 @@ void executeRuns(const Settings& settings, SimulationHost* host, int jobs,
     // "locationCheck.txt": only the run whose log a one-at-a-time batch leaves
     // behind (the last) writes it then.
     std::atomic<int> next{0};
-    // A run the memory cannot hold ends the batch as a stop would: with a
-    // message, not an abort.
-    std::atomic<bool> outOfMemory{false};
+    // A run the memory cannot hold, or one whose inputs could not be read,
+    // ends the batch as a stop would: with a message, not an abort, and
+    // never as a success.
+    std::atomic<bool> failed{false};
     auto worker = [&]() {
         for (;;) {
-            if ((host && host->isStopRequested()) || outOfMemory)
+            if ((host && host->isStopRequested()) || failed)
                 return;
             const int i = next.fetch_add(1);
             if (i >= count)
                 return;
             const int r = runNumbers[i];
             RunRecord record = executeRun(settings, r, host, !lastRunLogsLocations || r == lastRun);
+            if (!record.inputProblem.isEmpty()) {
+                failed = true;
+                if (host)
+                    host->reportOutputError(
+                        QStringLiteral("Run %1 was not run: %2; no further run was started")
+                            .arg(r)
+                            .arg(record.inputProblem));
+            }
             if (record.outOfMemory) {
-                outOfMemory = true;
+                failed = true;
                 if (host)
                     host->reportOutputError(
                         QStringLiteral("Run %1 did not fit in memory and was cut short; no "

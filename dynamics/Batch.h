@@ -25,6 +25,8 @@ struct RunRecord {
     QStringList incompleteFiles;
     // Cut short because its population did not fit in memory.
     bool outOfMemory = false;
+    // Not run because an input file could not be read as it was built.
+    QString inputProblem;
 };
 
 struct BatchRecord {

@@ -77,6 +77,14 @@ void Simulation::build()
         c->knowCities(cities);
 }
 
+QString Simulation::inputProblem() const
+{
+    for (const auto& c : cities)
+        if (!c->inputProblem().isEmpty())
+            return c->inputProblem();
+    return QString();
+}
+
 void Simulation::reportStatus(const QString& text)
 {
     if (host)

@@ -45,6 +45,9 @@ public:
     // After run(): true when every city finished its days, false when a stop
     // cut the run short (its series then end early).
     bool completed() const { return m_completed; }
+    // Why an input file read as the run was built could not be read (the
+    // first city's problem), or empty: such a run is not a result.
+    QString inputProblem() const;
 
     int seriesInfectedP(int i) const { return m_series.infectedP[i]; }
     int seriesInfectedS(int i) const { return m_series.infectedS[i]; }

@@ -90,7 +90,10 @@ void City::readWorkplaces()
     // (the records are left zero), never half-read types. Start-up checks the
     // files of the cities in use, so this happens only to a file changed since.
     bool opened = false;
-    readWorkplaceFile(QDir::current().filePath(name), workplaceTypes, &opened);
+    const LoadStatus read =
+        readWorkplaceFile(QDir::current().filePath(name), workplaceTypes, &opened);
+    if (!read)
+        m_inputProblem = read.message;
     if (!opened) {
         std::fputs("couldn't open file", stdout);
         std::fflush(stdout);

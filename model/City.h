@@ -95,6 +95,10 @@ public:
     // into the generation fields below, and returns them.
     GenerationTable closeGenerations();
 
+    // Why the city's workplace file could not be read when it was built (it
+    // was checked at start-up, so it has changed since), or empty.
+    const QString& inputProblem() const { return m_inputProblem; }
+
     // Access.
     int numberOfHouseholds() const { return static_cast<int>(households.size()); }
     int numberOfWorkplaces() const { return static_cast<int>(workplaces.size()); }
@@ -384,6 +388,7 @@ private:
     RandomTable* m_randomTable;
     Shared* m_shared;
     const Settings* m_settings;
+    QString m_inputProblem;
     RunObserver* m_observer;
     int m_days; // the run's length in days of the city, fixed when the run is built
     std::array<int, 14> m_firstOfType{};

@@ -81,6 +81,7 @@ private slots:
     void stopAveragesCompletedRuns_data();
     void stopAveragesCompletedRuns();
     void batchesWithOtherSettingsSideBySide();
+    void inputGoneSinceStartUpRunsNothing();
 
 private:
     std::unique_ptr<TestFolder> m_folder;
@@ -258,6 +259,32 @@ void BatchTest::batchesWithOtherSettingsSideBySide()
              qPrintable(QStringLiteral("%1 infected with vaccination, %2 without")
                             .arg(vaccinatedInfected)
                             .arg(plainInfected)));
+}
+
+// A workplace file gone since start-up: the first run is not run (its world
+// would have a city without workplaces), no further run starts, and the
+// host is told which file.
+void BatchTest::inputGoneSinceStartUpRunsNothing()
+{
+    const Settings settings = SimConstants::instance()->settings();
+    const QString file = settings.workplaceFile(0);
+    QVERIFY(QFile::rename(file, file + ".away"));
+    struct Host : StoppingHost {
+        QStringList errors;
+        void reportOutputError(const QString& m) override
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            errors << m;
+        }
+    } host;
+    const BatchRecord batch = executeBatch(settings, &host, 2);
+    QVERIFY(QFile::rename(file + ".away", file));
+    QCOMPARE(batch.completedCount(), 0);
+    QVERIFY(!batch.runs.empty());
+    QVERIFY(!host.errors.isEmpty());
+    QVERIFY2(host.errors.first().contains(file + ": cannot open the file"),
+             qPrintable(host.errors.first()));
+    QVERIFY(batch.runs.size() <= 2u);
 }
 
 QTEST_GUILESS_MAIN(BatchTest)

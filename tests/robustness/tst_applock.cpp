@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QStatusBar>
 #include <QtTest>
 
 #include <memory>
@@ -28,6 +29,7 @@ private slots:
     void runnerIsRefusedWhileTheWindowRuns();
     void folderMovedUnderTheWindowsBatch();
     void somethingElseInTheLocksPlace();
+    void inputGoneBeforeTheBatchIsNoSuccess();
 
 private:
     std::unique_ptr<WorkFolder> m_folder;
@@ -148,6 +150,26 @@ void AppLock::somethingElseInTheLocksPlace()
     QVERIFY2(m_log.messages().first().contains("there is a folder named .flu-epivex-batch.lock"),
              qPrintable(m_log.messages().first()));
     QCOMPARE(started.count(), 0);
+}
+
+// A workplace file removed while the window is open: the batch does not run
+// a world without workplaces and call it finished; it says which file.
+void AppLock::inputGoneBeforeTheBatchIsNoSuccess()
+{
+    MainWindow window;
+    QVERIFY(window.inputsReady());
+    QVERIFY(QFile::remove(m_folder->path("workplaces_MI_region1_scaled_Jan14.txt")));
+    QSignalSpy ended(&window, &MainWindow::batchEnded);
+    window.findChild<QPushButton*>(QStringLiteral("RunSimulation"))->click();
+    QVERIFY(ended.wait(120000));
+    QVERIFY(!ended.first().first().toBool());
+    QVERIFY2(!window.statusBar()->currentMessage().startsWith("Finished"),
+             qPrintable(window.statusBar()->currentMessage()));
+    QTRY_VERIFY(!m_log.messages().isEmpty());
+    QVERIFY2(m_log.messages().last().contains(
+                 "Run 0 was not run: workplaces_MI_region1_scaled_Jan14.txt: cannot open the file"),
+             qPrintable(m_log.messages().join("; ")));
+    QVERIFY(!QFile::exists(m_folder->path("output_general_stats.txt")));
 }
 
 QTEST_MAIN(AppLock)
