@@ -4,6 +4,7 @@
 // nothing, and every result records the scenario that made it.
 
 #include "MessageLog.h"
+#include "SettingsValues.h"
 #include "TestFolder.h"
 #include "mainwindow.h"
 
@@ -32,22 +33,6 @@
 namespace {
 
 constexpr int BatchTimeoutMs = 120000;
-
-// Every setting of the table, as text, for comparing two sets of settings.
-QStringList valuesOf(const Settings& s)
-{
-    QStringList values;
-    for (const Parameter& p : parameterTable()) {
-        if (p.listField) {
-            for (float f : s.*(p.listField))
-                values
-                    << QStringLiteral("%1 %2").arg(QLatin1String(p.key)).arg(double(f), 0, 'g', 9);
-        } else {
-            values << QStringLiteral("%1 %2").arg(QLatin1String(p.key)).arg(p.value(s), 0, 'g', 9);
-        }
-    }
-    return values;
-}
 
 Settings fromFolder()
 {
@@ -169,7 +154,7 @@ void ScenariosTest::presetsFillThePage()
         QStringLiteral(FLU_SOURCE_DIR "/data/scenarios/") + QFileInfo(path).fileName(), expected));
     QVERIFY(m_window->openScenario(path));
     QVERIFY2(m_log.messages().isEmpty(), qPrintable(m_log.messages().join("; ")));
-    QCOMPARE(valuesOf(m_window->parameterPageSettings()), valuesOf(expected.settings));
+    QCOMPARE(settingsValues(m_window->parameterPageSettings()), settingsValues(expected.settings));
     QVERIFY(find<QLabel>("scenarioLabel")->text().contains(expected.name));
     // The choice on both pages lists it.
     QVERIFY(find<QComboBox>("scenarioChoice")->findData(path) > 0);
@@ -205,7 +190,7 @@ void ScenariosTest::valuesOutsideTheInputsAreKept()
     QVERIFY(m_window->saveScenario(again));
     Scenario read{QString(), QString(), fromFolder()};
     QVERIFY(readScenario(again, read));
-    QCOMPARE(valuesOf(read.settings), valuesOf(s));
+    QCOMPARE(settingsValues(read.settings), settingsValues(s));
     QVERIFY(MainWindow::recentScenarios().contains(QFileInfo(again).absoluteFilePath()));
 
     // A value changed by the user is the user's.
@@ -229,7 +214,7 @@ void ScenariosTest::badScenarioChangesNothing()
     QFETCH(QByteArray, settings);
     QFETCH(QString, said);
     find<QSpinBox>("numRuns")->setValue(3);
-    const QStringList before = valuesOf(m_window->parameterPageSettings());
+    const QStringList before = settingsValues(m_window->parameterPageSettings());
     const QString path = writeScenarioFile("bad.json", settings);
     QVERIFY(!m_window->openScenario(path));
     QCOMPARE(m_log.messages().size(), 1);
@@ -237,7 +222,7 @@ void ScenariosTest::badScenarioChangesNothing()
              qPrintable(m_log.messages().first()));
     QVERIFY2(m_log.messages().first().contains(said), qPrintable(m_log.messages().first()));
     QVERIFY(m_log.messages().first().contains("bad.json"));
-    QCOMPARE(valuesOf(m_window->parameterPageSettings()), before);
+    QCOMPARE(settingsValues(m_window->parameterPageSettings()), before);
     QVERIFY(MainWindow::recentScenarios().isEmpty());
 }
 
@@ -264,7 +249,7 @@ void ScenariosTest::resultsRecordTheirScenario()
     QVERIFY(!recorded.isEmpty());
     Scenario fromTable{QString(), QString(), Settings{}};
     QVERIFY(readScenarioBytes(recorded, "batch.csv", fromTable));
-    QCOMPARE(valuesOf(fromTable.settings), valuesOf(m_window->parameterPageSettings()));
+    QCOMPARE(settingsValues(fromTable.settings), settingsValues(m_window->parameterPageSettings()));
     QCOMPARE(fromTable.settings.runCount, 2);
 
     // The caption names the scenario.

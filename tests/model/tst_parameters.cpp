@@ -4,6 +4,7 @@
 // file is refused with the file, the key and the range, changing nothing.
 
 #include "model/Parameters.h"
+#include "SettingsValues.h"
 #include "model/Scenario.h"
 
 #include <QDir>
@@ -21,21 +22,6 @@
 #include <cmath>
 
 namespace {
-
-QStringList valuesOf(const Settings& s)
-{
-    QStringList values;
-    for (const Parameter& p : parameterTable()) {
-        if (p.listField) {
-            for (float f : s.*(p.listField))
-                values
-                    << QStringLiteral("%1 %2").arg(QLatin1String(p.key)).arg(double(f), 0, 'g', 9);
-        } else {
-            values << QStringLiteral("%1 %2").arg(QLatin1String(p.key)).arg(p.value(s), 0, 'g', 9);
-        }
-    }
-    return values;
-}
 
 QByteArray readAll(const QString& path)
 {
@@ -89,7 +75,7 @@ void ParametersTest::shippedConstantsAreTheDefaults()
     QVERIFY(shipped.loadConstants(QStringLiteral(FLU_SOURCE_DIR "/data")).ok);
     Settings defaults;
     defaults.setTableDefaults();
-    QCOMPARE(valuesOf(defaults), valuesOf(shipped));
+    QCOMPARE(settingsValues(defaults), settingsValues(shipped));
     QCOMPARE(defaults.workplaceFile(3), shipped.workplaceFile(3));
 }
 
@@ -169,7 +155,7 @@ void ParametersTest::scenarioReadsBackAsWritten()
     Scenario read;
     read.settings.setTableDefaults();
     QVERIFY(readScenarioBytes(bytes, QStringLiteral("s.json"), read).ok);
-    QCOMPARE(valuesOf(read.settings), valuesOf(written.settings));
+    QCOMPARE(settingsValues(read.settings), settingsValues(written.settings));
     QCOMPARE(read.name, written.name);
     QCOMPARE(read.description, written.description);
     // Written again, the same bytes.
@@ -249,12 +235,12 @@ void ParametersTest::badScenarioIsRefused()
     QFETCH(QString, said);
     Scenario s;
     s.settings.setTableDefaults();
-    const QStringList before = valuesOf(s.settings);
+    const QStringList before = settingsValues(s.settings);
     const LoadStatus status = readScenarioBytes(bytes, QStringLiteral("s.json"), s);
     QVERIFY(!status.ok);
     QVERIFY2(status.message.startsWith("s.json: "), qPrintable(status.message));
     QVERIFY2(status.message.contains(said), qPrintable(status.message));
-    QCOMPARE(valuesOf(s.settings), before);
+    QCOMPARE(settingsValues(s.settings), before);
 }
 
 void ParametersTest::onlyRegularFilesAreRead_data()
