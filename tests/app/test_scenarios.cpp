@@ -125,8 +125,19 @@ void ScenariosTest::inputsOfferTheTablesRanges()
                          qPrintable(what));
             }
             // The default a first start shows is the table's.
+            const double shown = p.defaultValue * p.optionScale;
             if (auto* box = qobject_cast<QDoubleSpinBox*>(widget))
-                QCOMPARE(box->value(), p.defaultValue);
+                QCOMPARE(box->value(), shown);
+            else if (auto* box = qobject_cast<QSpinBox*>(widget))
+                QVERIFY2(box->value() == shown, qPrintable(what));
+            else if (auto* slider = qobject_cast<QAbstractSlider*>(widget))
+                QVERIFY2(slider->value() == shown, qPrintable(what));
+            else if (auto* combo = qobject_cast<QComboBox*>(widget))
+                QVERIFY2(combo->currentText().toDouble() == shown, qPrintable(what));
+            else if (auto* box = qobject_cast<QCheckBox*>(widget))
+                QVERIFY2(box->isChecked() == (shown != 0), qPrintable(what));
+            else if (auto* radio = qobject_cast<QRadioButton*>(widget))
+                QVERIFY2(radio->isChecked() == (w.min == shown), qPrintable(what));
         }
     }
     QVERIFY(inputs >= 20);
