@@ -13,6 +13,8 @@
 #include "model/Scenario.h"
 #include "model/SimConstants.h"
 #include "results/FileDialog.h"
+#include "results/SeriesFile.h"
+#include "results/SeriesSidecar.h"
 
 #include <QAbstractSlider>
 #include <QApplication>
@@ -262,6 +264,17 @@ void ScenariosTest::resultsRecordTheirScenario()
     QVERIFY(readScenarioBytes(recorded, "batch.csv", fromTable));
     QCOMPARE(settingsValues(fromTable.settings), settingsValues(m_window->parameterPageSettings()));
     QCOMPARE(fromTable.settings.runCount, 2);
+
+    // A saved series' record holds the same scenario: it opens as one.
+    SeriesSidecar sidecar;
+    QVERIFY(m_window->describeSeries(sidecar));
+    QCOMPARE(sidecar.scenario, QJsonDocument::fromJson(recorded).object());
+    const QString series = m_folder->filePath("saved.data");
+    QVERIFY(writeSeriesFile(series, m_window->getTotalSeries()));
+    QVERIFY(writeSidecar(series, sidecar));
+    Scenario fromRecord{QString(), QString(), Settings{}};
+    QVERIFY(readScenario(sidecarPath(series), fromRecord));
+    QCOMPARE(settingsValues(fromRecord.settings), settingsValues(fromTable.settings));
 
     // The caption names the scenario.
     auto* caption = find<QCustomPlot>("displayPlotMain")

@@ -321,6 +321,19 @@ void MpiRunner::scenarioReachesEveryRank()
     for (const QString& name : files)
         QVERIFY2(one.read(name) == spread.read(name), qPrintable(name));
 
+    // The settings of its command line, written by the first rank alone, are
+    // the one-machine runner's.
+    const auto wrote =
+        runMpi(spread.dir.path(), launch(2, {"--scenario", "s.json", "--runs", "3",
+                                             "--write-scenario", spread.path("e.json")}));
+    QVERIFY2(wrote.exitCode == 0, qPrintable(wrote.err));
+    QCOMPARE(wrote.out.count("Wrote "), 1);
+    QCOMPARE(
+        one.run({"--scenario", "s.json", "--runs", "3", "--write-scenario", one.path("e.json")})
+            .exitCode,
+        0);
+    QCOMPARE(spread.read("e.json"), one.read("e.json"));
+
     // A bad scenario: the same exit code on every rank, said once.
     QVERIFY(spread.write("s.json", "{\"format\": 3}"));
     const auto bad = runMpi(spread.dir.path(), launch(2, {"--scenario", "s.json"}));
