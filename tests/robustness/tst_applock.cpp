@@ -8,6 +8,7 @@
 #include "mainwindow.h"
 
 #include "dynamics/BatchFolderLock.h"
+#include "results/FileDialog.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -18,6 +19,9 @@
 #include <QtTest>
 
 #include <memory>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 class AppLock : public QObject {
     Q_OBJECT
@@ -30,6 +34,10 @@ private slots:
     void folderMovedUnderTheWindowsBatch();
     void somethingElseInTheLocksPlace();
     void inputGoneBeforeTheBatchIsNoSuccess();
+    void exportsNeverReplaceAPipe_data();
+    void exportsNeverReplaceAPipe();
+    void pipeInTheBaselinesPlace();
+    void folderNameThatIsNotText();
 
 private:
     std::unique_ptr<WorkFolder> m_folder;
@@ -170,6 +178,73 @@ void AppLock::inputGoneBeforeTheBatchIsNoSuccess()
                  "Run 0 was not run: workplaces_MI_region1_scaled_Jan14.txt: cannot open the file"),
              qPrintable(m_log.messages().join("; ")));
     QVERIFY(!QFile::exists(m_folder->path("output_general_stats.txt")));
+}
+
+void AppLock::exportsNeverReplaceAPipe_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("table") << "exportCsv"
+                           << "out.csv";
+    QTest::newRow("image") << "exportImage"
+                           << "out.png";
+}
+
+// An export named onto a pipe says why and leaves the pipe as it was.
+void AppLock::exportsNeverReplaceAPipe()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, name);
+    MainWindow window;
+    window.findChild<QPushButton*>(QStringLiteral("runSim"))->click();
+    QSignalSpy ended(&window, &MainWindow::batchEnded);
+    window.findChild<QPushButton*>(QStringLiteral("RunSimulation"))->click();
+    QVERIFY(ended.wait(120000));
+    const QString target = m_folder->path(name);
+    QCOMPARE(::mkfifo(QFile::encodeName(target).constData(), 0600), 0);
+    m_log.clear();
+    FileDialog::setNextFileName(target);
+    window.findChild<QPushButton*>(button)->click();
+    QTRY_VERIFY(!m_log.messages().isEmpty());
+    QVERIFY2(m_log.messages().first().contains("is not a regular file"),
+             qPrintable(m_log.messages().first()));
+    struct stat st {};
+    QCOMPARE(::stat(QFile::encodeName(target).constData(), &st), 0);
+    QVERIFY(S_ISFIFO(st.st_mode));
+}
+
+// The window starts with a pipe in the baseline's place: it is not waited on.
+void AppLock::pipeInTheBaselinesPlace()
+{
+    QFile::remove(m_folder->path("PresetStatsUnscaledBase.txt"));
+    QCOMPARE(::mkfifo(QFile::encodeName(m_folder->path("PresetStatsUnscaledBase.txt")).constData(),
+                      0600),
+             0);
+    MainWindow window;
+    QVERIFY(window.inputsReady());
+    QCOMPARE(window.getBaselineSeries().size(), 1); // day 0 alone
+}
+
+// Started in a folder whose name is not UTF-8 text, the window says so in
+// place of a missing constants.txt, and starts no batch.
+void AppLock::folderNameThatIsNotText()
+{
+    const QByteArray name = QFile::encodeName(m_folder->dir.path()) + "/caf\xe9";
+    QCOMPARE(::mkdir(name.constData(), 0700), 0);
+    QVERIFY(::chdir(name.constData()) == 0);
+    bool ready = true;
+    {
+        MainWindow window;
+        ready = window.inputsReady();
+        // The box comes once the window is up.
+        for (int i = 0; i < 100 && m_log.messages().isEmpty(); ++i)
+            QTest::qWait(50);
+    }
+    QVERIFY(::chdir(QFile::encodeName(m_folder->dir.path()).constData()) == 0);
+    ::rmdir(name.constData());
+    QVERIFY(!ready);
+    QVERIFY2(m_log.messages().join(" ").contains("has a name that is not valid UTF-8 text"),
+             qPrintable(m_log.messages().join("; ")));
 }
 
 QTEST_MAIN(AppLock)
