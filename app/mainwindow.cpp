@@ -279,29 +279,29 @@ void MainWindow::loadPresetBaseline()
     baselineSeries.append(0.0);
 
     // Never a pipe or a device in its place: the window would wait on it.
-    QString why;
     QByteArray bytes;
-    std::FILE* file = readWholeFile(QLatin1String(BaselineFile), 1 << 20, bytes, &why)
-                          ? std::fopen(BaselineFile, "r")
-                          : nullptr;
-    if (!file) {
+    if (!readWholeFile(QLatin1String(BaselineFile), 1 << 20, bytes)) {
         qWarning("%s could not be opened; the Location Modifiers comparison has no baseline",
                  BaselineFile);
         return;
     }
     // Four integers per day: day, total, virus 1, virus 2. Only the total is
     // compared. A short or damaged file keeps the days read before the fault.
+    // Read as scanf reads it: a NUL byte ends the numbers as the file's end would.
+    const char* at = bytes.constData();
     for (int day = 1; day <= BaselineDays; ++day) {
         int values[4] = {};
         int read = 0;
-        while (read < 4 && std::fscanf(file, "%d", &values[read]) == 1)
+        int used = 0;
+        while (read < 4 && std::sscanf(at, "%d%n", &values[read], &used) == 1) {
+            at += used;
             ++read;
+        }
         if (read >= 2)
             baselineSeries.append(values[1]);
         if (read < 4)
             break;
     }
-    std::fclose(file);
     if (baselineSeries.size() < BaselineDays + 1)
         qWarning("%s holds %d of %d days", BaselineFile, int(baselineSeries.size() - 1),
                  BaselineDays);

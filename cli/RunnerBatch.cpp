@@ -244,11 +244,7 @@ void printSummaryOfInputs(const SimConstants& k)
                      .arg(double(r.attraction), 10, 'g', 4)
                      .arg(k.workplaceFile(i));
     }
-    double perHousehold = 0;
-    for (int row = 1; row < HouseholdRows; ++row)
-        perHousehold +=
-            (t.householdTable[row].adults + t.householdTable[row].children) *
-            double(t.householdTable[row].cumulative - t.householdTable[row - 1].cumulative);
+    const double perHousehold = BatchMemory::peoplePerHousehold();
     long long households = 0;
     for (int i = 0; i < k.cityCount; ++i)
         households +=

@@ -12,7 +12,7 @@
 
 namespace BatchMemory {
 
-double expectedPeople(const Settings& k)
+double peoplePerHousehold()
 {
     const InputTables& t = inputTables();
     double perHousehold = 0;
@@ -20,6 +20,13 @@ double expectedPeople(const Settings& k)
         perHousehold +=
             (t.householdTable[row].adults + t.householdTable[row].children) *
             double(t.householdTable[row].cumulative - t.householdTable[row - 1].cumulative);
+    return perHousehold;
+}
+
+double expectedPeople(const Settings& k)
+{
+    const InputTables& t = inputTables();
+    const double perHousehold = peoplePerHousehold();
     double people = 0;
     for (int i = 0; i < k.cityCount && i < RegionRows; ++i)
         people += perHousehold * (k.scaledPopulation != 0 ? t.regionTable[i].householdsScaled

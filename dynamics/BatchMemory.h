@@ -8,6 +8,9 @@ struct Settings;
 // population of about 10 million, 40 MB for the scaled one).
 namespace BatchMemory {
 
+// People in a household on average, from the household table.
+double peoplePerHousehold();
+
 // People a run's population will hold, from the start-up tables and the
 // settings' cities and population.
 double expectedPeople(const Settings& k);

@@ -328,6 +328,16 @@ void Parameter::setValue(Settings& s, double v) const
         s.*realField = static_cast<float>(v);
 }
 
+void Parameter::setDefault(Settings& s) const
+{
+    if (listField) {
+        for (std::size_t i = 0; i < listDefault.size(); ++i)
+            (s.*listField)[i] = static_cast<float>(listDefault[i]);
+    } else {
+        setValue(s, defaultValue);
+    }
+}
+
 bool Parameter::accepts(double v) const
 {
     if (!std::isfinite(v))

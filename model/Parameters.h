@@ -69,6 +69,8 @@ struct Parameter {
     }
     double value(const Settings& s) const;
     void setValue(Settings& s, double v) const;
+    // Puts the table's default (every entry of a list) into `s`.
+    void setDefault(Settings& s) const;
     bool accepts(double v) const;
     // The range in words, as messages give it ("1 to 10000", "0 or 1",
     // "a number greater than 0"); scaled by `scale` for an option's unit.

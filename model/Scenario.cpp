@@ -2,8 +2,6 @@
 
 #include "Parameters.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLocale>
@@ -146,31 +144,10 @@ QString knownKeys(const QStringList& keys)
 
 LoadStatus readScenario(const QString& path, Scenario& scenario)
 {
-    const QFileInfo info(path);
-    if (!info.exists())
-        return LoadStatus::failure(
-            QStringLiteral("%1: cannot open the file (No such file or directory)").arg(path));
-    if (info.isDir())
-        return LoadStatus::failure(QStringLiteral("%1: is a folder, not a file").arg(path));
-    // Never opened unless regular: a pipe would block, a device never end.
-    if (!info.isFile())
-        return LoadStatus::failure(
-            QStringLiteral("%1: is not a regular file (a device, pipe or socket)").arg(path));
-    if (info.size() > MaxScenarioBytes)
-        return LoadStatus::failure(
-            QStringLiteral("%1: is %2 bytes long, more than a scenario may hold (%3 bytes)")
-                .arg(path)
-                .arg(info.size())
-                .arg(MaxScenarioBytes));
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return LoadStatus::failure(
-            QStringLiteral("%1: cannot open the file (%2)").arg(path, file.errorString()));
-    const QByteArray bytes = file.read(MaxScenarioBytes + 1);
-    if (bytes.size() > MaxScenarioBytes)
-        return LoadStatus::failure(QStringLiteral("%1: is longer than a scenario may be (%2 bytes)")
-                                       .arg(path)
-                                       .arg(MaxScenarioBytes));
+    QByteArray bytes;
+    QString error;
+    if (!readWholeFile(path, MaxScenarioBytes, bytes, &error, QStringLiteral("a scenario")))
+        return LoadStatus::failure(QStringLiteral("%1: %2").arg(path, error));
     return readScenarioBytes(bytes, path, scenario);
 }
 

@@ -14,23 +14,17 @@ const QString& Settings::workplaceFile(int cityIndex) const
 
 void Settings::setTableDefaults()
 {
-    for (const Parameter& p : parameterTable()) {
-        if (p.listField) {
-            for (std::size_t i = 0; i < p.listDefault.size(); ++i)
-                (this->*p.listField)[i] = static_cast<float>(p.listDefault[i]);
-        } else {
-            p.setValue(*this, p.defaultValue);
-        }
-    }
+    for (const Parameter& p : parameterTable())
+        p.setDefault(*this);
     setBuiltInValues();
 }
 
 void Settings::setBuiltInValues()
 {
-    sheddingProfile = 0;
-    vaccinationLikelihood = {0.434f, 0.277f, 0.199f, 0.1085f, 0.2315f, 0.3985f};
-    antiviralCoverage = 0.5f;
-    setDefaultEffectiveness();
+    // Every setting that no file holds, at the table's default.
+    for (const Parameter& p : parameterTable())
+        if (p.constantsValue == 0)
+            p.setDefault(*this);
 
     // The lists are rebuilt rather than appended to, so that loading twice in one
     // process (tests, a reload) still leaves four names per list.
@@ -48,12 +42,10 @@ void Settings::setBuiltInValues()
 // as every tutorial run starts.
 void Settings::setDefaultEffectiveness()
 {
-    vaccineTransmission = 0.6f;
-    vaccineInfectiousness = 0.5f;
-    vaccineSeverity = 0.17f;
-    antiviralTransmission = 0.7f;
-    antiviralInfectiousness = 0.2f;
-    antiviralSeverity = 0.4f;
+    for (const char* key :
+         {"vaccineTransmission", "vaccineInfectiousness", "vaccineSeverity",
+          "antiviralTransmission", "antiviralInfectiousness", "antiviralSeverity"})
+        findParameter(QLatin1String(key))->setDefault(*this);
 }
 
 void Settings::applyTutorialDefaults()

@@ -29,13 +29,22 @@ QByteArray temporaryName(const QByteArray& target)
 
 } // namespace
 
-bool readWholeFile(const QString& path, qint64 maxBytes, QByteArray& bytes, QString* error)
+bool readWholeFile(const QString& path, qint64 maxBytes, QByteArray& bytes, QString* error,
+                   const QString& what)
 {
     auto fail = [error](const QString& why) {
         if (error)
             *error = why;
         return false;
     };
+    // A file compiled into the program (":/...") is ours, and no file system's.
+    if (path.startsWith(QLatin1Char(':'))) {
+        QFile resource(path);
+        if (!resource.open(QIODevice::ReadOnly))
+            return fail(QStringLiteral("cannot open the file (%1)").arg(resource.errorString()));
+        bytes = resource.readAll();
+        return true;
+    }
     struct stat st {};
     if (::stat(QFile::encodeName(path).constData(), &st) != 0)
         return fail(QStringLiteral("cannot open the file (%1)").arg(reason(errno)));
@@ -44,8 +53,9 @@ bool readWholeFile(const QString& path, qint64 maxBytes, QByteArray& bytes, QStr
     if (!S_ISREG(st.st_mode))
         return fail(QStringLiteral("is not a regular file (a device, pipe or socket)"));
     if (st.st_size > maxBytes)
-        return fail(QStringLiteral("is %1 bytes long, more than such a file may hold (%2 bytes)")
+        return fail(QStringLiteral("is %1 bytes long, more than %2 may hold (%3 bytes)")
                         .arg(static_cast<qint64>(st.st_size))
+                        .arg(what)
                         .arg(maxBytes));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -53,7 +63,7 @@ bool readWholeFile(const QString& path, qint64 maxBytes, QByteArray& bytes, QStr
     // A file that grows as it is read is read up to the bound.
     bytes = file.read(maxBytes + 1);
     if (bytes.size() > maxBytes)
-        return fail(QStringLiteral("is longer than such a file may be (%1 bytes)").arg(maxBytes));
+        return fail(QStringLiteral("is longer than %1 may be (%2 bytes)").arg(what).arg(maxBytes));
     return true;
 }
 

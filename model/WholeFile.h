@@ -25,8 +25,9 @@ bool writeWholeFile(const QString& path, const QByteArray& bytes, QString* error
 // most `maxBytes`. False with the reason in `error`: "cannot open the file
 // (No such file or directory)", "is not a regular file (a device, pipe or
 // socket)", "is 5000000 bytes long, more than ... (1048576 bytes)".
+// `what` names the kind of file in the size message ("a scenario").
 bool readWholeFile(const QString& path, qint64 maxBytes, QByteArray& bytes,
-                   QString* error = nullptr);
+                   QString* error = nullptr, const QString& what = QStringLiteral("such a file"));
 
 // When the name of the current folder cannot be read as text (bytes that are
 // not UTF-8, or not of the system's encoding), a message that says so and
