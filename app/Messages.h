@@ -20,4 +20,10 @@ void warning(QWidget* parent, const QString& title, const QString& text);
 // Returns the handler that was installed before.
 Handler setHandler(Handler handler);
 
+// A yes-or-no question before something that cannot be undone; true to go on.
+using Question = std::function<bool(QWidget* parent, const QString& title, const QString& text)>;
+bool confirm(QWidget* parent, const QString& title, const QString& text);
+// Replaces the question box by `question`, as setHandler does for warnings.
+Question setQuestion(Question question);
+
 } // namespace Messages

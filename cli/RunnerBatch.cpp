@@ -418,22 +418,6 @@ int reportBatch(const RunnerOptions& options, const SimConstants& k, CliHost& ho
 
 } // namespace
 
-QList<int> removeIncompleteRuns(const BatchRecord& batch)
-{
-    // A run cut short by Ctrl-C stopped at an arbitrary hour: its files would
-    // read like a finished run's with fewer days. It can be run again exactly
-    // from its seed, so they are removed rather than left behind.
-    QList<int> removed;
-    for (const RunRecord& run : batch.runs) {
-        if (run.completed)
-            continue;
-        for (const QString& file : run.incompleteFiles)
-            QFile::remove(file);
-        removed << run.runNumber;
-    }
-    return removed;
-}
-
 int finishBatch(const RunnerOptions& options, const SimConstants& k, CliHost& host, int completed,
                 double seconds, const QList<int>& removedRuns)
 {

@@ -63,11 +63,6 @@ void ignoreClosedPipes();
 // a process ended by it (130 for Ctrl-C).
 int stoppedExitCode(int signal);
 
-// Removes the files of the runs of `batch` that a stop cut short: they end at
-// an arbitrary hour and would read like whole runs with fewer days, while a
-// run repeats exactly from its seed. Returns their run numbers.
-QList<int> removeIncompleteRuns(const BatchRecord& batch);
-
 // After the averaging of the `completed` runs: saves the averaged series when
 // asked, prints the batch report (with the runs cut short and removed) and the
 // output errors, and returns the exit code, 128 + the stop signal's number

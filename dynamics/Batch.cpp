@@ -5,6 +5,7 @@
 
 #include "../model/Settings.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 #include <atomic>
@@ -233,4 +234,20 @@ void executeRuns(const Settings& settings, SimulationHost* host, int jobs,
         for (auto& t : threads)
             t.join();
     }
+}
+
+QList<int> removeIncompleteRuns(const BatchRecord& batch)
+{
+    // A run cut short by Ctrl-C stopped at an arbitrary hour: its files would
+    // read like a finished run's with fewer days. It can be run again exactly
+    // from its seed, so they are removed rather than left behind.
+    QList<int> removed;
+    for (const RunRecord& run : batch.runs) {
+        if (run.completed)
+            continue;
+        for (const QString& file : run.incompleteFiles)
+            QFile::remove(file);
+        removed << run.runNumber;
+    }
+    return removed;
 }

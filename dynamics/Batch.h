@@ -2,6 +2,7 @@
 
 #include "DaySeries.h"
 
+#include <QList>
 #include <QStringList>
 
 #include <functional>
@@ -50,6 +51,11 @@ bool averageRuns(const std::vector<const DaySeries*>& runs, int days, Simulation
 // not part of any average, and when no run completed nothing is written and
 // no setter is called. Returns false only when the file could not be written.
 bool summarizeBatch(const BatchRecord& batch, int days, SimulationHost* host);
+
+// Removes the files of every run a stop cut short (they would read like a
+// finished run's with fewer days; the run can be made again from its seed)
+// and returns those runs' numbers.
+QList<int> removeIncompleteRuns(const BatchRecord& batch);
 
 // Executes runs 0..runCount-1 of a batch with these settings on `jobs`
 // threads; every run reads only its own copy of them. Each run

@@ -12,10 +12,22 @@ SimWorker::SimWorker(const Settings& settings, SimulationHost* host, int jobs)
 void SimWorker::runSimulation()
 {
     const int days = settings.days;
-    const BatchRecord batch = executeBatch(settings, host, m_jobs);
+    BatchRecord batch = executeBatch(settings, host, m_jobs);
     m_runsStarted = static_cast<int>(batch.runs.size());
     m_runsCompleted = batch.completedCount();
     summarizeBatch(batch, days, host);
     m_curves = curvesOf(batch, days);
+    for (RunRecord& run : batch.runs)
+        if (!run.completed) {
+            run.series = DaySeries();
+            m_cutRuns.runs.push_back(std::move(run));
+        }
     emit done(this);
+}
+
+QList<int> SimWorker::removeCutRuns()
+{
+    const QList<int> removed = removeIncompleteRuns(m_cutRuns);
+    m_cutRuns.runs.clear();
+    return removed;
 }

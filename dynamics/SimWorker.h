@@ -32,6 +32,9 @@ public:
     // After done(): the completed runs' daily series, for the spread across
     // runs, the figures and the exported table.
     const BatchCurves& curves() const { return m_curves; }
+    // After done(): removes the files of the runs a stop cut short, as the
+    // runners do, and returns their numbers.
+    QList<int> removeCutRuns();
 
 signals:
     void done(SimWorker* worker);
@@ -44,6 +47,7 @@ private:
     int m_runsStarted = 0;
     int m_runsCompleted = 0;
     BatchCurves m_curves;
+    BatchRecord m_cutRuns; // the runs cut short, their series dropped
 };
 
 Q_DECLARE_METATYPE(SimWorker*)

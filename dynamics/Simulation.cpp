@@ -149,8 +149,10 @@ void Simulation::endDay(int day)
     m_observers.dayEnded(*this, day);
     recoveredTodayP = 0;
     recoveredTodayS = 0;
-    if (host)
+    if (host) {
+        host->dayRecorded(runNumber, m_series);
         host->dayEnded(runNumber, day);
+    }
 }
 
 // Each city's generations are closed in order, then the run's, over the days

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "DaySeries.h"
+
 #include <QString>
 
 // What a run and a batch need of whoever drives them: the main window and the
@@ -34,6 +36,14 @@ public:
     {
         Q_UNUSED(run);
         Q_UNUSED(day);
+    }
+    // The run's cumulative series up to the day that has just ended, for a
+    // host that draws runs as they go; called just before dayEnded. The
+    // reference holds only for the call.
+    virtual void dayRecorded(int run, const DaySeries& soFar)
+    {
+        Q_UNUSED(run);
+        Q_UNUSED(soFar);
     }
     virtual void runEnded(int run, bool completed)
     {

@@ -27,4 +27,7 @@ public:
         (void)sidecar;
         return false;
     }
+    // A few words of what made the last batch (its scenario's name or the
+    // interventions in force) for a suggested file name; empty when none.
+    virtual QString suggestedLabel() const { return QString(); }
 };

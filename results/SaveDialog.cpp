@@ -21,7 +21,14 @@ SaveDialog::~SaveDialog() = default;
 
 QString SaveDialog::makeFileName(ResultKind kind) const
 {
-    return suggestedSeriesName(kind, mainWindow->getSheddingProfile(), Clock::currentDateTime());
+    const QString name =
+        suggestedSeriesName(kind, mainWindow->getSheddingProfile(), Clock::currentDateTime());
+    // "Virus_1_H1N1_vaccination-antivirals_Fri Dec 18 …": the label before the date.
+    const QString label = mainWindow->suggestedLabel();
+    if (label.isEmpty())
+        return name;
+    const int date = name.indexOf(QLatin1Char('_'), name.indexOf(QStringLiteral("H")));
+    return name.left(date + 1) + label + QLatin1Char('_') + name.mid(date + 1);
 }
 
 void SaveDialog::writeResult(const QString& name, ResultKind kind)
@@ -53,6 +60,8 @@ void SaveDialog::writeResult(const QString& name, ResultKind kind)
         InfoMessage::show(this, tr("Unable to open file"), error);
         return;
     }
+
+    m_written << path;
 
     // The settings go beside the series. A sidecar left there by an earlier
     // file of this name would describe the wrong result: it goes when there

@@ -3,6 +3,7 @@
 #include "SeriesFile.h"
 
 #include <QDialog>
+#include <QStringList>
 
 #include <memory>
 
@@ -24,8 +25,11 @@ public:
     ~SaveDialog() override;
 
     // The name offered for saving `kind` at this moment, without folder and
-    // extension: kind, shedding profile as set now, date and time.
+    // extension: kind, shedding profile as set now, what made the result
+    // (when the window says), date and time.
     QString makeFileName(ResultKind kind) const;
+    // The series files written while the dialog was open, in order.
+    QStringList writtenFiles() const { return m_written; }
 
     // Asks where to save, offering `name` in the saved-results folder, and
     // writes the series of `kind` as it is now. A cancelled dialog writes
@@ -41,5 +45,6 @@ private:
     void save(ResultKind kind);
 
     ResultsSource* mainWindow; // not owned
+    QStringList m_written;
     std::unique_ptr<Ui::SaveDialog> ui;
 };

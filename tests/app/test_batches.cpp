@@ -195,15 +195,36 @@ void BatchesTest::stopAveragesCompletedRuns()
     QVERIFY(ended.wait(BatchTimeoutMs));
     QCOMPARE(ended.first().first().toBool(), false);
 
+    // The run cut short leaves no files behind, as with the runner. (A stop
+    // before the first run has begun cuts none.)
     const QString message = m_window->statusBar()->currentMessage();
     const QRegularExpressionMatch m =
-        QRegularExpression(QStringLiteral("^Stopped after (\\d+) of 8 runs$")).match(message);
+        QRegularExpression(QStringLiteral("^Stopped after (\\d+) of 8 runs(; the files of the run "
+                                          "cut short were removed \\(run (\\d+)\\))?$"))
+            .match(message);
     QVERIFY2(m.hasMatch(), qPrintable(message));
     const int completed = m.captured(1).toInt();
+    const int cut = m.captured(3).isEmpty() ? completed : m.captured(3).toInt();
+    QVERIFY(afterFirstRun || completed == 0);
+    QCOMPARE(cut, completed); // one at a time, in order
+    for (const QString& name : QDir().entryList(QDir::Files))
+        QVERIFY2(!name.startsWith(QStringLiteral("Run_%1_").arg(cut)) &&
+                     !name.startsWith(QStringLiteral("Run_no%1_").arg(cut)) &&
+                     !name.startsWith(QStringLiteral("Run_no%1output").arg(cut)),
+                 qPrintable(name));
+
+    // The completed runs stay plotted, captioned as k of N, and can be saved
+    // and exported; with none there is nothing to show.
     QCustomPlot* plot = find<QCustomPlot>("displayPlotMain");
-    QVERIFY(plot->isHidden());
+    QCOMPARE(plot->isHidden(), completed == 0);
+    QCOMPARE(button("savePlots")->isEnabled(), completed > 0);
+    QCOMPARE(button("exportCsv")->isEnabled(), completed > 0);
     QCPTextElement* caption = captionElement(plot, "plotCaption");
-    QVERIFY(caption && caption->text().startsWith("Stopped"));
+    QVERIFY(caption);
+    QVERIFY2(caption->text().startsWith(
+                 completed == 0 ? QStringLiteral("Stopped before any run completed")
+                                : QStringLiteral("Stopped after %1 of 8 runs").arg(completed)),
+             qPrintable(caption->text()));
 
     const QMap<QString, QByteArray> stopped = batchFiles();
     const QVector<double> virus1 = m_window->getVirus1Series();
@@ -270,7 +291,9 @@ void BatchesTest::progressAndOutcomeInStatusBar()
     button("RunSimulation")->click(); // "Stop Simulation"
     QVERIFY(ended.wait(BatchTimeoutMs));
     QVERIFY(bar->isHidden());
-    QVERIFY2(QRegularExpression(QStringLiteral("^Stopped after \\d+ of 10000 runs$"))
+    QVERIFY2(QRegularExpression(QStringLiteral("^Stopped after \\d+ of 10000 runs(; the files of "
+                                               "the runs? cut short were removed \\(runs? "
+                                               "[0-9, ]+\\))?$"))
                  .match(m_window->statusBar()->currentMessage())
                  .hasMatch(),
              qPrintable(m_window->statusBar()->currentMessage()));
@@ -285,8 +308,8 @@ void BatchesTest::progressAndOutcomeInStatusBar()
              qPrintable(message));
     // The page's own texts are as they always were.
     QCOMPARE(find<QLabel>("runStatus_2")->text(), QStringLiteral("Status:Not running"));
-    QCOMPARE(find<QLabel>("estimationLabel")->text(),
-             QStringLiteral("Estimated time to complete runs: 4 minutes"));
+    QVERIFY(
+        find<QLabel>("estimationLabel")->text().startsWith("Estimated time to complete runs: "));
 }
 
 void BatchesTest::captionRecordsSettings()

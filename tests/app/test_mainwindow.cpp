@@ -10,6 +10,7 @@
 #include "MessageLog.h"
 #include "TestFolder.h"
 
+#include "dynamics/BatchMemory.h"
 #include "model/SimConstants.h"
 
 #include <QApplication>
@@ -23,6 +24,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QSpinBox>
@@ -152,10 +155,10 @@ private slots:
     void wheelChangesOnlyTheFocusedInput();
     void completedBatchIsPlotted_data();
     void completedBatchIsPlotted();
-    void stoppedBatchHidesPlot_data();
-    void stoppedBatchHidesPlot();
+    void stopBeforeAnyRunHidesPlot_data();
+    void stopBeforeAnyRunHidesPlot();
     void startDuringStopWaitsForStoppedBatch();
-    void pageInputsHeldWhileBatchRuns();
+    void batchKeepsItsSettingsWhilePageMoves();
     void statusTextFromWorkerThreadIsQueued();
     void outputErrorsAreReported();
     void resultsButtonsOpenTheirDialogs_data();
@@ -263,8 +266,11 @@ void MainWindowTest::startsOnMainMenuIdle()
     QCOMPARE(label("locModRunStatus")->text(), QStringLiteral("Status: not running"));
     QCOMPARE(label("runStatus_2")->text(), QStringLiteral("Run Status: Not Running"));
     QCOMPARE(label("numberDays")->text(), QStringLiteral("Days:125"));
-    QCOMPARE(label("estimationLabel")->text(),
-             QStringLiteral("Esimated time to complete runs: 2 minutes"));
+    // The form's wording, with a figure from the population and days.
+    QVERIFY2(QRegularExpression(QStringLiteral("^Esimated time to complete runs: [0-9.]+ minutes$"))
+                 .match(label("estimationLabel")->text())
+                 .hasMatch(),
+             qPrintable(label("estimationLabel")->text()));
 
     QCOMPARE(window.getSavedDataPath(), QDir::homePath() + QStringLiteral("/fluSavedData"));
     QVERIFY(QDir(saved).exists());
@@ -377,9 +383,17 @@ void MainWindowTest::inputsTakeEffectAtOnce()
     QCOMPARE(constants().days, 130);
     QCOMPARE(label("numberDays")->text(), QStringLiteral("Days: 130"));
 
+    // At a pace of two minutes a run, three runs one at a time take six
+    // minutes, and two at a time four (two waves).
+    QSettings().setValue(QStringLiteral("pace/personDaysPerSecond"),
+                         BatchMemory::expectedPeople(constants()) * 130 / 120.0);
+    find<QSpinBox>("runsAtATime")->setValue(1);
     find<QSpinBox>("numRuns")->setValue(3);
     QCOMPARE(label("estimationLabel")->text(),
-             QStringLiteral("Estimated time to complete runs: 6 minutes"));
+             QStringLiteral("Estimated time to complete runs: 6.0 minutes"));
+    find<QSpinBox>("runsAtATime")->setValue(2);
+    QCOMPARE(label("estimationLabel")->text(),
+             QStringLiteral("Estimated time to complete runs: 4.0 minutes"));
     QCOMPARE(constants().runCount, runCount);
 
     find<QRadioButton>("AbdsHosp")->click();
@@ -721,30 +735,33 @@ void MainWindowTest::completedBatchIsPlotted()
     }
 }
 
-void MainWindowTest::stoppedBatchHidesPlot_data()
+void MainWindowTest::stopBeforeAnyRunHidesPlot_data()
 {
     QTest::addColumn<QString>("runButton");
     QTest::addColumn<QString>("plotName");
     QTest::addColumn<QStringList>("othersEnabledWhileStopping");
     QTest::addColumn<bool>("showPlotsWhileStopping");
-    QTest::newRow("parameter page")
-        << "RunSimulation"
-        << "displayPlotMain" << QStringList{"startSim", "startLocSim"} << true;
+    QTest::addColumn<QString>("firstCurve");
+    QTest::newRow("parameter page") << "RunSimulation"
+                                    << "displayPlotMain" << QStringList{"startSim", "startLocSim"}
+                                    << true << "Infected Virus 1";
     QTest::newRow("Reproduction Number page")
         << "startSim"
-        << "plotDisplay" << QStringList{"RunSimulation", "startLocSim"} << false;
-    // The stop clears the comparison: the virus series are drawn, hidden.
+        << "plotDisplay" << QStringList{"RunSimulation", "startLocSim"} << false
+        << "Infected Virus 1";
+    // A stopped comparison is still the comparison.
     QTest::newRow("Location Modifiers page")
         << "startLocSim"
-        << "LocModPlot" << QStringList{"startSim", "RunSimulation"} << false;
+        << "LocModPlot" << QStringList{"startSim", "RunSimulation"} << false << "No Modifiers";
 }
 
-void MainWindowTest::stoppedBatchHidesPlot()
+void MainWindowTest::stopBeforeAnyRunHidesPlot()
 {
     QFETCH(QString, runButton);
     QFETCH(QString, plotName);
     QFETCH(QStringList, othersEnabledWhileStopping);
     QFETCH(bool, showPlotsWhileStopping);
+    QFETCH(QString, firstCurve);
     const QByteArray name = runButton.toLatin1();
     MainWindow& window = openWindow();
     QCustomPlot* target = plot(plotName.toLatin1().constData());
@@ -776,7 +793,7 @@ void MainWindowTest::stoppedBatchHidesPlot()
     for (const char* run : {"startSim", "startLocSim", "RunSimulation"})
         QVERIFY(button(run)->isEnabled());
     QCOMPARE(target->graphCount(), 2);
-    QCOMPARE(target->graph(0)->name(), QStringLiteral("Infected Virus 1"));
+    QCOMPARE(target->graph(0)->name(), firstCurve);
 }
 
 void MainWindowTest::startDuringStopWaitsForStoppedBatch()
@@ -848,7 +865,7 @@ void MainWindowTest::startDuringStopWaitsForStoppedBatch()
     QVERIFY(button("savePlots")->isEnabled());
 }
 
-void MainWindowTest::pageInputsHeldWhileBatchRuns()
+void MainWindowTest::batchKeepsItsSettingsWhilePageMoves()
 {
     MainWindow& window = openWindow();
     button("runSim")->click();
@@ -856,7 +873,8 @@ void MainWindowTest::pageInputsHeldWhileBatchRuns()
 
     QSignalSpy ended(&window, &MainWindow::batchEnded);
     button("RunSimulation")->click();
-    // The batch runs on; the page keeps reacting, the record does not move.
+    // The batch runs on with its own copy of the settings; the page and the
+    // record follow the user at once.
     find<QSlider>("daysSlider")->setValue(150);
     find<QCheckBox>("pandemicVaccination")->click();
     find<QCheckBox>("AntiViralUse")->click();
@@ -865,11 +883,7 @@ void MainWindowTest::pageInputsHeldWhileBatchRuns()
     button("runSim")->click();
     QCOMPARE(label("numberDays")->text(), QStringLiteral("Days: 150"));
     QVERIFY(find<QWidget>("vacc")->isEnabled());
-    QCOMPARE(constants().days, 100);
-    QCOMPARE(constants().vaccinateP, 0);
-    QCOMPARE(constants().useAntivirals, 0);
-    QCOMPARE(constants().absenteeismMode, 0);
-    QCOMPARE(constants().sheddingProfile, 0);
+    QCOMPARE(constants().days, 150);
 
     QVERIFY(ended.wait(BatchTimeoutMs));
     QCOMPARE(window.getTotalSeries().size(), 101);

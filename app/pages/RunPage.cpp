@@ -1,0 +1,220 @@
+#include "RunPage.h"
+
+#include "ResultPlots.h"
+
+#include <QColor>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QLabel>
+#include <QPen>
+#include <qcustomplot.h>
+
+QFont RunPage::fixedFont()
+{
+    // Some platforms offer no fixed font of their own: ask for any font of
+    // fixed pitch then.
+    QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    if (!QFontInfo(fixed).fixedPitch()) {
+        fixed.setFamily(QStringLiteral("monospace"));
+        fixed.setStyleHint(QFont::TypeWriter);
+        fixed.setFixedPitch(true);
+    }
+    return fixed;
+}
+
+void RunPage::noteBatchStart(const QString& settingsText)
+{
+    m_pendingText = settingsText;
+    m_pendingInputs = inputs();
+}
+
+void RunPage::drawCurves(const PlottedSeries& series)
+{
+    QCustomPlot* target = plot();
+    QCPGraph* first = target->addGraph();
+    QCPGraph* second = target->addGraph();
+    first->setData(series.days, series.virus1);
+    first->setName(tr("Infected Virus 1"));
+    second->setData(series.days, series.virus2);
+    second->setName(tr("Infected Virus 2"));
+    second->setPen(QPen(QColor(Qt::red)));
+}
+
+void RunPage::drawSpread(const BatchCurves& curves)
+{
+    QCustomPlot* target = plot();
+    const auto band = [&](QCPGraph* graph, const std::vector<int> RunCurve::*curve) {
+        const DailyBand spread = bandOf(curves, curve);
+        const QString name = spread.percentiles
+                                 ? tr("%1: 10th to 90th percentile of the runs").arg(graph->name())
+                                 : tr("%1: lowest to highest run").arg(graph->name());
+        ResultPlots::addBand(target, spread, graph->pen().color(), name);
+    };
+    band(target->graph(0), &RunCurve::virus1);
+    band(target->graph(1), &RunCurve::virus2);
+}
+
+namespace {
+
+QVector<double> dailyOf(const std::vector<int>& daily, int days)
+{
+    // Day 0 is 0; a curve shorter than the batch (a run in progress) ends
+    // where it has got to.
+    QVector<double> values(1, 0.0);
+    for (int d = 0; d < days && d < static_cast<int>(daily.size()); ++d)
+        values.append(daily[std::size_t(d)]);
+    return values;
+}
+
+QVector<double> dayNumbers(int count)
+{
+    QVector<double> days(count);
+    for (int d = 0; d < count; ++d)
+        days[d] = d;
+    return days;
+}
+
+} // namespace
+
+void RunPage::drawLive(const RunController::Live& live, int days)
+{
+    QCustomPlot* target = plot();
+    target->clearGraphs();
+    target->clearPlottables();
+    // The average of the completed runs, as the batch will plot it, with
+    // their spread; before the first has completed, empty curves.
+    PlottedSeries so;
+    const BatchCurves& done = live.completed;
+    so.days = dayNumbers(done.runs.empty() ? 1 : days + 1);
+    so.virus1 = dailyOf(done.meanVirus1, days);
+    so.virus2 = dailyOf(done.meanVirus2, days);
+    so.total = dailyOf(done.meanTotal, days);
+    so.virus1.resize(so.days.size());
+    so.virus2.resize(so.days.size());
+    so.total.resize(so.days.size());
+    drawCurves(so);
+    if (done.runs.size() >= 2)
+        drawSpread(done);
+    // Each run in progress, thin, up to the day it has reached.
+    const QColor colours[2] = {target->graph(0)->pen().color(), target->graph(1)->pen().color()};
+    for (const RunCurve& run : live.inProgress) {
+        const bool comparesTotal = plotsTotal();
+        const std::vector<const std::vector<int>*> curves =
+            comparesTotal ? std::vector<const std::vector<int>*>{&run.total}
+                          : std::vector<const std::vector<int>*>{&run.virus1, &run.virus2};
+        for (std::size_t i = 0; i < curves.size(); ++i) {
+            const QVector<double> values = dailyOf(*curves[i], days);
+            QCPGraph* graph = target->addGraph();
+            graph->setData(dayNumbers(values.size()), values);
+            graph->setPen(QPen(colours[comparesTotal ? 1 : i].lighter(150), 1, Qt::DotLine));
+            graph->setName(curves.size() == 1 ? tr("Run %1 so far").arg(run.runNumber + 1)
+                           : i == 0           ? tr("Run %1 so far, virus 1").arg(run.runNumber + 1)
+                                    : tr("Run %1 so far, virus 2").arg(run.runNumber + 1));
+            // One legend entry for the runs in progress is enough.
+            if (&run != &live.inProgress.front())
+                graph->removeFromLegend();
+        }
+    }
+    target->legend->setVisible(true);
+    target->xAxis->setLabel(tr("Day"));
+    target->yAxis->setLabel(tr("Daily Number of Newly Infected"));
+    target->rescaleAxes();
+    target->xAxis->setRange(0, days);
+    m_captionText = done.runs.empty() ? tr("Running: no run has completed yet.\n") + m_pendingText
+                                      : tr("Running: the average of %1 of %2 runs so far.\n")
+                                                .arg(done.runs.size())
+                                                .arg(live.runCount) +
+                                            m_pendingText;
+    m_captionInputs = m_pendingInputs;
+    target->show();
+    updateCaption();
+    target->replot(QCustomPlot::rpQueuedReplot);
+}
+
+void RunPage::drawOutcome(const PlottedSeries& series, const RunController::Outcome& outcome)
+{
+    QCustomPlot* target = plot();
+    target->clearGraphs();
+    // The bands and overlays of the plot's previous batch go too.
+    target->clearPlottables();
+    drawCurves(series);
+    target->legend->setVisible(true);
+    target->xAxis->setLabel(tr("Day"));
+    target->yAxis->setLabel(tr("Daily Number of Newly Infected"));
+    // One run has no spread; the averaged curves are drawn as they always were.
+    if (outcome.curves.runs.size() >= 2)
+        drawSpread(outcome.curves);
+    afterDraw();
+    target->rescaleAxes();
+
+    m_captionInputs = m_pendingInputs;
+    m_captionText = m_pendingText;
+    if (!outcome.completed)
+        m_captionText.prepend(
+            outcome.runsCompleted == 0
+                ? tr("Stopped before any run completed: nothing to average.\n")
+                : tr("Stopped after %1 of %2 runs: the average of the runs that completed.\n")
+                      .arg(outcome.runsCompleted)
+                      .arg(outcome.runCount));
+    updateCaption();
+    const bool shown = outcome.runsCompleted > 0;
+    target->setVisible(shown);
+    showFigures(outcome.curves, shown);
+    target->replot();
+}
+
+void RunPage::showFigures(const BatchCurves& curves, bool shown)
+{
+    QLabel* label = figuresLabel();
+    if (!shown || curves.runs.empty()) {
+        label->clear();
+        label->hide();
+        return;
+    }
+    const QStringList table = figuresTable(figuresOf(curves));
+    label->setText(tr("Summary of the runs: the mean, with the lowest and the highest run in "
+                      "brackets\n%1")
+                       .arg(table.join(QLatin1Char('\n'))));
+    label->show();
+}
+
+// The caption sits above the plot's axes, part of the plot; a second line in
+// red says when the page's inputs no longer match it.
+void RunPage::updateCaption()
+{
+    if (m_captionText.isEmpty())
+        return;
+    QCustomPlot* target = plot();
+    QCPLayoutGrid* layout = target->plotLayout();
+    bool changed = false;
+    if (!m_captionSettings) {
+        layout->insertRow(0);
+        m_captionSettings = new QCPTextElement(target, QString(), font().pointSizeF());
+        m_captionSettings->setObjectName(QStringLiteral("plotCaption"));
+        layout->addElement(0, 0, m_captionSettings);
+        changed = true;
+    }
+    if (m_captionSettings->text() != m_captionText) {
+        m_captionSettings->setText(m_captionText);
+        changed = true;
+    }
+    const bool outOfDate = !m_exporting && inputs() != m_captionInputs;
+    if (outOfDate && !m_captionOutOfDate) {
+        layout->insertRow(1);
+        m_captionOutOfDate = new QCPTextElement(
+            target,
+            tr("The settings have changed since this plot was made: run again to see them."),
+            font().pointSizeF());
+        m_captionOutOfDate->setObjectName(QStringLiteral("plotOutOfDate"));
+        m_captionOutOfDate->setTextColor(QColor(170, 0, 0));
+        layout->addElement(1, 0, m_captionOutOfDate);
+        changed = true;
+    } else if (!outOfDate && m_captionOutOfDate) {
+        layout->remove(m_captionOutOfDate); // deletes it
+        layout->simplify();
+        m_captionOutOfDate = nullptr;
+        changed = true;
+    }
+    if (changed)
+        target->replot();
+}

@@ -1,0 +1,95 @@
+#pragma once
+
+#include "RunController.h"
+
+#include "dynamics/BatchReport.h"
+
+#include <QString>
+#include <QVector>
+#include <QWidget>
+
+class QCPTextElement;
+class QCustomPlot;
+class QLabel;
+class QPushButton;
+class SimConstants;
+
+// The averaged series a batch handed back, day index d for day d.
+struct PlottedSeries {
+    QVector<double> days;
+    QVector<double> virus1;
+    QVector<double> virus2;
+    QVector<double> total;
+};
+
+// A page that runs batches: its start button and status label, its plot with
+// the caption of what made it, and the figures under it. The window starts
+// and stops the batch; the page says what its batch is and draws it, live
+// while it runs and whole when it has ended.
+class RunPage : public QWidget {
+    Q_OBJECT
+
+public:
+    using QWidget::QWidget;
+
+    virtual QPushButton* runButton() const = 0;
+    virtual QLabel* statusLabel() const = 0;
+    virtual QCustomPlot* plot() const = 0;
+    virtual QLabel* figuresLabel() const = 0;
+
+    // Writes what this page's batch runs into the record the batch copies.
+    virtual void prepareBatch(SimConstants& k) = 0;
+    // The inputs the page's batch takes from the window, as one comparable
+    // text: the plot is out of date once they differ from its batch's.
+    virtual QString inputs() const = 0;
+    // A line above the settings in the caption (the scenario), or nothing.
+    virtual QString captionHeading() const { return QString(); }
+
+    // The caption of a batch about to start: what it runs and on whom.
+    void noteBatchStart(const QString& settingsText);
+    // Draws the runs so far while the batch runs; `days` is the batch's length.
+    void drawLive(const RunController::Live& live, int days);
+    // Draws the batch's outcome: its averaged series (empty when no run
+    // completed), the runs' spread and figures, captioned; shown when at
+    // least one run completed.
+    void drawOutcome(const PlottedSeries& series, const RunController::Outcome& outcome);
+    // Marks the plot out of date when the inputs have moved on.
+    void updateCaption();
+    // Runs `draw` with the plot as a document shows it: without the line
+    // that says the inputs have changed since.
+    template <class Draw> void asDocument(Draw draw)
+    {
+        m_exporting = true;
+        updateCaption();
+        draw();
+        m_exporting = false;
+        updateCaption();
+    }
+
+    // The batch's caption on the plot, as last drawn.
+    QString captionText() const { return m_captionText; }
+
+    // Figures under a plot line up in columns.
+    static QFont fixedFont();
+
+protected:
+    // The page's two curves of a batch (graphs 0 and 1), their names and pens.
+    virtual void drawCurves(const PlottedSeries& series);
+    // The spread of the runs behind the two curves.
+    virtual void drawSpread(const BatchCurves& curves);
+    // True when the page compares either virus (its second curve), not the two viruses.
+    virtual bool plotsTotal() const { return false; }
+    // After the curves and the spread, before the axes are fitted.
+    virtual void afterDraw() {}
+
+private:
+    void showFigures(const BatchCurves& curves, bool shown);
+
+    QCPTextElement* m_captionSettings = nullptr;
+    QCPTextElement* m_captionOutOfDate = nullptr;
+    QString m_captionText;   // what made the plot
+    QString m_captionInputs; // the page's inputs when it was made
+    QString m_pendingText;   // the batch running now
+    QString m_pendingInputs;
+    bool m_exporting = false;
+};
