@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QSettings>
 
 WindowHost::WindowHost(QObject* parent)
     : QObject(parent), m_shippedData(WorkingFolder::shippedDataFolder())
@@ -36,7 +37,8 @@ void WindowHost::start()
                 ask(WorkingFolderDialog::Purpose::FirstStart,
                     remembered.isEmpty() ? WorkingFolder::defaultLocation() : remembered, nullptr);
             if (!chosen.isEmpty()) {
-                WorkingFolder::remember(chosen);
+                if (!WorkingFolder::remember(chosen))
+                    m_notRemembered = chosen;
                 folder = chosen;
             }
         }
@@ -65,6 +67,15 @@ void WindowHost::openFolder(const QString& folder)
                                    QDir::toNativeSeparators(QDir::currentPath())));
 
     m_window = std::make_unique<MainWindow>();
+    if (!m_notRemembered.isEmpty()) {
+        // Said once, with whatever else the window has to say at its start.
+        m_window->noteStartupProblem(
+            tr("The working folder %1 is used for this session, but it cannot be remembered "
+               "for the next start: the settings file %2 cannot be written.")
+                .arg(QDir::toNativeSeparators(m_notRemembered),
+                     QDir::toNativeSeparators(QSettings().fileName())));
+        m_notRemembered.clear();
+    }
     connect(m_window.get(), &MainWindow::openWorkingFolderRequested, this,
             &WindowHost::askForAnotherFolder, Qt::QueuedConnection);
     if (geometry.isValid())
@@ -85,6 +96,7 @@ void WindowHost::askForAnotherFolder()
         ask(WorkingFolderDialog::Purpose::OpenAnother, QDir::currentPath(), m_window.get());
     if (chosen.isEmpty())
         return;
-    WorkingFolder::remember(chosen);
+    if (!WorkingFolder::remember(chosen))
+        m_notRemembered = chosen;
     openFolder(chosen);
 }

@@ -51,4 +51,6 @@ private:
     std::unique_ptr<MainWindow> m_window;
     FolderQuestion m_question;
     QString m_shippedData;
+    // A folder chosen that the settings could not keep, to be said once.
+    QString m_notRemembered;
 };

@@ -47,16 +47,30 @@ QString defaultLocation()
     return QDir(parent).filePath(QStringLiteral("Flu EPIVEX"));
 }
 
+namespace {
+// The folder chosen in this session, should the settings file not take it.
+QString& sessionFolder()
+{
+    static QString folder;
+    return folder;
+}
+} // namespace
+
 QString remembered()
 {
-    return QSettings().value(QLatin1String(FolderKey)).toString();
+    const QString kept = QSettings().value(QLatin1String(FolderKey)).toString();
+    return kept.isEmpty() ? sessionFolder() : kept;
 }
 
-void remember(const QString& folder)
+bool remember(const QString& folder)
 {
+    const QString absolute = QDir(folder).absolutePath();
     QSettings settings;
-    settings.setValue(QLatin1String(FolderKey), QDir(folder).absolutePath());
+    settings.setValue(QLatin1String(FolderKey), absolute);
     settings.sync();
+    const bool kept = settings.status() == QSettings::NoError;
+    sessionFolder() = kept ? QString() : absolute;
+    return kept;
 }
 
 CopyResult setUp(const QString& folder, const QString& shippedData)

@@ -26,9 +26,12 @@ QString shippedDataFolder();
 // documents folder, or in the home folder when there is none.
 QString defaultLocation();
 
-// The folder remembered from an earlier start, or an empty string.
+// The folder chosen in this session or remembered from an earlier start, or
+// an empty string.
 QString remembered();
-void remember(const QString& folder);
+// Remembers `folder` for the session and for later starts; false when the
+// settings file cannot be written (the session still keeps it).
+bool remember(const QString& folder);
 
 struct CopyResult {
     QStringList copied; // file names copied into the folder

@@ -119,10 +119,13 @@ MainWindow::MainWindow(QWidget* parent)
     savedDataPath = QDir::homePath() + QStringLiteral("/fluSavedData");
     m_parameterPage->setSavedDataPath(savedDataPath);
     if (!QDir().mkpath(savedDataPath))
-        Messages::warning(this, tr("Saved results folder"),
-                          tr("The folder %1 for saved plots could not be created. Simulations run "
-                             "as usual, but saving plots there will fail until it can be made.")
-                              .arg(QDir::toNativeSeparators(savedDataPath)));
+        m_startupProblems.append(
+            {tr("Saved results folder"),
+             tr("The folder %1 for saved plots could not be created. Simulations run "
+                "as usual, but saving plots there will fail until it can be made.")
+                 .arg(QDir::toNativeSeparators(savedDataPath))});
+    // Shown once the event loop runs, over the window rather than before it.
+    QTimer::singleShot(0, this, &MainWindow::showStartupProblems);
 }
 
 MainWindow::~MainWindow()
@@ -293,15 +296,33 @@ void MainWindow::loadInputs()
         page->statusLabel()->setText(
             tr("Status: cannot run, an input file could not be read (%1)").arg(status.message));
     }
-    // Shown once the event loop runs, over the window rather than before it.
-    const QString text =
-        tr("Flu EPIVEX could not read its input files in the folder %1:\n\n%2\n\n"
-           "The tutorial pages can be used, but simulations cannot be run until the file "
-           "is corrected and the program is started again, or another working folder is "
-           "opened with \"Open Working Folder\" on the main menu.")
-            .arg(QDir::toNativeSeparators(QDir::currentPath()), status.message);
-    QTimer::singleShot(
-        0, this, [this, text] { Messages::warning(this, tr("Unable to read input files"), text); });
+    m_startupProblems.append(
+        {tr("Unable to read input files"),
+         tr("Flu EPIVEX could not read its input files in the folder %1:\n\n%2\n\n"
+            "The tutorial pages can be used, but simulations cannot be run until the file "
+            "is corrected and the program is started again, or another working folder is "
+            "opened with \"Open Working Folder\" on the main menu.")
+             .arg(QDir::toNativeSeparators(QDir::currentPath()), status.message)});
+}
+
+void MainWindow::noteStartupProblem(const QString& text)
+{
+    m_startupProblems.append({tr("Flu EPIVEX"), text});
+}
+
+void MainWindow::showStartupProblems()
+{
+    // One box, however many things went wrong: an unwritable home folder
+    // alone is the saved-results folder, the settings and often the inputs.
+    if (m_startupProblems.isEmpty())
+        return;
+    QStringList texts;
+    for (const StartupProblem& problem : m_startupProblems)
+        texts << problem.text;
+    // Titled by the first, which is the one that matters most.
+    const QString title = m_startupProblems.first().title;
+    m_startupProblems.clear();
+    Messages::warning(this, title, texts.join(QStringLiteral("\n\n")));
 }
 
 QVector<double> MainWindow::getBaselineSeries() const
@@ -529,6 +550,13 @@ void MainWindow::startBatch(RunPage* page)
     m_progressBar->setFormat(progressText(first, true));
     m_progressBar->show();
     page->statusLabel()->setText(tr("Status: %1").arg(progressText(first, false)));
+    // The plot is drawn as the runs go: bring it into view, the button with it.
+    if (auto* area = page->findChild<QScrollArea*>()) {
+        page->plot()->show();
+        area->widget()->adjustSize();
+        area->ensureWidgetVisible(page->plot(), 0, 0);
+        area->ensureWidgetVisible(page->runButton());
+    }
 
     emit batchStarted(m_runs->worker());
 }
@@ -759,8 +787,10 @@ QString MainWindow::batchDescription() const
     // Whom it ran on: the population the tables build for these settings.
     const double people = BatchMemory::expectedPeople(k);
     const QString population =
-        tr("Population: about %1 people in %n region(s), %2", nullptr, k.cityCount)
+        (k.cityCount == 1 ? tr("Population: about %1 people in %2 region, %3")
+                          : tr("Population: about %1 people in %2 regions, %3"))
             .arg(QLocale(QLocale::English).toString(qRound64(people / 1000.0) * 1000),
+                 QString::number(k.cityCount),
                  k.scaledPopulation != 0 ? tr("scaled") : tr("full size"));
     return line1 + QLatin1Char('\n') + line2 + QLatin1Char('\n') +
            interventions.join(QStringLiteral("; ")) + QLatin1Char('\n') + population;

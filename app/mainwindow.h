@@ -77,6 +77,9 @@ public:
     // tutorial pages work, but no batch can be started.
     bool inputsReady() const { return m_inputsReady; }
     QVector<double> getBaselineSeries() const;
+    // A problem to tell the user as the window opens: all of them go into
+    // one message, shown once the event loop runs.
+    void noteStartupProblem(const QString& text);
     // Results of this session that "Open Working Folder…" would drop.
     bool hasSessionResults() const;
 
@@ -152,6 +155,7 @@ private:
     QString durationText(double seconds) const;
     QString batchDescription() const;
     void reportOutputErrors(QStringList errors);
+    void showStartupProblems();
 
     QStackedWidget* m_stack = nullptr;
     FormPage<Ui::MainMenuPage>* m_mainMenu = nullptr;
@@ -166,6 +170,11 @@ private:
     // A start asked for while a stopped batch was still finishing.
     RunPage* m_rememberedStart = nullptr;
     QProgressBar* m_progressBar = nullptr;
+    struct StartupProblem {
+        QString title;
+        QString text;
+    };
+    QVector<StartupProblem> m_startupProblems;
     int m_ticks = 0;
 
     // What the batch running now was started with.

@@ -1,5 +1,7 @@
 #include "SeriesSidecar.h"
 
+#include <QLocale>
+
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -96,18 +98,121 @@ SidecarStatus readSidecar(const QString& seriesPath, SeriesSidecar& s)
 
 QString sidecarDescription(const SeriesSidecar& s)
 {
+    // Grouped as the parameter page is, each group labelled, in words; a
+    // setting the record does not hold is left out.
+    const auto value = [&s](const char* name) { return settingOf(s, QLatin1String(name)); };
+    const auto has = [&](const char* name) { return !value(name).isEmpty(); };
+    const auto yes = [&](const char* name) { return value(name) == QLatin1String("yes"); };
+    const auto percent = [&](const char* name) {
+        return QString::number(qRound(value(name).toDouble() * 100));
+    };
     QStringList lines;
-    lines << QStringLiteral("%1, average of %2 of %3 run(s), seed %4")
-                 .arg(s.series.isEmpty() ? QStringLiteral("series") : s.series)
-                 .arg(s.completedRuns)
-                 .arg(s.runs)
-                 .arg(s.seed);
-    QStringList settings;
+    QString runs = QStringLiteral("%1, average of %2 of %3 run(s), seed %4")
+                       .arg(s.series.isEmpty() ? QStringLiteral("series") : s.series)
+                       .arg(s.completedRuns)
+                       .arg(s.runs)
+                       .arg(s.seed);
+    if (has("days"))
+        runs += QStringLiteral(", %1 days").arg(value("days"));
+    lines << runs;
+    if (!s.scenario.isEmpty() && !s.scenario.value(QStringLiteral("name")).toString().isEmpty())
+        lines << QStringLiteral("Scenario: %1")
+                     .arg(s.scenario.value(QStringLiteral("name")).toString());
+
+    QStringList viruses;
+    if (has("reproduction_number_virus_1") || has("reproduction_number_virus_2"))
+        viruses << QStringLiteral("reproduction numbers %1 (virus 1) and %2 (virus 2)")
+                       .arg(value("reproduction_number_virus_1"),
+                            value("reproduction_number_virus_2"));
+    if (has("shedding_profile"))
+        viruses << QStringLiteral("%1 shedding profile").arg(value("shedding_profile"));
+    if (has("severity"))
+        viruses << QStringLiteral("disease severity %1").arg(value("severity"));
+    if (!viruses.isEmpty())
+        lines << QStringLiteral("Viruses: ") + viruses.join(QStringLiteral("; "));
+
+    if (has("workplace_modifier") || has("errand_modifier"))
+        lines << QStringLiteral("Contacts: workplaces %1 %, errands %2 % of home contact")
+                     .arg(percent("workplace_modifier"), percent("errand_modifier"));
+
+    QStringList interventions;
+    if (yes("vaccination_virus_1") || yes("vaccination_virus_2"))
+        interventions << QStringLiteral("vaccination against %1%2")
+                             .arg(yes("vaccination_virus_1") && yes("vaccination_virus_2")
+                                      ? QStringLiteral("both viruses")
+                                  : yes("vaccination_virus_1") ? QStringLiteral("virus 1")
+                                                               : QStringLiteral("virus 2"),
+                                  has("vaccine_infectiousness")
+                                      ? QStringLiteral(" (effectiveness: infectiousness %1, "
+                                                       "transmission %2, severity %3)")
+                                            .arg(value("vaccine_infectiousness"),
+                                                 value("vaccine_transmission"),
+                                                 value("vaccine_severity"))
+                                      : QString());
+    if (yes("antivirals"))
+        interventions << QStringLiteral("antivirals%1")
+                             .arg(has("antiviral_infectiousness")
+                                      ? QStringLiteral(" (effectiveness: infectiousness %1, "
+                                                       "transmission %2, severity %3)")
+                                            .arg(value("antiviral_infectiousness"),
+                                                 value("antiviral_transmission"),
+                                                 value("antiviral_severity"))
+                                      : QString());
+    if (has("absenteeism") && value("absenteeism") != QLatin1String("none"))
+        interventions << value("absenteeism");
+    if (has("vaccination_virus_1") || has("antivirals") || has("absenteeism"))
+        lines << QStringLiteral("Interventions: ") +
+                     (interventions.isEmpty() ? QStringLiteral("none")
+                                              : interventions.join(QStringLiteral("; ")));
+
+    if (has("cities") || !s.population.isEmpty()) {
+        QStringList population;
+        if (!s.population.isEmpty()) {
+            double sum = 0;
+            for (int people : s.population)
+                sum += people;
+            population << QStringLiteral("%1 people a run")
+                              .arg(QLocale(QLocale::English)
+                                       .toString(qRound64(sum / s.population.size())));
+        }
+        if (has("cities"))
+            population << QStringLiteral("%1 region(s)").arg(value("cities"));
+        if (has("scaled_population"))
+            population << (yes("scaled_population") ? QStringLiteral("scaled")
+                                                    : QStringLiteral("full size"));
+        lines << QStringLiteral("Population: ") + population.join(QStringLiteral(", "));
+    }
+
+    // Whatever else the record holds, by its own name.
+    static const QStringList described{"seed",
+                                       "runs",
+                                       "days",
+                                       "reproduction_number_virus_1",
+                                       "reproduction_number_virus_2",
+                                       "shedding_profile",
+                                       "severity",
+                                       "workplace_modifier",
+                                       "errand_modifier",
+                                       "vaccination_virus_1",
+                                       "vaccination_virus_2",
+                                       "vaccine_infectiousness",
+                                       "vaccine_transmission",
+                                       "vaccine_severity",
+                                       "antivirals",
+                                       "antiviral_infectiousness",
+                                       "antiviral_transmission",
+                                       "antiviral_severity",
+                                       "absenteeism",
+                                       "cities",
+                                       "scaled_population"};
+    QStringList others;
     for (const auto& setting : s.settings)
-        settings << setting.first + QLatin1Char('=') + setting.second;
-    lines << settings.join(QStringLiteral(", "));
+        if (!described.contains(setting.first))
+            others << setting.first + QLatin1Char('=') + setting.second;
+    if (!others.isEmpty())
+        lines << QStringLiteral("Other settings: ") + others.join(QStringLiteral(", "));
     if (!s.programVersion.isEmpty())
-        lines << QStringLiteral("Flu EPIVEX %1; inputs %2")
+        lines << QStringLiteral("Made with Flu EPIVEX %1; inputs %2")
                      .arg(s.programVersion, s.inputChecksum.left(12));
     return lines.join(QLatin1Char('\n'));
 }

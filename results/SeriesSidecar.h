@@ -36,7 +36,8 @@ enum class SidecarStatus { Read, Missing, Damaged };
 // Reads the sidecar of the series at `seriesPath`, if it has one.
 SidecarStatus readSidecar(const QString& seriesPath, SeriesSidecar& sidecar);
 
-// A few lines for a person: the series, the runs and seed, the settings.
+// A few lines for a person: the series, the runs and seed, then the settings
+// grouped and labelled in words (viruses, contacts, interventions, population).
 QString sidecarDescription(const SeriesSidecar& sidecar);
 
 // A short plot name from the settings, e.g. "R1 1.8, R2 1.3, vaccination 1, 10 runs".

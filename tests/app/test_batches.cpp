@@ -10,6 +10,7 @@
 #include "TestFolder.h"
 
 #include "dynamics/Simulation.h"
+#include "dynamics/BatchMemory.h"
 #include "model/SimConstants.h"
 
 #include <QApplication>
@@ -18,6 +19,8 @@
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QFile>
+#include <QLabel>
+#include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -102,6 +105,8 @@ private slots:
     void stopAveragesCompletedRuns();
     void progressAndOutcomeInStatusBar_data();
     void progressAndOutcomeInStatusBar();
+    void livePlotAndLabelFollowTheBatch();
+    void populationNamedOnPageAndCaption();
     void captionRecordsSettings();
     void captionMarksChangedInputs_data();
     void captionMarksChangedInputs();
@@ -310,6 +315,70 @@ void BatchesTest::progressAndOutcomeInStatusBar()
     QCOMPARE(find<QLabel>("runStatus_2")->text(), QStringLiteral("Status:Not running"));
     QVERIFY(
         find<QLabel>("estimationLabel")->text().startsWith("Estimated time to complete runs: "));
+}
+
+// While a batch runs its plot shows the runs so far, and the label beside
+// the button counts runs and days as the progress bar does.
+void BatchesTest::livePlotAndLabelFollowTheBatch()
+{
+    QFile scenario(QStringLiteral("long.json"));
+    QVERIFY(scenario.open(QIODevice::WriteOnly));
+    scenario.write("{\"format\": \"flu-epivex-scenario\", \"version\": 1, "
+                   "\"settings\": {\"runCount\": 10000}}");
+    scenario.close();
+    QVERIFY(m_window->openScenario(scenario.fileName()));
+    button("runSim")->click();
+    find<QSlider>("daysSlider")->setValue(100);
+    auto* bar = find<QProgressBar>("batchProgress");
+    QLabel* status = find<QLabel>("runStatus_2");
+    QCustomPlot* plot = find<QCustomPlot>("displayPlotMain");
+    QVERIFY(plot->isHidden());
+
+    QSignalSpy ended(m_window.get(), &MainWindow::batchEnded);
+    button("RunSimulation")->click();
+    // A run has completed: its average is drawn, captioned as so far.
+    QTRY_VERIFY_WITH_TIMEOUT(captionElement(plot, "plotCaption") &&
+                                 captionElement(plot, "plotCaption")
+                                     ->text()
+                                     .startsWith(QStringLiteral("Running: the average of")),
+                             BatchTimeoutMs);
+    QVERIFY(!plot->isHidden());
+    QVERIFY(plot->graphCount() >= 2);
+    QCOMPARE(plot->graph(0)->name(), QStringLiteral("Infected Virus 1"));
+    QCOMPARE(plot->graph(0)->dataCount(), 101);
+    QVERIFY(captionElement(plot, "plotCaption")->text().contains(" of 10000 runs so far."));
+    // Label and bar read the same run and day at the same tick.
+    QTRY_VERIFY_WITH_TIMEOUT(status->text().startsWith(QStringLiteral("Status: Run")) &&
+                                 bar->format().startsWith(status->text().mid(8)),
+                             BatchTimeoutMs);
+    button("RunSimulation")->click(); // stop
+    QVERIFY(ended.wait(BatchTimeoutMs));
+    QCOMPARE(status->text(), QStringLiteral("Status:Not running"));
+    // What stays is the average of the completed runs alone.
+    QVERIFY(!plot->isHidden());
+    QCOMPARE(plot->graphCount(), 2);
+    QVERIFY(captionElement(plot, "plotCaption")->text().startsWith("Stopped after "));
+}
+
+// The page and every caption say whom the runs are of: the population the
+// tables build, region by region.
+void BatchesTest::populationNamedOnPageAndCaption()
+{
+    const SimConstants& k = *SimConstants::instance();
+    const double people = BatchMemory::expectedPeople(k);
+    QVERIFY(people > 0);
+    const QString text = find<QLabel>("label_5")->text();
+    QVERIFY2(text.startsWith(QStringLiteral("The simulated population is approximately ")),
+             qPrintable(text));
+    QCOMPARE(text.count(QStringLiteral("\nRegion ")), k.cityCount);
+    QVERIFY(!text.contains(QStringLiteral("100,000")) || qAbs(people - 100000) < 5000);
+    QVERIFY(runToEnd("startSim"));
+    const QString caption = captionElement(find<QCustomPlot>("plotDisplay"), "plotCaption")->text();
+    QVERIFY2(caption.contains(
+                 QStringLiteral("Population: about %1 people in %2 region")
+                     .arg(QLocale(QLocale::English).toString(qRound64(people / 1000.0) * 1000))
+                     .arg(k.cityCount)),
+             qPrintable(caption));
 }
 
 void BatchesTest::captionRecordsSettings()

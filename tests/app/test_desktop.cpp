@@ -126,6 +126,9 @@ private slots:
     void startChoosesTheFolder();
     void anotherFolderRebuildsTheWindow();
     void noOtherFolderWhileABatchRuns();
+    void anotherFolderAsksBeforeResultsAreLost();
+    void unwritableHomeSaysSoOnce_data();
+    void unwritableHomeSaysSoOnce();
 
     void aboutShowsTheVersion();
     void pagesOpenAtTheirTop_data();
@@ -411,6 +414,85 @@ void DesktopTest::noOtherFolderWhileABatchRuns()
     QVERIFY(ended.wait(60000));
     find<QPushButton>(&window, "workingFolderButton")->click();
     QCOMPARE(requested.size(), 1);
+}
+
+// The session's results go with the window when another folder is opened:
+// the user is asked first, and a no keeps everything as it is.
+void DesktopTest::anotherFolderAsksBeforeResultsAreLost()
+{
+    QVERIFY(QDir::setCurrent(folderWithInputs(QStringLiteral("work"))));
+    MainWindow window;
+    QSignalSpy requested(&window, &MainWindow::openWorkingFolderRequested);
+    QSignalSpy ended(&window, &MainWindow::batchEnded);
+    int asked = 0;
+    bool answer = false;
+    const Messages::Question previous =
+        Messages::setQuestion([&](QWidget*, const QString& title, const QString& text) {
+            ++asked;
+            return title == QLatin1String("Open Working Folder") &&
+                   text.contains(QLatin1String("results")) && answer;
+        });
+    find<QPushButton>(&window, "workingFolderButton")->click();
+    QCOMPARE(asked, 0); // nothing to lose yet
+    QCOMPARE(requested.size(), 1);
+
+    find<QPushButton>(&window, "startSim")->click();
+    QVERIFY(ended.wait(60000));
+    QVERIFY(ended.first().first().toBool());
+    find<QPushButton>(&window, "workingFolderButton")->click();
+    QCOMPARE(asked, 1);
+    QCOMPARE(requested.size(), 1);
+    answer = true;
+    find<QPushButton>(&window, "workingFolderButton")->click();
+    QCOMPARE(asked, 2);
+    QCOMPARE(requested.size(), 2);
+    Messages::setQuestion(previous);
+}
+
+void DesktopTest::unwritableHomeSaysSoOnce_data()
+{
+    QTest::addColumn<bool>("chooseFolder");
+    QTest::newRow("Not Now") << false;
+    QTest::newRow("a folder chosen") << true;
+}
+
+// A home folder that takes nothing: no saved-results folder, no settings file.
+// The user hears it once, in one box, and a folder chosen is kept for the
+// session although it cannot be remembered for the next start.
+void DesktopTest::unwritableHomeSaysSoOnce()
+{
+    QFETCH(bool, chooseFolder);
+    QVERIFY(QDir::setCurrent(emptyFolder(QStringLiteral("started-here"))));
+    const QString chosen = folderWithInputs(QStringLiteral("chosen"));
+    QFile home(path(QStringLiteral("home-is-a-file")));
+    QVERIFY(home.open(QIODevice::WriteOnly));
+    home.close();
+    const QByteArray previousHome = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(home.fileName()));
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                       home.fileName() + QStringLiteral("/config"));
+
+    WindowHost host;
+    host.setShippedData(Fixture);
+    host.setFolderQuestion([&](WorkingFolderDialog::Purpose, const QString&, QWidget*) {
+        return chooseFolder ? chosen : QString();
+    });
+    host.start();
+    QVERIFY(host.window());
+    QTRY_COMPARE(m_log.messages().size(), 1);
+    QTest::qWait(50);
+    QCOMPARE(m_log.messages().size(), 1);
+    const QString said = m_log.messages().first();
+    QVERIFY2(said.contains(QLatin1String("fluSavedData")), qPrintable(said));
+    if (chooseFolder) {
+        QVERIFY(host.window()->inputsReady());
+        QVERIFY2(said.contains(QLatin1String("cannot be remembered")), qPrintable(said));
+        QCOMPARE(WorkingFolder::remembered(), QDir(chosen).absolutePath());
+    } else {
+        QVERIFY(!host.window()->inputsReady());
+        QVERIFY2(said.startsWith(QLatin1String("Unable to read input files\n")), qPrintable(said));
+    }
+    qputenv("HOME", previousHome);
 }
 
 // ---------------------------------------------------------------------------

@@ -208,7 +208,7 @@ void MainWindowTest::savedFolderThatCannotBeMadeIsReported()
     writeFile(QStringLiteral("fluSavedData"), QStringLiteral("not a folder"));
     MainWindow& window = openWindow();
     QVERIFY(window.inputsReady());
-    QCOMPARE(m_log.messages().size(), 1);
+    QTRY_COMPARE(m_log.messages().size(), 1);
     QVERIFY2(m_log.messages().first().startsWith(QStringLiteral("Saved results folder\n")),
              qPrintable(m_log.messages().first()));
     QVERIFY(m_log.messages().first().contains(QStringLiteral("fluSavedData")));

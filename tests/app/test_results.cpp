@@ -29,11 +29,14 @@
 #include <QSignalSpy>
 #include <QSlider>
 #include <QSpinBox>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <qcustomplot.h>
 
 #include <memory>
+
+#include <sys/stat.h>
 
 namespace {
 constexpr int BatchTimeoutMs = 60000;
@@ -84,6 +87,10 @@ private:
         return widget;
     }
     QCustomPlot* mainPlot() { return find<QCustomPlot>("displayPlotMain"); }
+    QCPTextElement* captionElement(QCustomPlot* plot, const char* name)
+    {
+        return plot->findChild<QCPTextElement*>(QString::fromLatin1(name));
+    }
 
     // A parameter-page batch of `runs` runs of 100 days from `seed`.
     void runBatch(int runs, int seed, bool vaccinate = false)
@@ -306,6 +313,28 @@ void ResultsTest::exportedImage()
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.read(magic.size()), magic);
     QVERIFY(file.size() > 1000);
+    // Created as the user's other files are: what the umask leaves of rw-rw-rw-.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    struct stat info {};
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &info), 0);
+    QCOMPARE(int(info.st_mode & 0777), int(0666 & ~mask));
+    QVERIFY(m_window->statusBar()->currentMessage().contains(name));
+    // A document shows what made the plot: inputs changed since leave the
+    // picture as it was, without the out-of-date line of the screen.
+    if (magic == "\x89PNG") {
+        const QByteArray before = file.readAll();
+        find<QSpinBox>("seedValue")->setValue(6);
+        QVERIFY(captionElement(mainPlot(), "plotOutOfDate"));
+        const QString again = m_folder->filePath(QStringLiteral("again.png"));
+        FileDialog::setNextFileName(again);
+        find<QPushButton>("exportImage")->click();
+        QFile second(again);
+        QVERIFY(second.open(QIODevice::ReadOnly));
+        QVERIFY(second.read(magic.size()) + second.readAll() == magic + before);
+        QVERIFY(captionElement(mainPlot(), "plotOutOfDate"));
+        QVERIFY(second.remove());
+    }
     if (!qEnvironmentVariableIsEmpty("FLU_SCREENSHOT_DIR"))
         QFile::copy(path, qEnvironmentVariable("FLU_SCREENSHOT_DIR") + "/exported-" + name);
     // Nothing left over beside it.

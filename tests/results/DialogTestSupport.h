@@ -31,6 +31,9 @@ public:
         return described;
     }
 
+    QString suggestedLabel() const override { return label; }
+
+    QString label; // what made the batch, for file names
     QVector<double> virus1;
     QVector<double> virus2;
     QVector<double> total;

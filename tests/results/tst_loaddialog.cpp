@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QScrollArea>
 #include <QtTest>
 
 #include <optional>
@@ -348,8 +349,18 @@ void TestLoadDialog::settingsOfASavedFile()
     LoadDialog dialog(nullptr, &source);
     rowOf(dialog, 1).name->setText(nameBefore);
     choose(dialog, 1, path);
-    const QString said = dialog.findChild<QLabel*>(QStringLiteral("savedSettings"))->text();
+    auto* settingsLabel = dialog.findChild<QLabel*>(QStringLiteral("savedSettings"));
+    const QString said = settingsLabel->text();
     QVERIFY2(said.startsWith(shown), qPrintable(said));
+    // Grouped and labelled in words, never a dump of keys, and scrolled when long.
+    if (sidecar == "written") {
+        QVERIFY2(said.contains("\nViruses: reproduction numbers 1.8 (virus 1) and 1.3 (virus 2)"),
+                 qPrintable(said));
+        QVERIFY2(said.contains("\nInterventions: vaccination against virus 1"), qPrintable(said));
+        QVERIFY2(!said.contains(QLatin1Char('=')), qPrintable(said));
+    }
+    auto* area = dialog.findChild<QScrollArea*>(QStringLiteral("savedSettingsArea"));
+    QVERIFY(area && area->isAncestorOf(settingsLabel));
     QCOMPARE(rowOf(dialog, 1).name->text(), nameAfter);
 
     if (!qEnvironmentVariableIsEmpty("FLU_SCREENSHOT_DIR") && sidecar == "written" &&

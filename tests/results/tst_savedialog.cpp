@@ -103,16 +103,22 @@ void TestSaveDialog::eachButtonSavesItsSeries_data()
     QTest::addColumn<int>("profile");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QVector<double>>("series");
+    QTest::addColumn<QString>("label");
 
     QTest::newRow("virus 1") << QByteArray("saveButton_1") << 0
-                             << "Virus_1_H1N1_Mon Dec 14 09_16_09 2026" << source.virus1;
+                             << "Virus_1_H1N1_Mon Dec 14 09_16_09 2026" << source.virus1 << "";
     QTest::newRow("virus 2") << QByteArray("saveButton_2") << 0
-                             << "Virus_2_H1N1_Mon Dec 14 09_16_09 2026" << source.virus2;
+                             << "Virus_2_H1N1_Mon Dec 14 09_16_09 2026" << source.virus2 << "";
     QTest::newRow("combined") << QByteArray("saveButton_3") << 0
-                              << "Virus_Total_H1N1_Mon Dec 14 09_16_09 2026" << source.total;
+                              << "Virus_Total_H1N1_Mon Dec 14 09_16_09 2026" << source.total << "";
     QTest::newRow("profile set after the batch")
         << QByteArray("saveButton_1") << 1 << "Virus_1_H3N2_Mon Dec 14 09_16_09 2026"
-        << source.virus1;
+        << source.virus1 << "";
+    // The window names what made the batch: it goes before the date.
+    QTest::newRow("interventions in the name")
+        << QByteArray("saveButton_3") << 0
+        << "Virus_Total_H1N1_vaccination-antivirals_Mon Dec 14 09_16_09 2026" << source.total
+        << "vaccination-antivirals";
 }
 
 void TestSaveDialog::eachButtonSavesItsSeries()
@@ -121,6 +127,8 @@ void TestSaveDialog::eachButtonSavesItsSeries()
     QFETCH(int, profile);
     QFETCH(QString, name);
     QFETCH(QVector<double>, series);
+    QFETCH(QString, label);
+    source.label = label;
     if (QLocale::system().dayName(1, QLocale::ShortFormat) != QLatin1String("Mon"))
         QSKIP("day and month names follow the system locale, which is not English here");
 
@@ -136,6 +144,9 @@ void TestSaveDialog::eachButtonSavesItsSeries()
     QCOMPARE(request.defaultSuffix, QStringLiteral("data"));
     QCOMPARE(request.filter.section(QStringLiteral(";;"), 0, 0), QStringLiteral("*.data"));
     QCOMPARE(readBack(path), series);
+    // What the window confirms in its status bar.
+    QCOMPARE(dialog.writtenFiles(), QStringList{path});
+    source.label.clear();
 }
 
 void TestSaveDialog::sidecarBesideTheSeries_data()
