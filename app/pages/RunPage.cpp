@@ -107,9 +107,9 @@ void RunPage::drawLive(const RunController::Live& live, int days)
             QCPGraph* graph = target->addGraph();
             graph->setData(dayNumbers(values.size()), values);
             graph->setPen(QPen(colours[comparesTotal ? 1 : i].lighter(150), 1, Qt::DotLine));
-            graph->setName(curves.size() == 1 ? tr("Run %1 so far").arg(run.runNumber + 1)
-                           : i == 0           ? tr("Run %1 so far, virus 1").arg(run.runNumber + 1)
-                                    : tr("Run %1 so far, virus 2").arg(run.runNumber + 1));
+            graph->setName(curves.size() == 1 ? tr("Runs in progress, so far")
+                           : i == 0           ? tr("Runs in progress, virus 1, so far")
+                                              : tr("Runs in progress, virus 2, so far"));
             // One legend entry for the runs in progress is enough.
             if (&run != &live.inProgress.front())
                 graph->removeFromLegend();
