@@ -1,6 +1,7 @@
 #include "mainwindow.h"
 
 #include "FluVersion.h"
+#include "BatchText.h"
 #include "Messages.h"
 #include "RunsAtATime.h"
 #include "pages/InformationPages.h"
@@ -527,7 +528,7 @@ void MainWindow::startBatch(RunPage* page)
     }
     m_activePage = page;
     m_ticks = 0;
-    QString description = batchDescription();
+    QString description = BatchText::settings(*SimConstants::instance());
     if (!page->captionHeading().isEmpty())
         description.prepend(page->captionHeading() + QLatin1Char('\n'));
     page->noteBatchStart(description);
@@ -547,9 +548,9 @@ void MainWindow::startBatch(RunPage* page)
     first.days = settings.days;
     statusBar()->clearMessage();
     m_progressBar->setValue(0);
-    m_progressBar->setFormat(progressText(first, true));
+    m_progressBar->setFormat(BatchText::progress(first, true));
     m_progressBar->show();
-    page->statusLabel()->setText(tr("Status: %1").arg(progressText(first, false)));
+    page->statusLabel()->setText(tr("Status: %1").arg(BatchText::progress(first, false)));
     // The plot is drawn as the runs go: bring it into view, the button with it.
     if (auto* area = page->findChild<QScrollArea*>()) {
         page->plot()->show();
@@ -678,11 +679,11 @@ void MainWindow::showProgress()
         return;
     const BatchProgress::Snapshot s = m_runs->progress();
     m_progressBar->setValue(qRound(s.fraction * m_progressBar->maximum()));
-    m_progressBar->setFormat(progressText(s, true));
+    m_progressBar->setFormat(BatchText::progress(s, true));
     // The label beside the button counts as the bar does.
     if (m_rememberedStart != m_activePage)
         m_activePage->statusLabel()->setText(
-            stopRequested == 0 ? tr("Status: %1").arg(progressText(s, false))
+            stopRequested == 0 ? tr("Status: %1").arg(BatchText::progress(s, false))
                                : tr("Status: stopping after the hour in progress"));
     if (m_ticks++ % TicksPerLiveRedraw == 0)
         m_activePage->drawLive(m_runs->live(), s.days);
@@ -693,107 +694,6 @@ void MainWindow::showStatus(const QString& text)
     // While a batch runs, the label follows its progress (showProgress).
     if (m_activePage && !m_runs->active())
         m_activePage->statusLabel()->setText(text);
-}
-
-QString MainWindow::progressText(const BatchProgress::Snapshot& s, bool withTimeLeft) const
-{
-    QString text;
-    if (s.active.empty()) {
-        text = tr("Run %1 of %2").arg(std::min(s.completed + 1, s.runCount)).arg(s.runCount);
-    } else if (s.active.size() == 1) {
-        text = tr("Run %1 of %2, day %3 of %4")
-                   .arg(s.active.front() + 1)
-                   .arg(s.runCount)
-                   .arg(s.day)
-                   .arg(s.days);
-    } else {
-        // "Runs 3 and 5 of 10", "Runs 3, 4 and 5 of 10"; the day is the first one's.
-        QStringList numbers;
-        for (int run : s.active)
-            numbers << QString::number(run + 1);
-        const QString last = numbers.takeLast();
-        text = tr("Runs %1 and %2 of %3, day %4 of %5")
-                   .arg(numbers.join(QStringLiteral(", ")), last)
-                   .arg(s.runCount)
-                   .arg(s.day)
-                   .arg(s.days);
-    }
-    if (!withTimeLeft)
-        return text;
-    if (s.secondsLeft < 0)
-        return tr("%1, estimating the time left").arg(text);
-    return tr("%1, about %2 left").arg(text, durationText(s.secondsLeft));
-}
-
-QString MainWindow::durationText(double seconds) const
-{
-    const qint64 whole = qRound64(seconds);
-    if (whole < 60)
-        return tr("%1 s").arg(whole);
-    if (whole < 3600)
-        return tr("%1 min %2 s").arg(whole / 60).arg(whole % 60);
-    return tr("%1 h %2 min").arg(whole / 3600).arg(whole % 3600 / 60);
-}
-
-// The settings a batch reads, from the record as the batch starts with it.
-QString MainWindow::batchDescription() const
-{
-    const SimConstants& k = *SimConstants::instance();
-    const auto number = [](float value) { return QString::number(double(value), 'g', 6); };
-    const auto percent = [](float value) { return QString::number(qRound(double(value) * 100)); };
-
-    QString runs;
-    if (k.runCount == 1) {
-        runs = tr("1 run of %1 days, seed %2").arg(k.days).arg(k.seed);
-    } else {
-        // Run r uses seed + r.
-        const int last =
-            static_cast<int>(static_cast<unsigned>(k.seed) + static_cast<unsigned>(k.runCount - 1));
-        runs = tr("Average of %1 runs of %2 days, seeds %3 to %4")
-                   .arg(k.runCount)
-                   .arg(k.days)
-                   .arg(k.seed)
-                   .arg(last);
-    }
-    const QString line1 =
-        tr("%1; R1 %2, R2 %3; %4 shedding profile")
-            .arg(runs, number(k.reproductionNumberP), number(k.reproductionNumberS),
-                 k.sheddingProfile == 1 ? tr("H3N2") : tr("H1N1"));
-    const QString line2 =
-        tr("Workplace contact %1 %, errand contact %2 % of home contact; severity %3")
-            .arg(percent(k.workplaceModifier), percent(k.errandModifier), number(k.severity));
-
-    QStringList interventions;
-    if (k.vaccinateP == 1 || k.vaccinateS == 1) {
-        const QString which = k.vaccinateP == 1 && k.vaccinateS == 1 ? tr("viruses 1 and 2")
-                              : k.vaccinateP == 1                    ? tr("virus 1")
-                                                                     : tr("virus 2");
-        interventions
-            << tr("Vaccination against %1 (infectiousness %2, transmission %3, severity %4)")
-                   .arg(which, number(k.vaccineInfectiousness), number(k.vaccineTransmission),
-                        number(k.vaccineSeverity));
-    } else {
-        interventions << tr("No vaccination");
-    }
-    if (k.useAntivirals == 1)
-        interventions << tr("antivirals (infectiousness %1, transmission %2, severity %3)")
-                             .arg(number(k.antiviralInfectiousness),
-                                  number(k.antiviralTransmission), number(k.antiviralSeverity));
-    else
-        interventions << tr("no antivirals");
-    interventions << (k.absenteeismMode == 2   ? tr("absenteeism with hospitalization")
-                      : k.absenteeismMode == 1 ? tr("absenteeism")
-                                               : tr("no absenteeism"));
-    // Whom it ran on: the population the tables build for these settings.
-    const double people = BatchMemory::expectedPeople(k);
-    const QString population =
-        (k.cityCount == 1 ? tr("Population: about %1 people in %2 region, %3")
-                          : tr("Population: about %1 people in %2 regions, %3"))
-            .arg(QLocale(QLocale::English).toString(qRound64(people / 1000.0) * 1000),
-                 QString::number(k.cityCount),
-                 k.scaledPopulation != 0 ? tr("scaled") : tr("full size"));
-    return line1 + QLatin1Char('\n') + line2 + QLatin1Char('\n') +
-           interventions.join(QStringLiteral("; ")) + QLatin1Char('\n') + population;
 }
 
 // ---------------------------------------------------------------------------

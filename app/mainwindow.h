@@ -151,9 +151,6 @@ private:
     void setRunButtonsEnabled(RunPage* only);
     void showProgress();
     void showStatus(const QString& text);
-    QString progressText(const BatchProgress::Snapshot& s, bool withTimeLeft) const;
-    QString durationText(double seconds) const;
-    QString batchDescription() const;
     void reportOutputErrors(QStringList errors);
     void showStartupProblems();
 
