@@ -115,31 +115,44 @@ void writeHere(const NamedFile& f, QStringList& errors)
             << QStringLiteral("Cannot write the output file %1: %2").arg(f.name, out.errorString());
 }
 
-// A finished run's three cumulative series as one message: the run number,
-// the length, then the virus 1, virus 2 and total series.
-std::vector<int> packRun(int run, int population, const DaySeries& s)
+// A finished run as one message: the run number, its population, the
+// length, the virus 1, virus 2 and total series, then its outcomes (their
+// days and regions, 0 and 0 when none were kept, and their counts).
+std::vector<int> packRun(const RunRecord& r)
 {
-    std::vector<int> m{run, population, s.length()};
+    const DaySeries& s = r.series;
+    std::vector<int> m{r.runNumber, r.population, s.length()};
     m.insert(m.end(), s.infectedP.begin(), s.infectedP.end());
     m.insert(m.end(), s.infectedS.begin(), s.infectedS.end());
     m.insert(m.end(), s.infectedTotal.begin(), s.infectedTotal.end());
+    m.push_back(r.outcomes.days());
+    m.push_back(r.outcomes.regions());
+    m.insert(m.end(), r.outcomes.counts().begin(), r.outcomes.counts().end());
     return m;
 }
 
-bool unpackRun(const std::vector<int>& m, int runCount, int& run, int& population, DaySeries& s)
+bool unpackRun(const std::vector<int>& m, int runCount, RunRecord& r)
 {
-    if (m.size() < 3)
+    if (m.size() < 5)
         return false;
-    run = m[0];
-    population = m[1];
+    r.runNumber = m[0];
+    r.population = m[1];
     const int n = m[2];
-    if (run < 0 || run >= runCount || n < 0 || m.size() != 3 + 3 * std::size_t(n))
+    if (r.runNumber < 0 || r.runNumber >= runCount || n < 0 || m.size() < 5 + 3 * std::size_t(n))
         return false;
     auto at = m.begin() + 3;
+    DaySeries& s = r.series;
     s.infectedP.assign(at, at + n);
     s.infectedS.assign(at + n, at + 2 * n);
     s.infectedTotal.assign(at + 2 * n, at + 3 * n);
-    return true;
+    at += 3 * n;
+    const int days = at[0];
+    const int regions = at[1];
+    at += 2;
+    if (days == 0 && regions == 0)
+        return at == m.end();
+    r.outcomes = RunOutcomes::fromCounts(days, regions, std::vector<int>(at, m.end()));
+    return !r.outcomes.empty();
 }
 
 // Finished runs handed from a rank's worker threads to its main thread, the
@@ -150,11 +163,11 @@ struct FinishedRuns {
     std::deque<RunRecord> runs;
     bool workersDone = false;
 
-    void add(const RunRecord& record)
+    void add(RunRecord&& record)
     {
         {
             std::lock_guard<std::mutex> lock(mutex);
-            runs.push_back(record);
+            runs.push_back(std::move(record));
         }
         changed.notify_one();
     }
@@ -366,16 +379,22 @@ int runBatchOnRanks(const RunnerOptions& options, const SimConstants& k, const R
     QList<int> removedHere;
     std::mutex removedMutex;
     std::thread workers([&] {
-        executeRuns(k.settings(), &host, jobs, mine, true, [&](RunRecord&& record) {
-            if (record.completed) {
-                finished.add(record);
-                return;
-            }
-            for (const QString& name : record.incompleteFiles)
-                QFile::remove(name);
-            std::lock_guard<std::mutex> lock(removedMutex);
-            removedHere << record.runNumber;
-        });
+        RunOutputs outputs;
+        outputs.outcomes =
+            options.isSet(QStringLiteral("outcomes")) || options.isSet(QStringLiteral("summary"));
+        executeRuns(
+            k.settings(), &host, jobs, mine, true,
+            [&](RunRecord&& record) {
+                if (record.completed) {
+                    finished.add(std::move(record));
+                    return;
+                }
+                for (const QString& name : record.incompleteFiles)
+                    QFile::remove(name);
+                std::lock_guard<std::mutex> lock(removedMutex);
+                removedHere << record.runNumber;
+            },
+            outputs);
         finished.finish();
     });
 
@@ -390,7 +409,7 @@ int runBatchOnRanks(const RunnerOptions& options, const SimConstants& k, const R
             std::vector<RunRecord> runs;
             done = finished.take(std::chrono::milliseconds(200), runs);
             for (const RunRecord& run : runs) {
-                sendInts(packRun(run.runNumber, run.population, run.series), TagRunDone);
+                sendInts(packRun(run), TagRunDone);
                 lastReported[run.runNumber] = k.days;
             }
             if (progress == CliHost::Progress::Tracked && sinceReport.elapsed() >= 500) {
@@ -430,20 +449,19 @@ int runBatchOnRanks(const RunnerOptions& options, const SimConstants& k, const R
     } else {
         // The first rank collects every run's series and shows the batch's
         // progress while its own runs execute on the worker threads.
-        std::vector<DaySeries> series(runCount);
-        std::vector<int> populations(runCount, 0);
+        std::vector<RunRecord> records(runCount);
         std::vector<char> have(runCount, 0);
         bool anyStopped = false;
         int stopSignal = 0; // the first signal another rank stopped on
         QStringList remoteErrors;
         host.countRuns();
-        auto store = [&](int run, int population, DaySeries s) {
+        auto store = [&](RunRecord&& record) {
+            const int run = record.runNumber;
             if (have[run])
                 return;
             have[run] = 1;
-            populations[run] = population;
-            series[run] = std::move(s);
-            host.runFinished(run, series[run].length());
+            records[run] = std::move(record);
+            host.runFinished(run, records[run].series.length());
         };
         int ranksOpen = me.size - 1;
         bool ownDone = false;
@@ -451,7 +469,7 @@ int runBatchOnRanks(const RunnerOptions& options, const SimConstants& k, const R
             std::vector<RunRecord> runs;
             ownDone = finished.take(std::chrono::milliseconds(ownDone ? 0 : 20), runs);
             for (RunRecord& run : runs)
-                store(run.runNumber, run.population, std::move(run.series));
+                store(std::move(run));
             bool heard = false;
             for (;;) {
                 int waiting = 0;
@@ -465,11 +483,9 @@ int runBatchOnRanks(const RunnerOptions& options, const SimConstants& k, const R
                     for (std::size_t i = 0; i + 1 < changes.size(); i += 2)
                         host.setDaysDone(changes[i], changes[i + 1]);
                 } else if (status.MPI_TAG == TagRunDone) {
-                    int run = 0;
-                    int population = 0;
-                    DaySeries s;
-                    if (unpackRun(receiveInts(status), runCount, run, population, s))
-                        store(run, population, std::move(s));
+                    RunRecord record;
+                    if (unpackRun(receiveInts(status), runCount, record))
+                        store(std::move(record));
                 } else if (status.MPI_TAG == TagClosing) {
                     const QByteArray closing = receiveBytes(status);
                     QDataStream s(closing);
@@ -513,7 +529,7 @@ int runBatchOnRanks(const RunnerOptions& options, const SimConstants& k, const R
             std::vector<const DaySeries*> averaged;
             for (int r = 0; r < runCount; ++r)
                 if (have[r])
-                    averaged.push_back(&series[r]);
+                    averaged.push_back(&records[r].series);
             completed = static_cast<int>(averaged.size());
             if (completed > 0)
                 averageRuns(averaged, k.days, &host);
@@ -530,8 +546,11 @@ int runBatchOnRanks(const RunnerOptions& options, const SimConstants& k, const R
         BatchRecord batch;
         batch.runCount = runCount;
         for (int r = 0; r < runCount; ++r)
-            if (have[r])
-                batch.runs.push_back({r, true, populations[r], std::move(series[r]), {}});
+            if (have[r]) {
+                RunRecord& record = records[r];
+                record.completed = true;
+                batch.runs.push_back(std::move(record));
+            }
         code = finishBatch(options, k, host, batch, clock.elapsed() / 1000.0,
                            earlier ? &*earlier : nullptr, removedHere);
     }

@@ -20,6 +20,7 @@
 
 #include "dynamics/BatchMemory.h"
 #include "dynamics/BatchReport.h"
+#include "dynamics/OutcomesReport.h"
 
 #ifdef FLU_HAVE_SERIES_FILES
 #include "NewSeriesFile.h"
@@ -341,6 +342,28 @@ void writeCsvFile(const QString& path, const BatchCurves& curves, const SimConst
         out() << "Wrote " << path << "\n";
 }
 
+void writeOutcomesFile(const QString& path, const BatchRecord& batch, const SimConstants& k,
+                       CliHost& host)
+{
+    BatchSettings settings = settingsOf(k);
+    settings.prepend({QStringLiteral("program"), QStringLiteral("Flu EPIVEX " FLU_VERSION)});
+    settings.append({QStringLiteral("input_checksum"), inputChecksum(k)});
+    settings.append({QStringLiteral("scenario"), scenarioLine(k.settings())});
+    QBuffer table;
+    table.open(QIODevice::WriteOnly);
+    writeOutcomesCsv(table, batch, settings);
+    if (path == QLatin1String("-")) {
+        out() << QString::fromUtf8(table.data());
+        out().flush();
+        return;
+    }
+    QString error;
+    if (!writeWholeFile(path, table.data(), &error))
+        host.outputErrors << QStringLiteral("Cannot write %1: %2").arg(path, error);
+    else
+        out() << "Wrote " << path << "\n";
+}
+
 // The batch's figures and tables, when asked for.
 void reportCurves(const RunnerOptions& options, const SimConstants& k, CliHost& host,
                   const BatchRecord& batch, const CsvTable* earlier)
@@ -349,7 +372,12 @@ void reportCurves(const RunnerOptions& options, const SimConstants& k, CliHost& 
     if (options.isSet(QStringLiteral("summary")) && !curves.runs.empty()) {
         for (const QString& line : figuresTable(figuresOf(curves)))
             out() << line << "\n";
+        // What planners read, against the beds.
+        for (const QString& line : outcomesTable(summarizeOutcomes(batch, options.bedsPer100k())))
+            out() << line << "\n";
     }
+    if (options.isSet(QStringLiteral("outcomes")) && !curves.runs.empty())
+        writeOutcomesFile(options.value(QStringLiteral("outcomes")), batch, k, host);
     if (options.isSet(QStringLiteral("csv")) && !curves.runs.empty())
         writeCsvFile(options.value(QStringLiteral("csv")), curves, k, host);
     if (earlier) {
@@ -503,18 +531,22 @@ int runsAtATimeThatFit(const QString& program, const SimConstants& k, int wanted
 
 int checkOutputTargets(const RunnerOptions& options, bool silent)
 {
-    const QString csv = options.value(QStringLiteral("csv"));
-    if (!options.isSet(QStringLiteral("csv")) || csv == QLatin1String("-"))
-        return Continue;
-    const QString refused = unwritableTarget(csv);
-    if (refused.isEmpty())
-        return Continue;
-    if (!silent) {
-        err() << options.program() << ": error: cannot write " << csv << ": " << refused
-              << "; nothing was run (--csv - writes the table to standard output)\n";
-        err().flush();
+    for (const QString option : {QStringLiteral("csv"), QStringLiteral("outcomes")}) {
+        const QString target = options.value(option);
+        if (!options.isSet(option) || target == QLatin1String("-"))
+            continue;
+        const QString refused = unwritableTarget(target);
+        if (refused.isEmpty())
+            continue;
+        if (!silent) {
+            err() << options.program() << ": error: cannot write " << target << ": " << refused
+                  << "; nothing was run (--" << option
+                  << " - writes the table to standard output)\n";
+            err().flush();
+        }
+        return OutputFailure;
     }
-    return OutputFailure;
+    return Continue;
 }
 
 // The working folder renamed, moved or removed under the batch ends it: its
@@ -591,7 +623,10 @@ int runBatchHere(const RunnerOptions& options, const SimConstants& k)
     BatchRecord batch;
     {
         const FolderWatch watch(folderLock, host);
-        batch = executeBatch(k.settings(), &host, jobs);
+        RunOutputs outputs;
+        outputs.outcomes =
+            options.isSet(QStringLiteral("outcomes")) || options.isSet(QStringLiteral("summary"));
+        batch = executeBatch(k.settings(), &host, jobs, outputs);
     }
     summarizeBatch(batch, k.days, &host);
     host.finishProgress();

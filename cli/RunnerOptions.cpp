@@ -1,5 +1,7 @@
 #include "RunnerOptions.h"
 
+#include "dynamics/OutcomesReport.h"
+
 #include "FluVersion.h"
 
 #include "model/Parameters.h"
@@ -134,6 +136,16 @@ RunnerOptions::RunnerOptions(const QString& program, const QString& description)
         QStringLiteral(
             "Also write the batch's daily series (averages and every run) as a CSV table."),
         QStringLiteral("file"));
+    const QCommandLineOption outcomes(
+        QStringLiteral("outcomes"),
+        QStringLiteral("Also write the planners' outcomes (infections, symptomatic cases, absence "
+                       "and hospital, by run, day, region and age group) as a tidy CSV table."),
+        QStringLiteral("file"));
+    const QCommandLineOption beds(
+        QStringLiteral("beds-per-100k"),
+        QStringLiteral("Hospital beds per 100,000 people that --summary holds the beds in use "
+                       "against (default 245, Michigan's staffed beds)."),
+        QStringLiteral("n"));
     const QCommandLineOption compareTo(
         QStringLiteral("compare-to"),
         QStringLiteral(
@@ -150,7 +162,7 @@ RunnerOptions::RunnerOptions(const QString& program, const QString& description)
     m_parser.addOptions(settingOptions);
     m_parser.addOptions({vaccinate, antivirals, tutorial, scenario, writeScenario, scenarioSchema,
                          parametersMarkdown, jobs, quiet, saveSeries, workdir, summary, csv,
-                         compareTo});
+                         outcomes, beds, compareTo});
 }
 
 void RunnerOptions::addOption(const QCommandLineOption& option)
@@ -230,6 +242,18 @@ int RunnerOptions::applyTo(SimConstants& k)
 {
     if (m_parser.isSet(QStringLiteral("tutorial-defaults")))
         k.applyTutorialDefaults();
+
+    m_bedsPer100k = DefaultBedsPer100k;
+    const QString beds = QStringLiteral("beds-per-100k");
+    if (m_parser.isSet(beds)) {
+        bool ok = false;
+        const double v = m_parser.value(beds).toDouble(&ok);
+        if (!ok || !(v > 0) || v > 100000)
+            return usage(QStringLiteral("--beds-per-100k takes a number above 0 and up to "
+                                        "100000, not \"%1\"")
+                             .arg(m_parser.value(beds)));
+        m_bedsPer100k = v;
+    }
 
     m_jobs = 1;
     const QString jobs = QStringLiteral("jobs");

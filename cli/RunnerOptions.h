@@ -65,6 +65,8 @@ public:
     bool checkOnly() const;
     bool quiet() const;
     int jobs() const { return m_jobs; }
+    // Hospital beds per 100,000 people for the outcomes summary.
+    double bedsPer100k() const { return m_bedsPer100k; }
     // The folder given with --save-series, or empty.
     QString seriesFolder() const;
     // The file given with --scenario, or empty.
@@ -77,4 +79,5 @@ private:
     QCommandLineParser m_parser;
     bool m_silent = false;
     int m_jobs = 1;
+    double m_bedsPer100k = 0;
 };

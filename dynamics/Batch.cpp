@@ -34,7 +34,8 @@ int newOnDay(const std::vector<int>& series, int j)
 
 // Builds run r, executes it and keeps its series; the population goes with
 // the Simulation at the end of this function.
-RunRecord executeRun(const Settings& settings, int r, SimulationHost* host, bool writesLocationLog)
+RunRecord executeRun(const Settings& settings, int r, SimulationHost* host, bool writesLocationLog,
+                     const RunOutputs& outputs)
 {
     if (host)
         host->runStarted(r);
@@ -44,6 +45,11 @@ RunRecord executeRun(const Settings& settings, int r, SimulationHost* host, bool
     try {
         sim = std::make_unique<Simulation>(r, host, settings);
         sim->setWritesLocationLog(writesLocationLog);
+        std::unique_ptr<OutcomesRecorder> recorder;
+        if (outputs.outcomes) {
+            recorder = std::make_unique<OutcomesRecorder>(settings.days, settings.cityCount);
+            sim->addObserver(recorder.get());
+        }
         // A city without its workplaces is no run of the batch's world.
         record.inputProblem = sim->inputProblem();
         if (record.inputProblem.isEmpty())
@@ -51,6 +57,8 @@ RunRecord executeRun(const Settings& settings, int r, SimulationHost* host, bool
         record.completed = record.inputProblem.isEmpty() && sim->completed();
         record.population = sim->population;
         record.series = sim->takeSeries();
+        if (recorder)
+            record.outcomes = recorder->take();
     } catch (const std::bad_alloc&) {
         // The population did not fit: the run is cut short like a stopped one.
         record.completed = false;
@@ -146,7 +154,8 @@ bool summarizeBatch(const BatchRecord& batch, int days, SimulationHost* host)
     return averageRuns(completed, days, host);
 }
 
-BatchRecord executeBatch(const Settings& settings, SimulationHost* host, int jobs)
+BatchRecord executeBatch(const Settings& settings, SimulationHost* host, int jobs,
+                         const RunOutputs& outputs)
 {
     BatchRecord batch;
     const int runCount = settings.runCount;
@@ -158,11 +167,14 @@ BatchRecord executeBatch(const Settings& settings, SimulationHost* host, int job
     std::vector<int> numbers(records.size());
     for (int r = 0; r < runCount; ++r)
         numbers[r] = r;
-    executeRuns(settings, host, jobs, numbers, jobs > 1, [&](RunRecord&& record) {
-        const int r = record.runNumber;
-        started[r] = 1;
-        records[r] = std::move(record);
-    });
+    executeRuns(
+        settings, host, jobs, numbers, jobs > 1,
+        [&](RunRecord&& record) {
+            const int r = record.runNumber;
+            started[r] = 1;
+            records[r] = std::move(record);
+        },
+        outputs);
     for (std::size_t r = 0; r < records.size(); ++r)
         if (started[r])
             batch.runs.push_back(std::move(records[r]));
@@ -171,7 +183,7 @@ BatchRecord executeBatch(const Settings& settings, SimulationHost* host, int job
 
 void executeRuns(const Settings& settings, SimulationHost* host, int jobs,
                  const std::vector<int>& runNumbers, bool lastRunLogsLocations,
-                 const std::function<void(RunRecord&&)>& finished)
+                 const std::function<void(RunRecord&&)>& finished, const RunOutputs& outputs)
 {
     const int count = static_cast<int>(runNumbers.size());
     const int lastRun = settings.runCount - 1;
@@ -194,7 +206,8 @@ void executeRuns(const Settings& settings, SimulationHost* host, int jobs,
             if (i >= count)
                 return;
             const int r = runNumbers[i];
-            RunRecord record = executeRun(settings, r, host, !lastRunLogsLocations || r == lastRun);
+            RunRecord record =
+                executeRun(settings, r, host, !lastRunLogsLocations || r == lastRun, outputs);
             if (!record.inputProblem.isEmpty()) {
                 failed = true;
                 if (host)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DaySeries.h"
+#include "Outcomes.h"
 
 #include <QList>
 #include <QStringList>
@@ -28,6 +29,14 @@ struct RunRecord {
     bool outOfMemory = false;
     // Not run because an input file could not be read as it was built.
     QString inputProblem;
+    // The planners' outcomes, when the batch asked for them.
+    RunOutcomes outcomes;
+};
+
+// What a batch keeps of each run besides its series, as whoever starts it
+// asks: the outcomes by region and age group cost a table per run.
+struct RunOutputs {
+    bool outcomes = false;
 };
 
 struct BatchRecord {
@@ -63,7 +72,8 @@ QList<int> removeIncompleteRuns(const BatchRecord& batch);
 // batch holds at most `jobs` populations whatever its length. Output files are
 // the same bytes as a one-at-a-time batch's. A stop lets no further run start;
 // the runs in progress finish their files and are recorded as cut short.
-BatchRecord executeBatch(const Settings& settings, SimulationHost* host, int jobs);
+BatchRecord executeBatch(const Settings& settings, SimulationHost* host, int jobs,
+                         const RunOutputs& outputs = {});
 
 // Builds and executes the runs `runNumbers` of a batch, in the order given, on
 // `jobs` threads; a stop lets no further run start. Each finished run's
@@ -73,4 +83,4 @@ BatchRecord executeBatch(const Settings& settings, SimulationHost* host, int job
 // the batch's last run write it: the log a sequential batch leaves behind.
 void executeRuns(const Settings& settings, SimulationHost* host, int jobs,
                  const std::vector<int>& runNumbers, bool lastRunLogsLocations,
-                 const std::function<void(RunRecord&&)>& finished);
+                 const std::function<void(RunRecord&&)>& finished, const RunOutputs& outputs = {});

@@ -273,6 +273,7 @@ void City::endDay()
     newInfectedP = 0;
     newInfectedS = 0;
     newInCategory.fill(0);
+    outcomes.clear();
     recoveredP = 0;
     recoveredS = 0;
     ++dayCounter;
@@ -284,12 +285,20 @@ void City::recordInfection(Person* person)
     const InfectionCategory c = person->infectionCategory;
     ++newInCategory[c];
     ++totalInCategory[c];
+    const int age = person->age;
+    // A person's first infection, as the either-virus totals count it.
+    if (c == POnly || c == SOnly || c == CoinfectedSim)
+        outcomes.add(Measure::NewInfections, age);
     if (countsAsVirus1(c)) {
         ++newInfectedP;
         ++totalInfectedP;
+        outcomes.add(Measure::NewInfectionsV1, age);
     }
     if (countsAsVirus2(c)) {
         ++newInfectedS;
         ++totalInfectedS;
+        outcomes.add(Measure::NewInfectionsV2, age);
     }
+    if (person->symptomatic == 1)
+        outcomes.add(Measure::NewSymptomatic, age);
 }

@@ -267,8 +267,19 @@ CodedVisits Person::planDay(int day)
     if (listedInfected)
         homeCity()->syncClock(*this);
     const Settings& k = settings();
-    if (k.absenteeismMode != 0)
+    if (k.absenteeismMode != 0) {
+        const std::uint8_t before = absence;
         absence = static_cast<std::uint8_t>(absenceCheck());
+        if (absence != 0) {
+            OutcomeTally& tally = homeCity()->outcomes;
+            tally.add(Measure::Absent, age);
+            if (absence == 2) {
+                tally.add(Measure::InHospital, age);
+                if (before != 2)
+                    tally.add(Measure::HospitalAdmissions, age);
+            }
+        }
+    }
     if ((k.travelEnabled > 0 || k.visitorsEnabled > 0) && absence == 0 &&
         (travelling || (illnessDayP >= 0 && illnessDayP <= 9) ||
          (illnessDayS >= 0 && illnessDayS <= 9)))

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "OutcomeTally.h"
+
 #include "ChunkedStore.h"
 #include "ErrandHours.h"
 #include "GenerationTable.h"
@@ -319,6 +321,8 @@ public:
     std::array<int, InfectionCategoryCount> newInCategory{};
     int recoveredP = 0;
     int recoveredS = 0;
+    // The day's outcomes by age group (infections, symptoms, absence, hospital).
+    OutcomeTally outcomes;
     // Cumulative counters.
     int totalInfectedP = 0;
     int totalInfectedS = 0;

@@ -128,6 +128,11 @@ void MpiRunner::sameFilesAsOneMachine_data()
     QTest::newRow("summary and table")
         << 3 << QStringList{"--runs", "4", "--days", "8", "--summary", "--csv", "t.csv"}
         << QStringList() << false;
+    // The planners' outcomes cross the wire with each run: the same table.
+    QTest::newRow("outcomes") << 3 << QStringList{"--runs",        "4",   "--days",    "8",
+                                                  "--absenteeism", "abs", "--summary", "--outcomes",
+                                                  "o.csv"}
+                              << QStringList() << false;
     QTest::newRow("interventions and a seed")
         << 2 << QStringList{"--runs", "3",           "--days", "10",           "--seed",
                             "-7",     "--vaccinate", "both",   "--antivirals", "--absenteeism",

@@ -40,6 +40,9 @@ class RunnerReport : public QObject {
     Q_OBJECT
 private slots:
     void summaryAndCsv();
+    void outcomesTableAndSummary();
+    void outcomesOptionsRefused_data();
+    void outcomesOptionsRefused();
     void comparesWithAnEarlierBatch();
     void refusesAnUnpairedBatch_data();
     void refusesAnUnpairedBatch();
@@ -81,6 +84,74 @@ void RunnerReport::summaryAndCsv()
         for (int d = 0; d < days.size(); ++d)
             QCOMPARE(table.rows[d][4 + run], cumulative[d] - (d > 0 ? cumulative[d - 1] : 0));
     }
+}
+
+// --outcomes writes the tidy table with the batch's settings first; its
+// either-virus new infections are the run files' daily differences; --summary
+// adds the planners' table against the beds given.
+void RunnerReport::outcomesTableAndSummary()
+{
+    RunnerFolder folder(QStringLiteral("tiny"));
+    const auto r = folder.run({"--quiet", "--runs", "2", "--absenteeism", "abs", "--summary",
+                               "--beds-per-100k", "300", "--outcomes", "outcomes.csv"});
+    QCOMPARE(r.exitCode, 0);
+    QVERIFY2(r.out.contains("Outcomes of 2 run(s): median (10th to 90th percentile) [lowest to "
+                            "highest]; beds: 300 per 100,000 people"),
+             qPrintable(r.out));
+    for (const char* row : {"Attack rate, %", "Symptomatic cases", "Peak beds in use",
+                            "Days over capacity", "Workdays lost"})
+        QVERIFY2(r.out.contains(row), qPrintable(r.out));
+
+    const QList<QByteArray> lines = folder.read("outcomes.csv").split('\n');
+    int header = 0;
+    while (header < lines.size() && lines[header].startsWith('#'))
+        ++header;
+    QVERIFY(lines[0].startsWith("# program,Flu EPIVEX "));
+    QVERIFY(folder.read("outcomes.csv").contains("\r\n# scenario,"));
+    QCOMPARE(lines[header], QByteArray("run,day,region,age_group,measure,value\r"));
+    QMap<int, QVector<long long>> newInfections; // by run, day by day
+    for (const QByteArray& line : lines.mid(header + 1)) {
+        const QList<QByteArray> f = line.trimmed().split(',');
+        if (f.size() == 6 && f[2] == "all" && f[3] == "all" && f[4] == "new_infections")
+            newInfections[f[0].toInt()] << f[5].toLongLong();
+    }
+    QCOMPARE(newInfections.keys(), (QList<int>{0, 1}));
+    for (int run = 0; run < 2; ++run) {
+        const QVector<long long> cumulative = column(
+            folder.read(QStringLiteral("Run_no%1_output_general_stats.txt").arg(run).toLatin1()),
+            2);
+        QCOMPARE(newInfections[run].size(), cumulative.size());
+        for (int d = 0; d < cumulative.size(); ++d)
+            QCOMPARE(newInfections[run][d], cumulative[d] - (d > 0 ? cumulative[d - 1] : 0));
+    }
+}
+
+void RunnerReport::outcomesOptionsRefused_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("no beds") << QStringList{"--beds-per-100k", "0"} << 2
+                             << "--beds-per-100k takes a number above 0";
+    QTest::newRow("beds as words")
+        << QStringList{"--beds-per-100k", "many"} << 2 << "--beds-per-100k takes a number above 0";
+    QTest::newRow("outcomes into a folder")
+        << QStringList{"--outcomes", "."} << 1 << "nothing was run (--outcomes -";
+}
+
+// Refused before any run, with what was wrong.
+void RunnerReport::outcomesOptionsRefused()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QString, said);
+    RunnerFolder folder(QStringLiteral("tiny"));
+    QStringList all{"--quiet"};
+    all << arguments;
+    const auto r = folder.run(all);
+    QCOMPARE(r.exitCode, exitCode);
+    QVERIFY2(r.err.contains(said), qPrintable(r.err));
+    QVERIFY(!QFile::exists(folder.path("output_general_stats.txt")));
 }
 
 void RunnerReport::comparesWithAnEarlierBatch()
