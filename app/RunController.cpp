@@ -89,7 +89,9 @@ bool RunController::start(const Settings& settings, int jobs, QString* problem)
     // Nothing is built here: the worker builds each run when it starts and
     // releases it when it ends, so the window answers from the click on and
     // a batch holds only the populations of the runs in progress.
-    m_worker = new SimWorker(settings, this, jobs);
+    RunOutputs outputs;
+    outputs.outcomes = settings.runCount <= MaxRunsWithOutcomes;
+    m_worker = new SimWorker(settings, this, jobs, outputs);
     auto* thread = new QThread;
     m_thread = thread;
     m_worker->moveToThread(thread);
@@ -132,6 +134,7 @@ RunController::Outcome RunController::finish(SimWorker* worker)
         outcome.runsCompleted = m_worker->runsCompleted();
         outcome.completed = stopRequested == 0 && outcome.runsCompleted == outcome.runCount;
         outcome.curves = m_worker->curves();
+        outcome.outcomes = m_worker->outcomes();
     }
     // done() is the worker's last action, but this may run while the worker
     // thread is still inside the emission: the worker is deleted only once

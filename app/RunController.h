@@ -61,7 +61,13 @@ public:
         BatchCurves curves;
         QList<int> removedRuns; // cut short by the stop, files removed
         QStringList outputErrors;
+        // The completed runs' outcomes by region and age group, in the order
+        // of curves.runs; empty for a batch too long to keep them.
+        std::vector<RunOutcomes> outcomes;
     };
+    // Batches of up to this many runs keep their outcomes for the plots
+    // (about 100 kB a run on the full four regions).
+    static constexpr int MaxRunsWithOutcomes = 1000;
     Outcome finish(SimWorker* worker);
 
     BatchProgress::Snapshot progress() const;

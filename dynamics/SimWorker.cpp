@@ -3,8 +3,9 @@
 #include "Batch.h"
 #include "SimulationHost.h"
 
-SimWorker::SimWorker(const Settings& settings, SimulationHost* host, int jobs)
-    : QObject(nullptr), settings(settings), host(host), m_jobs(jobs)
+SimWorker::SimWorker(const Settings& settings, SimulationHost* host, int jobs,
+                     const RunOutputs& outputs)
+    : QObject(nullptr), settings(settings), host(host), m_jobs(jobs), m_outputs(outputs)
 {
     qRegisterMetaType<SimWorker*>("SimWorker*");
 }
@@ -12,11 +13,14 @@ SimWorker::SimWorker(const Settings& settings, SimulationHost* host, int jobs)
 void SimWorker::runSimulation()
 {
     const int days = settings.days;
-    BatchRecord batch = executeBatch(settings, host, m_jobs);
+    BatchRecord batch = executeBatch(settings, host, m_jobs, m_outputs);
     m_runsStarted = static_cast<int>(batch.runs.size());
     m_runsCompleted = batch.completedCount();
     summarizeBatch(batch, days, host);
     m_curves = curvesOf(batch, days);
+    for (RunRecord& run : batch.runs)
+        if (run.completed && !run.outcomes.empty())
+            m_outcomes.push_back(std::move(run.outcomes));
     for (RunRecord& run : batch.runs)
         if (!run.completed) {
             run.series = DaySeries();

@@ -17,7 +17,8 @@ class SimulationHost;
 class SimWorker : public QObject {
     Q_OBJECT
 public:
-    SimWorker(const Settings& settings, SimulationHost* host, int jobs = 1);
+    SimWorker(const Settings& settings, SimulationHost* host, int jobs = 1,
+              const RunOutputs& outputs = {});
 
     // The batch's own settings.
     const Settings settings;
@@ -32,6 +33,9 @@ public:
     // After done(): the completed runs' daily series, for the spread across
     // runs, the figures and the exported table.
     const BatchCurves& curves() const { return m_curves; }
+    // After done(): the completed runs' outcomes, in run order, when the
+    // batch was asked for them (empty otherwise).
+    const std::vector<RunOutcomes>& outcomes() const { return m_outcomes; }
     // After done(): removes the files of the runs a stop cut short, as the
     // runners do, and returns their numbers.
     QList<int> removeCutRuns();
@@ -44,6 +48,8 @@ public slots:
 
 private:
     int m_jobs;
+    RunOutputs m_outputs;
+    std::vector<RunOutcomes> m_outcomes;
     int m_runsStarted = 0;
     int m_runsCompleted = 0;
     BatchCurves m_curves;

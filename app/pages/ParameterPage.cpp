@@ -12,6 +12,7 @@
 #include "model/WholeFile.h"
 
 #include <QBuffer>
+#include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -59,6 +60,7 @@ ParameterPage::ParameterPage(QWidget* parent) : RunPage(parent)
     TutorialRunPage::fillReproductionChoices(ui.seasonalRNchoice,
                                              TutorialRunPage::DefaultVirus2Choice);
     ui.displayPlotMain->hide();
+    setUpMeasureChoice(tr("Daily new infections by virus"));
     ui.none->setChecked(true);
     ui.vacc->setEnabled(false);
     ui.AV->setEnabled(false);
@@ -448,6 +450,10 @@ void ParameterPage::drawOverlays()
         QColor(0, 128, 0),   QColor(230, 120, 0), QColor(128, 0, 160), QColor(120, 80, 40),
         QColor(0, 140, 140), QColor(200, 0, 150), QColor(110, 110, 0), QColor(90, 90, 90)};
     QCustomPlot* target = plot();
+    // Earlier results are the page's own curves: a measure of the outcomes
+    // is drawn alone.
+    if (measureChoice() && measureChoice()->currentIndex() != 0)
+        return;
     while (target->graphCount() > 2)
         target->removeGraph(target->graphCount() - 1);
     if (!m_pageResult || target->graphCount() < 2)

@@ -2,7 +2,12 @@
 
 #include "ResultPlots.h"
 
+#include "dynamics/OutcomesReport.h"
+
+#include <QBoxLayout>
 #include <QColor>
+#include <QComboBox>
+#include <QHBoxLayout>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QLabel>
@@ -26,6 +31,44 @@ void RunPage::noteBatchStart(const QString& settingsText)
 {
     m_pendingText = settingsText;
     m_pendingInputs = inputs();
+    // A batch in progress is drawn as the page's own curves.
+    if (m_measureChoice) {
+        m_measureChoice->setCurrentIndex(0);
+        m_measureChoice->setEnabled(false);
+    }
+}
+
+namespace {
+enum Split { All = 0, ByAge = 1, ByRegion = 2 };
+}
+
+void RunPage::setUpMeasureChoice(const QString& ownCurves)
+{
+    // Above the plot, in the layout that holds it.
+    QWidget* holder = plot()->parentWidget();
+    auto* layout = holder ? qobject_cast<QBoxLayout*>(holder->layout()) : nullptr;
+    if (!layout)
+        return;
+    m_measureChoice = new QComboBox(holder);
+    m_measureChoice->setObjectName(plot()->objectName() + QStringLiteral("Measure"));
+    m_measureChoice->setToolTip(tr("What the plot shows of the batch"));
+    m_measureChoice->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    m_measureChoice->addItem(ownCurves, QPoint(-1, All));
+    for (const MeasureInfo& m : measureTable()) {
+        const int measure = static_cast<int>(m.measure);
+        const QString label = tr(m.label);
+        m_measureChoice->addItem(label, QPoint(measure, All));
+        m_measureChoice->addItem(tr("%1, by age group").arg(label), QPoint(measure, ByAge));
+        m_measureChoice->addItem(tr("%1, by region").arg(label), QPoint(measure, ByRegion));
+    }
+    m_measureChoice->setEnabled(false);
+    m_measureChoice->hide();
+    auto* row = new QHBoxLayout;
+    row->addWidget(m_measureChoice);
+    row->addStretch(1);
+    layout->insertLayout(layout->indexOf(plot()), row);
+    connect(m_measureChoice, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &RunPage::redraw);
 }
 
 void RunPage::drawCurves(const PlottedSeries& series)
@@ -133,20 +176,8 @@ void RunPage::drawLive(const RunController::Live& live, int days)
 
 void RunPage::drawOutcome(const PlottedSeries& series, const RunController::Outcome& outcome)
 {
-    QCustomPlot* target = plot();
-    target->clearGraphs();
-    // The bands and overlays of the plot's previous batch go too.
-    target->clearPlottables();
-    drawCurves(series);
-    target->legend->setVisible(true);
-    target->xAxis->setLabel(tr("Day"));
-    target->yAxis->setLabel(tr("Daily Number of Newly Infected"));
-    // One run has no spread; the averaged curves are drawn as they always were.
-    if (outcome.curves.runs.size() >= 2)
-        drawSpread(outcome.curves);
-    afterDraw();
-    target->rescaleAxes();
-
+    m_series = series;
+    m_outcome = outcome;
     m_captionInputs = m_pendingInputs;
     m_captionText = m_pendingText;
     if (!outcome.completed)
@@ -156,11 +187,110 @@ void RunPage::drawOutcome(const PlottedSeries& series, const RunController::Outc
                 : tr("Stopped after %1 of %2 runs: the average of the runs that completed.\n")
                       .arg(outcome.runsCompleted)
                       .arg(outcome.runCount));
-    updateCaption();
     const bool shown = outcome.runsCompleted > 0;
-    target->setVisible(shown);
+    if (m_measureChoice) {
+        const bool measures = shown && !outcome.outcomes.empty();
+        m_measureChoice->setEnabled(measures);
+        m_measureChoice->setVisible(measures);
+    }
+    redraw();
+    plot()->setVisible(shown);
     showFigures(outcome.curves, shown);
+}
+
+void RunPage::redraw()
+{
+    QCustomPlot* target = plot();
+    target->clearGraphs();
+    // The bands and overlays of the plot's previous batch go too.
+    target->clearPlottables();
+    const QPoint choice =
+        m_measureChoice ? m_measureChoice->currentData().toPoint() : QPoint(-1, All);
+    if (choice.x() < 0 || m_outcome.outcomes.empty()) {
+        drawCurves(m_series);
+        target->yAxis->setLabel(tr("Daily Number of Newly Infected"));
+        // One run has no spread; the averaged curves are drawn as they always were.
+        if (m_outcome.curves.runs.size() >= 2)
+            drawSpread(m_outcome.curves);
+        afterDraw();
+    } else {
+        drawMeasure(choice.x(), choice.y());
+    }
+    target->legend->setVisible(true);
+    target->xAxis->setLabel(tr("Day"));
+    target->rescaleAxes();
+    updateCaption();
     target->replot();
+}
+
+// One measure of the outcomes over the batch's days: the mean of the runs
+// with their spread, or the means by age group or by region; people in
+// hospital against the beds.
+void RunPage::drawMeasure(int measureIndex, int split)
+{
+    QCustomPlot* target = plot();
+    const Measure measure = static_cast<Measure>(measureIndex);
+    const MeasureInfo& info = measureTable()[std::size_t(measureIndex)];
+    const std::vector<RunOutcomes>& runs = m_outcome.outcomes;
+    const int days = m_outcome.curves.days;
+    const int regions = runs.front().regions();
+    static const QColor colours[] = {QColor(0, 0, 200), QColor(200, 0, 0), QColor(0, 128, 0),
+                                     QColor(230, 120, 0), QColor(128, 0, 160)};
+    const auto perRun = [&](int region, int group) {
+        std::vector<std::vector<double>> values;
+        for (const RunOutcomes& o : runs) {
+            std::vector<double> daily;
+            for (int d = 1; d <= days; ++d)
+                daily.push_back(double(o.value(d, region, measure, group)));
+            values.push_back(std::move(daily));
+        }
+        return values;
+    };
+    const auto mean = [&](const std::vector<std::vector<double>>& values) {
+        std::vector<double> m(std::size_t(days), 0.0);
+        for (const auto& run : values)
+            for (int d = 0; d < days; ++d)
+                m[std::size_t(d)] += run[std::size_t(d)] / double(values.size());
+        return m;
+    };
+    const auto curve = [&](const std::vector<std::vector<double>>& values, const QString& name,
+                           const QColor& colour, bool band) {
+        QCPGraph* graph = target->addGraph();
+        ResultPlots::setDailyData(graph, mean(values));
+        graph->setPen(QPen(colour, 1.5));
+        graph->setName(name);
+        if (band && values.size() >= 2) {
+            const DailyBand spread = bandOf(values, days);
+            ResultPlots::addBand(target, spread, colour,
+                                 spread.percentiles
+                                     ? tr("%1: 10th to 90th percentile of the runs").arg(name)
+                                     : tr("%1: lowest to highest run").arg(name));
+        }
+    };
+    const QString label = tr(info.label);
+    if (split == ByAge) {
+        for (int g = 0; g < AgeGroupCount; ++g)
+            curve(perRun(-1, g), tr("%1 years").arg(QLatin1String(ageGroupName(g))), colours[g],
+                  false);
+    } else if (split == ByRegion) {
+        for (int r = 0; r < regions; ++r)
+            curve(perRun(r, -1), tr("Region %1").arg(r + 1), colours[r % 5], false);
+    } else {
+        curve(perRun(-1, -1), label, colours[0], true);
+    }
+    if (measure == Measure::InHospital && split == All) {
+        // The beds of a population of the runs' mean size.
+        double people = 0;
+        for (const RunCurve& run : m_outcome.curves.runs)
+            people += run.population;
+        people /= std::max<std::size_t>(1, m_outcome.curves.runs.size());
+        const double beds = DefaultBedsPer100k * people / 100000.0;
+        QCPGraph* line = target->addGraph();
+        line->setData({0.0, double(days)}, {beds, beds});
+        line->setPen(QPen(Qt::black, 1.5, Qt::DashLine));
+        line->setName(tr("Hospital beds (%1 per 100,000 people)").arg(DefaultBedsPer100k));
+    }
+    target->yAxis->setLabel(label);
 }
 
 void RunPage::showFigures(const BatchCurves& curves, bool shown)

@@ -9,6 +9,7 @@
 #include <QWidget>
 
 class QCPTextElement;
+class QComboBox;
 class QCustomPlot;
 class QLabel;
 class QPushButton;
@@ -69,10 +70,16 @@ public:
     // The batch's caption on the plot, as last drawn.
     QString captionText() const { return m_captionText; }
 
+    // The chooser above the plot: the page's own curves (index 0) or one of
+    // the outcomes' measures, in all, by age group or by region.
+    QComboBox* measureChoice() const { return m_measureChoice; }
+
     // Figures under a plot line up in columns.
     static QFont fixedFont();
 
 protected:
+    // Puts the measure chooser above the plot; `ownCurves` names index 0.
+    void setUpMeasureChoice(const QString& ownCurves);
     // The page's two curves of a batch (graphs 0 and 1), their names and pens.
     virtual void drawCurves(const PlottedSeries& series);
     // The spread of the runs behind the two curves.
@@ -84,6 +91,8 @@ protected:
 
 private:
     void showFigures(const BatchCurves& curves, bool shown);
+    void redraw();
+    void drawMeasure(int measure, int split);
 
     QCPTextElement* m_captionSettings = nullptr;
     QCPTextElement* m_captionOutOfDate = nullptr;
@@ -92,4 +101,9 @@ private:
     QString m_pendingText;   // the batch running now
     QString m_pendingInputs;
     bool m_exporting = false;
+
+    QComboBox* m_measureChoice = nullptr;
+    // What the plot shows: the last batch's series and outcome.
+    PlottedSeries m_series;
+    RunController::Outcome m_outcome;
 };

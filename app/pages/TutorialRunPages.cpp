@@ -52,6 +52,7 @@ ReproductionNumberPage::ReproductionNumberPage(QWidget* parent) : TutorialRunPag
     fillReproductionChoices(ui.RNdropdownPandemic, DefaultVirus1Choice);
     fillReproductionChoices(ui.RNdropdownSeasonal, DefaultVirus2Choice);
     setUpPlot(this);
+    setUpMeasureChoice(tr("Daily new infections by virus"));
     for (QComboBox* box : {ui.RNdropdownPandemic, ui.RNdropdownSeasonal})
         connect(box, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
                 &RunPage::updateCaption);
@@ -75,6 +76,7 @@ LocationModifiersPage::LocationModifiersPage(QWidget* parent) : TutorialRunPage(
 {
     ui.setupUi(this);
     setUpPlot(this);
+    setUpMeasureChoice(tr("Your modifiers against the No Modifiers baseline"));
     for (QSpinBox* box : {ui.workplaceMod, ui.errandMod})
         connect(box, QOverload<int>::of(&QSpinBox::valueChanged), this, &RunPage::updateCaption);
 }

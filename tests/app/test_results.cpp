@@ -13,12 +13,15 @@
 #include "TestFolder.h"
 
 #include "dynamics/BatchReport.h"
+#include "dynamics/Outcomes.h"
 #include "dynamics/Simulation.h"
 #include "results/FileDialog.h"
 #include "results/SeriesSidecar.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QRadioButton>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
@@ -135,6 +138,7 @@ private slots:
     void exportedImage_data();
     void exportedImage();
     void earlierResultsOverlaidAndCleared();
+    void everyMeasureCanBePlotted();
     void pairedComparisonOfMatchingResults();
     void atMostEightEarlierResults();
 };
@@ -339,6 +343,55 @@ void ResultsTest::exportedImage()
         QFile::copy(path, qEnvironmentVariable("FLU_SCREENSHOT_DIR") + "/exported-" + name);
     // Nothing left over beside it.
     QCOMPARE(QDir(m_folder->path()).entryList({name + "*"}, QDir::Files), QStringList{name});
+}
+
+// The chooser above the plot draws every measure of the outcomes: in all
+// with its spread, by age group and by region adding up to it, people in
+// hospital against the beds; and back to the page's own curves.
+void ResultsTest::everyMeasureCanBePlotted()
+{
+    find<QPushButton>("runSim")->click();
+    find<QRadioButton>("AbdsHosp")->click();
+    runBatch(3, 5);
+    auto* choice = find<QComboBox>("displayPlotMainMeasure");
+    QVERIFY(choice->isEnabled() && !choice->isHidden());
+    QCOMPARE(choice->count(), 1 + 3 * MeasureCount);
+    const auto sumOfGraphs = [this](int first, int count) {
+        QVector<double> sum;
+        for (int g = first; g < first + count; ++g) {
+            const QVector<double> v = valuesFromDay1(mainPlot()->graph(g));
+            sum.resize(v.size());
+            for (int d = 0; d < v.size(); ++d)
+                sum[d] += v[d];
+        }
+        return sum;
+    };
+    for (const MeasureInfo& m : measureTable()) {
+        const QString label = QString::fromUtf8(m.label);
+        choice->setCurrentIndex(choice->findText(label));
+        QCOMPARE(mainPlot()->graph(0)->name(), label);
+        QCOMPARE(mainPlot()->yAxis->label(), label);
+        QCOMPARE(bandNames(mainPlot()).size(), 1);
+        QCOMPARE(mainPlot()->graphCount(), m.measure == Measure::InHospital ? 2 : 1);
+        const QVector<double> all = valuesFromDay1(mainPlot()->graph(0));
+        QCOMPARE(all.size(), 100);
+        choice->setCurrentIndex(choice->findText(label + QStringLiteral(", by age group")));
+        QCOMPARE(mainPlot()->graphCount(), AgeGroupCount);
+        const QVector<double> byAge = sumOfGraphs(0, AgeGroupCount);
+        choice->setCurrentIndex(choice->findText(label + QStringLiteral(", by region")));
+        const QVector<double> byRegion = sumOfGraphs(0, mainPlot()->graphCount());
+        for (int d = 0; d < all.size(); ++d) {
+            QVERIFY(qAbs(byAge[d] - all[d]) < 1e-6 * (1 + all[d]));
+            QVERIFY(qAbs(byRegion[d] - all[d]) < 1e-6 * (1 + all[d]));
+        }
+    }
+    choice->setCurrentIndex(choice->findText("In hospital"));
+    QVERIFY(mainPlot()->graph(1)->name().startsWith("Hospital beds (245 per 100,000 people)"));
+    // Back to the page's own curves, as the batch drew them.
+    choice->setCurrentIndex(0);
+    QCOMPARE(mainPlot()->graph(0)->name(), QStringLiteral("Infected Virus 1"));
+    QCOMPARE(mainPlot()->graph(1)->name(), QStringLiteral("Infected Virus 2"));
+    QCOMPARE(valuesFromDay1(mainPlot()->graph(0)).size(), 100);
 }
 
 // Each completed batch of the page joins the earlier results when the next

@@ -11,12 +11,14 @@
 //   04-result.png           the finished batch: bands, caption and figures
 //   05-comparison.png       a second batch with vaccination, the first one
 //                           overlaid and the two compared run by run
+//   06-by-age-group.png     that batch's people infected so far, by age group
 // Run it under the offscreen platform (tools/make-screenshots.sh does).
 
 #include "mainwindow.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -162,5 +164,15 @@ int main(int argc, char* argv[])
     const int to = paired->mapTo(page, QPoint(0, paired->height())).y() + 8;
     ok &= save(page, out + QStringLiteral("/05-comparison.png"),
                QRect(0, from, page->width(), to - from));
+
+    // The same batch by age group, from the chooser above the plot.
+    auto* measure = find<QComboBox>(&window, "displayPlotMainMeasure");
+    measure->setCurrentIndex(measure->findText(QStringLiteral("Infected so far, by age group")));
+    settle(300);
+    scrollTo(&window, measure);
+    const int above = measure->mapTo(page, QPoint(0, 0)).y() - 8;
+    const int below = plot->mapTo(page, QPoint(0, plot->height())).y() + 8;
+    ok &= save(page, out + QStringLiteral("/06-by-age-group.png"),
+               QRect(0, above, page->width(), below - above));
     return ok ? 0 : 1;
 }
