@@ -16,11 +16,12 @@ enum class Measure {
     Absent,             // people kept home by illness (hospital included)
     InHospital,         // people in hospital
     HospitalAdmissions, // people admitted to hospital that day
+    // Derived from the counted ones, which come first.
     CumulativeInfected, // people infected so far (from NewInfections)
 };
-constexpr int MeasureCount = 8;
-// The measures the day's step counts; those after them are derived.
-constexpr int CountedMeasures = 7;
+// The measures the day's step counts, then all of them.
+constexpr int CountedMeasures = static_cast<int>(Measure::CumulativeInfected);
+constexpr int MeasureCount = CountedMeasures + 1;
 
 // The age groups of the US influenza scenario hubs.
 constexpr int AgeGroupCount = 5;
