@@ -301,4 +301,6 @@ void City::recordInfection(Person* person)
     }
     if (person->symptomatic == 1)
         outcomes.add(Measure::NewSymptomatic, age);
+    else
+        outcomes.add(Measure::NewAsymptomatic, age);
 }

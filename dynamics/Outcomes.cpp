@@ -16,8 +16,11 @@ const std::array<MeasureInfo, MeasureCount>& measureTable()
          "infections with virus 2 that day, a person's first infection or a second one "
          "after virus 1"},
         {Measure::NewSymptomatic, "new_symptomatic", "New symptomatic cases",
-         "infections of that day (either virus, first or second) that give their person "
-         "symptoms"},
+         "infections of that day (either virus, first or second; both viruses passed on at "
+         "once are one) that give their person symptoms"},
+        {Measure::NewAsymptomatic, "new_asymptomatic", "New infections without symptoms",
+         "infections of that day (either virus, first or second; both viruses passed on at "
+         "once are one) that leave their person without symptoms"},
         {Measure::Absent, "absent", "Kept home by illness",
          "people whose illness kept them home that day (absenteeism on): a day of work or "
          "school lost on a weekday; people in hospital are counted too"},

@@ -13,6 +13,7 @@ enum class Measure {
     NewInfectionsV1,    // infections with virus 1, first or second
     NewInfectionsV2,    // infections with virus 2, first or second
     NewSymptomatic,     // infections with symptoms, either virus
+    NewAsymptomatic,    // infections without symptoms, either virus
     Absent,             // people kept home by illness (hospital included)
     InHospital,         // people in hospital
     HospitalAdmissions, // people admitted to hospital that day

@@ -118,6 +118,13 @@ void OutcomesTest::totalsAddUpAndMatchTheRunSeries()
                      (long long)newOnDay(r.series.infectedP, day));
             QCOMPARE(o.value(day, -1, Measure::NewInfectionsV2, -1),
                      (long long)newOnDay(r.series.infectedS, day));
+            // Every infection has symptoms or has none; one that passes on both
+            // viruses at once is one infection, with both viruses' counts.
+            const long long events = o.value(day, -1, Measure::NewSymptomatic, -1) +
+                                     o.value(day, -1, Measure::NewAsymptomatic, -1);
+            QVERIFY(events >= o.value(day, -1, Measure::NewInfections, -1));
+            QVERIFY(events <= o.value(day, -1, Measure::NewInfectionsV1, -1) +
+                                  o.value(day, -1, Measure::NewInfectionsV2, -1));
             everInfected += o.value(day, -1, Measure::NewInfections, -1);
             QCOMPARE(o.value(day, -1, Measure::CumulativeInfected, -1), everInfected);
             QVERIFY(o.value(day, -1, Measure::InHospital, -1) <=
