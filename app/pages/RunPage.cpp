@@ -302,9 +302,24 @@ void RunPage::showFigures(const BatchCurves& curves, bool shown)
         return;
     }
     const QStringList table = figuresTable(figuresOf(curves));
-    label->setText(tr("Summary of the runs: the mean, with the lowest and the highest run in "
+    QString text = tr("Summary of the runs: the mean, with the lowest and the highest run in "
                       "brackets\n%1")
-                       .arg(table.join(QLatin1Char('\n'))));
+                       .arg(table.join(QLatin1Char('\n')));
+    // What planners read, when the runs kept their outcomes.
+    if (!m_outcome.outcomes.empty()) {
+        BatchRecord runs;
+        for (std::size_t i = 0; i < m_outcome.outcomes.size() && i < curves.runs.size(); ++i) {
+            RunRecord run;
+            run.runNumber = curves.runs[i].runNumber;
+            run.completed = true;
+            run.population = curves.runs[i].population;
+            run.outcomes = m_outcome.outcomes[i];
+            runs.runs.push_back(std::move(run));
+        }
+        text += QLatin1String("\n\n") +
+                outcomesTable(summarizeOutcomes(runs, DefaultBedsPer100k)).join(QLatin1Char('\n'));
+    }
+    label->setText(text);
     label->show();
 }
 

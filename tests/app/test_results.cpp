@@ -215,6 +215,11 @@ void ResultsTest::bandsAndFigures()
              qPrintable(figures->text()));
     for (const char* row : {"Virus 1", "Virus 2", "Either virus", "Peak day"})
         QVERIFY(figures->text().contains(QLatin1String(row)));
+    // And what planners read, with the spread of the runs.
+    for (const char* row :
+         {"Outcomes of ", " run(s): median (10th to 90th percentile) [lowest to highest]",
+          "Attack rate, %", "Symptomatic cases", "Peak beds in use", "Workdays lost"})
+        QVERIFY2(figures->text().contains(QLatin1String(row)), row);
     if (runs == 10)
         screenshot("bands-and-figures-10-runs");
 }
