@@ -9,6 +9,7 @@
 // DATA_DIR defaults to the current folder. Output files of the runs are written
 // into a temporary folder that is removed afterwards.
 
+#include "dynamics/RunFiles.h"
 #include "dynamics/Simulation.h"
 #include "dynamics/SimulationHost.h"
 #include "model/InputTables.h"
@@ -94,6 +95,9 @@ int main(int argc, char** argv)
         QElapsedTimer clock;
         clock.start();
         Simulation sim(r, &host, k.settings());
+        // The statistics files, as a batch writes them, are part of a run's work.
+        RunFiles files;
+        sim.addObserver(&files);
         const double build = clock.nsecsElapsed() / 1e9;
         people = sim.population;
         clock.restart();

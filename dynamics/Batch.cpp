@@ -1,5 +1,6 @@
 #include "Batch.h"
 
+#include "RunFiles.h"
 #include "Simulation.h"
 #include "SimulationHost.h"
 
@@ -41,11 +42,15 @@ RunRecord executeRun(const Settings& settings, int r, SimulationHost* host, bool
         host->runStarted(r);
     RunRecord record;
     record.runNumber = r;
+    // The run's outputs, told of its events in this order: its files first.
+    RunFiles files;
+    files.setWritesLocationLog(writesLocationLog);
+    std::unique_ptr<OutcomesRecorder> recorder;
     std::unique_ptr<Simulation> sim;
     try {
         sim = std::make_unique<Simulation>(r, host, settings);
-        sim->setWritesLocationLog(writesLocationLog);
-        std::unique_ptr<OutcomesRecorder> recorder;
+        if (outputs.statisticsFiles)
+            sim->addObserver(&files);
         if (outputs.outcomes) {
             recorder = std::make_unique<OutcomesRecorder>(settings.days, settings.cityCount);
             sim->addObserver(recorder.get());
@@ -65,7 +70,7 @@ RunRecord executeRun(const Settings& settings, int r, SimulationHost* host, bool
         record.outOfMemory = true;
     }
     if (!record.completed && sim)
-        record.incompleteFiles = sim->createdFiles();
+        record.incompleteFiles = files.createdFiles();
     sim.reset();
 #ifdef __GLIBC__
     // The population's memory is free now; give it back, or the allocator's

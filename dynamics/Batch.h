@@ -33,9 +33,11 @@ struct RunRecord {
     RunOutcomes outcomes;
 };
 
-// What a batch keeps of each run besides its series, as whoever starts it
-// asks: the outcomes by region and age group cost a table per run.
+// What each run of a batch gives besides its series, as whoever starts the
+// batch asks: the statistics files in the working folder, and the outcomes
+// by region and age group (a table per run, kept in its record).
 struct RunOutputs {
+    bool statisticsFiles = true;
     bool outcomes = false;
 };
 

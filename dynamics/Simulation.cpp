@@ -63,7 +63,6 @@ Simulation::~Simulation()
 void Simulation::build()
 {
     keepLargeBlocksApart();
-    m_observers.add(&m_files);
     cityShared.settings = &settings;
     cityShared.errandHours.workOut(randomTable);
     const int count = settings.cityCount;

@@ -38,7 +38,7 @@ public:
     Simulation& operator=(const Simulation&) = delete;
 
     // Steps every active city hour by hour until none is active or a stop is
-    // requested, telling the observers (the run's files first) as it goes.
+    // requested, telling its observers as it goes.
     void run();
     bool anyCityActive() const;
     bool stopRequested() const;
@@ -58,23 +58,16 @@ public:
     // Hands the series over to whoever outlives the run.
     DaySeries takeSeries() { return std::move(m_series); }
 
-    // Who follows the run: its statistics files and whoever else is added,
-    // told in that order. An observer outlives the run's run().
+    // Who follows the run (its statistics files, its outcomes, a test), added
+    // by whoever starts it and told in the order added. An observer outlives
+    // the run's run().
     void addObserver(RunObserver* observer) { m_observers.add(observer); }
-    const QStringList& outputErrors() const { return m_files.outputErrors(); }
-    // The files this run created, in the order it created them.
-    const QStringList& createdFiles() const { return m_files.createdFiles(); }
 
     // Runs in memory now, and the most at any one time since the last reset:
     // a batch's memory is that of the runs it holds at once.
     static int living();
     static int peakLiving();
     static void resetPeakLiving();
-
-    // Runs of a batch executed side by side would all write the one
-    // "locationCheck.txt"; only the run whose log a sequential batch leaves
-    // behind (the last) writes it then.
-    void setWritesLocationLog(bool on) { m_files.setWritesLocationLog(on); }
 
     int runNumber;
     // The run's own settings: nothing of the run reads any other.
@@ -105,7 +98,6 @@ private:
 
     DaySeries m_series;
     int m_days; // the run's length, fixed when it is built
-    RunFiles m_files;
     RunObservers m_observers;
     bool m_completed = false;
 };

@@ -121,7 +121,6 @@ QString runSmallWorld(const QString& dir)
     smallRunSettings();
     InDirectory in(dir);
     Simulation sim(0, nullptr, SimConstants::instance()->settings());
-    sim.setWritesLocationLog(false);
     sim.run();
     const int days = SimConstants::instance()->days;
     if (sim.seriesLength() < days)

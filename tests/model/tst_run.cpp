@@ -238,6 +238,8 @@ void RunTest::hoursAndDaysOfARun()
     SimConstants::instance()->days = 2;
     RecordingHost host;
     Simulation sim(3, &host, SimConstants::instance()->settings());
+    RunFiles files;
+    sim.addObserver(&files);
     QCOMPARE(host.texts, QStringList{"city 0 for run 3 generated"});
     host.texts.clear();
     sim.run();
@@ -300,6 +302,8 @@ void RunTest::observersFollowTheRun()
     RecordingHost host;
     host.stopAt = stopAt;
     Simulation sim(0, &host, SimConstants::instance()->settings());
+    RunFiles files;
+    sim.addObserver(&files);
     RecordingObserver observer;
     sim.addObserver(&observer);
     sim.run();
@@ -319,6 +323,8 @@ void RunTest::everybodyIsCountedSomewhere()
     QVERIFY(world.ok());
     SimConstants::instance()->days = 7;
     Simulation sim(0, nullptr, SimConstants::instance()->settings());
+    RunFiles files;
+    sim.addObserver(&files);
     const int population = sim.population;
     sim.run();
     const QStringList lines = readText("locationCheck.txt").split('\n', Qt::SkipEmptyParts);
@@ -1551,6 +1557,8 @@ void RunTest::stopInTheMiddleOfADay()
     RecordingHost host;
     host.stopAt = statusAt(0, 2, 10);
     Simulation sim(0, &host, SimConstants::instance()->settings());
+    RunFiles files;
+    sim.addObserver(&files);
     sim.run();
     QCOMPARE(host.texts.last(), statusAt(0, 2, 10));
     QCOMPARE(sim.seriesLength(), 1);
@@ -1595,6 +1603,8 @@ void RunTest::shippedRunInfectsWithBothVirusesAndRepeats()
     std::vector<int> firstSeries;
     for (int repeat = 0; repeat < 2; ++repeat) {
         Simulation sim(0, nullptr, SimConstants::instance()->settings());
+        RunFiles files;
+        sim.addObserver(&files);
         sim.run();
         QCOMPARE(sim.seriesLength(), 5);
         const int last = sim.seriesLength() - 1;
