@@ -322,6 +322,8 @@ int runBatchOnRanks(const RunnerOptions& options, const SimConstants& k, const R
     int checked = Continue;
     if (me.first()) {
         checked = checkOutputTargets(options);
+        if (checked == Continue)
+            checked = checkEarlierOutcomes(options, k);
         if (checked == Continue && options.isSet(QStringLiteral("compare-to"))) {
             earlier.emplace();
             checked = readEarlierBatch(options, k, *earlier);
@@ -380,8 +382,9 @@ int runBatchOnRanks(const RunnerOptions& options, const SimConstants& k, const R
     std::mutex removedMutex;
     std::thread workers([&] {
         RunOutputs outputs;
-        outputs.outcomes =
-            options.isSet(QStringLiteral("outcomes")) || options.isSet(QStringLiteral("summary"));
+        outputs.outcomes = options.isSet(QStringLiteral("outcomes")) ||
+                           options.isSet(QStringLiteral("summary")) ||
+                           options.isSet(QStringLiteral("compare-outcomes"));
         executeRuns(
             k.settings(), &host, jobs, mine, true,
             [&](RunRecord&& record) {

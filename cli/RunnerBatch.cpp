@@ -364,6 +364,34 @@ void writeOutcomesFile(const QString& path, const BatchRecord& batch, const SimC
         out() << "Wrote " << path << "\n";
 }
 
+// The earlier outcomes table of --compare-outcomes, read and checked: a
+// problem, or an empty string.
+QString readEarlierOutcomes(const RunnerOptions& options, const SimConstants& k,
+                            OutcomesTable& table)
+{
+    const QString path = options.value(QStringLiteral("compare-outcomes"));
+    // As much as one read takes: a table of about 18 million rows.
+    constexpr qint64 MaxTableBytes = qint64(1) << 30;
+    QByteArray bytes;
+    QString why;
+    if (!readWholeFile(path, MaxTableBytes, bytes, &why))
+        return QStringLiteral("cannot read %1: %2").arg(path, why);
+    table = readOutcomesCsv(bytes);
+    QString problem = table.error;
+    for (const QString& name : {QStringLiteral("cities"), QStringLiteral("scaled_population")}) {
+        const QString there = settingValue(table.settings, name);
+        const QString here = settingValue(settingsOf(k), name);
+        if (problem.isEmpty() && !there.isEmpty() && there != here)
+            problem = QStringLiteral("the batches differ in %1 (%2 and %3): they are not of the "
+                                     "same population")
+                          .arg(name, there, here);
+    }
+    if (problem.isEmpty())
+        problem = pairingProblem(table.settings, settingsOf(k));
+    return problem.isEmpty() ? QString()
+                             : QStringLiteral("cannot compare with %1: %2").arg(path, problem);
+}
+
 // The batch's figures and tables, when asked for.
 void reportCurves(const RunnerOptions& options, const SimConstants& k, CliHost& host,
                   const BatchRecord& batch, const CsvTable* earlier)
@@ -378,6 +406,21 @@ void reportCurves(const RunnerOptions& options, const SimConstants& k, CliHost& 
     }
     if (options.isSet(QStringLiteral("outcomes")) && !curves.runs.empty())
         writeOutcomesFile(options.value(QStringLiteral("outcomes")), batch, k, host);
+    if (options.isSet(QStringLiteral("compare-outcomes")) && !curves.runs.empty()) {
+        OutcomesTable table;
+        const QString problem = readEarlierOutcomes(options, k, table);
+        const OutcomesComparison c =
+            problem.isEmpty() ? compareOutcomes(table, batch) : OutcomesComparison{};
+        if (!problem.isEmpty() || !c.error.isEmpty()) {
+            out() << "No comparison of outcomes: " << (problem.isEmpty() ? c.error : problem)
+                  << "\n";
+        } else {
+            out() << "Compared with " << options.value(QStringLiteral("compare-outcomes"))
+                  << ", outcomes run by run:\n";
+            for (const QString& line : comparisonTable(c))
+                out() << line << "\n";
+        }
+    }
     if (options.isSet(QStringLiteral("csv")) && !curves.runs.empty())
         writeCsvFile(options.value(QStringLiteral("csv")), curves, k, host);
     if (earlier) {
@@ -529,6 +572,21 @@ int runsAtATimeThatFit(const QString& program, const SimConstants& k, int wanted
     return fit;
 }
 
+int checkEarlierOutcomes(const RunnerOptions& options, const SimConstants& k, bool silent)
+{
+    if (!options.isSet(QStringLiteral("compare-outcomes")))
+        return Continue;
+    OutcomesTable table;
+    const QString problem = readEarlierOutcomes(options, k, table);
+    if (problem.isEmpty())
+        return Continue;
+    if (!silent) {
+        err() << options.program() << ": " << problem << "\n";
+        err().flush();
+    }
+    return InputError;
+}
+
 int checkOutputTargets(const RunnerOptions& options, bool silent)
 {
     for (const QString option : {QStringLiteral("csv"), QStringLiteral("outcomes")}) {
@@ -608,6 +666,8 @@ int runBatchHere(const RunnerOptions& options, const SimConstants& k)
     }
     if (const int code = checkOutputTargets(options); code != Continue)
         return code;
+    if (const int code = checkEarlierOutcomes(options, k); code != Continue)
+        return code;
     const int jobs = runsAtATimeThatFit(options.program(), k, options.jobs());
     if (jobs == 0)
         return InputError;
@@ -624,8 +684,9 @@ int runBatchHere(const RunnerOptions& options, const SimConstants& k)
     {
         const FolderWatch watch(folderLock, host);
         RunOutputs outputs;
-        outputs.outcomes =
-            options.isSet(QStringLiteral("outcomes")) || options.isSet(QStringLiteral("summary"));
+        outputs.outcomes = options.isSet(QStringLiteral("outcomes")) ||
+                           options.isSet(QStringLiteral("summary")) ||
+                           options.isSet(QStringLiteral("compare-outcomes"));
         batch = executeBatch(k.settings(), &host, jobs, outputs);
     }
     summarizeBatch(batch, k.days, &host);

@@ -83,6 +83,10 @@ int finishBatch(const RunnerOptions& options, const SimConstants& k, CliHost& ho
 // batch about to run. Prints the problem and returns InputError; Continue.
 int readEarlierBatch(const RunnerOptions& options, const SimConstants& k, CsvTable& table);
 
+// Before a batch: a --compare-outcomes table that cannot be read or does not
+// pair with this batch is refused (InputError), said unless `silent`.
+int checkEarlierOutcomes(const RunnerOptions& options, const SimConstants& k, bool silent = false);
+
 // Before a batch: a --csv target that is a device, a pipe or a folder is
 // refused (printed unless `silent`) with OutputFailure, not replaced after
 // the batch. Continue otherwise.

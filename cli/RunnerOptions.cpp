@@ -146,6 +146,13 @@ RunnerOptions::RunnerOptions(const QString& program, const QString& description)
         QStringLiteral("Hospital beds per 100,000 people that --summary holds the beds in use "
                        "against (default 245, Michigan's staffed beds)."),
         QStringLiteral("n"));
+    const QCommandLineOption compareOutcomes(
+        QStringLiteral("compare-outcomes"),
+        QStringLiteral("Pair this batch run by run with an earlier one (its --outcomes table; same "
+                       "seed, runs and days) and print what was averted: infections, symptomatic "
+                       "cases, admissions, peak beds and workdays lost, in number, per 100,000 "
+                       "people and in percent."),
+        QStringLiteral("file"));
     const QCommandLineOption compareTo(
         QStringLiteral("compare-to"),
         QStringLiteral(
@@ -162,7 +169,7 @@ RunnerOptions::RunnerOptions(const QString& program, const QString& description)
     m_parser.addOptions(settingOptions);
     m_parser.addOptions({vaccinate, antivirals, tutorial, scenario, writeScenario, scenarioSchema,
                          parametersMarkdown, jobs, quiet, saveSeries, workdir, summary, csv,
-                         outcomes, beds, compareTo});
+                         outcomes, beds, compareOutcomes, compareTo});
 }
 
 void RunnerOptions::addOption(const QCommandLineOption& option)

@@ -157,3 +157,159 @@ QStringList outcomesTable(const OutcomeSummary& s)
     row("Workdays lost", s.workdaysLost, 1);
     return lines;
 }
+
+OutcomesTable readOutcomesCsv(const QByteArray& bytes)
+{
+    OutcomesTable table;
+    const QList<QByteArray> lines = bytes.split('\n');
+    int i = 0;
+    for (; i < lines.size() && lines[i].startsWith('#'); ++i) {
+        // "# name,value": a value with a comma is quoted.
+        const QByteArray line = lines[i].trimmed();
+        const int comma = line.indexOf(',');
+        QString value = QString::fromUtf8(line.mid(comma + 1));
+        if (value.startsWith(QLatin1Char('"')) && value.endsWith(QLatin1Char('"')))
+            value =
+                value.mid(1, value.size() - 2).replace(QLatin1String("\"\""), QLatin1String("\""));
+        table.settings.append({QString::fromUtf8(line.mid(1, comma - 1)).trimmed(), value});
+    }
+    if (i >= lines.size() || lines[i].trimmed() != "run,day,region,age_group,measure,value") {
+        table.error = QStringLiteral("it is not an outcomes table (no header "
+                                     "run,day,region,age_group,measure,value after its # lines)");
+        return table;
+    }
+    for (++i; i < lines.size(); ++i) {
+        const QByteArray line = lines[i].trimmed();
+        if (line.isEmpty())
+            continue;
+        const QList<QByteArray> f = line.split(',');
+        bool runOk = false, dayOk = false, valueOk = false;
+        const int run = f.value(0).toInt(&runOk);
+        const int day = f.value(1).toInt(&dayOk);
+        const long long value = f.value(5).toLongLong(&valueOk);
+        int measure = -1;
+        for (const MeasureInfo& m : measureTable())
+            if (f.value(4) == m.name)
+                measure = static_cast<int>(m.measure);
+        if (f.size() != 6 || !runOk || !dayOk || !valueOk || run < 0 || day < 1 || day > 100000) {
+            table.error = QStringLiteral("line %1 is not a row of six fields (run, day, region, "
+                                         "age group, measure, value)")
+                              .arg(i + 1);
+            return table;
+        }
+        // Only the totals are compared; a measure of another version is passed by.
+        if (measure < 0 || f[2] != "all" || f[3] != "all")
+            continue;
+        std::vector<long long>& days = table.runs[run][std::size_t(measure)];
+        if (int(days.size()) < day)
+            days.resize(std::size_t(day), 0);
+        days[std::size_t(day - 1)] = value;
+    }
+    if (table.runs.empty())
+        table.error = QStringLiteral("it holds no run");
+    return table;
+}
+
+namespace {
+
+// The outcomes a planner compares, as the summary gives them, from a run's
+// totals day by day.
+struct Compared {
+    const char* name;
+    double (*of)(const std::array<std::vector<long long>, MeasureCount>&);
+};
+
+double total(const std::vector<long long>& days)
+{
+    double sum = 0;
+    for (long long v : days)
+        sum += double(v);
+    return sum;
+}
+
+double weekdays(const std::vector<long long>& days)
+{
+    double sum = 0;
+    for (std::size_t d = 0; d < days.size(); ++d)
+        if ((d + 1) % 7 != 6 && (d + 1) % 7 != 0)
+            sum += double(days[d]);
+    return sum;
+}
+
+double peak(const std::vector<long long>& days)
+{
+    return days.empty() ? 0 : double(*std::max_element(days.begin(), days.end()));
+}
+
+using Totals = std::array<std::vector<long long>, MeasureCount>;
+const Compared compared[] = {
+    {"People infected", [](const Totals& t) { return total(t[int(Measure::NewInfections)]); }},
+    {"Symptomatic cases", [](const Totals& t) { return total(t[int(Measure::NewSymptomatic)]); }},
+    {"Hospital admissions",
+     [](const Totals& t) { return total(t[int(Measure::HospitalAdmissions)]); }},
+    {"Peak beds in use", [](const Totals& t) { return peak(t[int(Measure::InHospital)]); }},
+    {"Workdays lost", [](const Totals& t) { return weekdays(t[int(Measure::Absent)]); }},
+};
+
+Totals totalsOf(const RunOutcomes& o)
+{
+    Totals t;
+    for (const MeasureInfo& m : measureTable())
+        for (int d = 1; d <= o.days(); ++d)
+            t[std::size_t(m.measure)].push_back(o.value(d, -1, m.measure, -1));
+    return t;
+}
+
+} // namespace
+
+OutcomesComparison compareOutcomes(const OutcomesTable& earlier, const BatchRecord& batch)
+{
+    OutcomesComparison c;
+    std::vector<std::vector<double>> number(std::size(compared)), per100k(std::size(compared)),
+        percent(std::size(compared));
+    for (const RunRecord& run : batch.runs) {
+        if (!run.completed || run.outcomes.empty() || run.population <= 0)
+            continue;
+        const auto partner = earlier.runs.find(run.runNumber);
+        if (partner == earlier.runs.end())
+            continue;
+        const Totals here = totalsOf(run.outcomes);
+        for (std::size_t i = 0; i < std::size(compared); ++i) {
+            const double there = compared[i].of(partner->second);
+            const double averted = there - compared[i].of(here);
+            number[i].push_back(averted);
+            per100k[i].push_back(averted * 100000.0 / run.population);
+            if (there > 0)
+                percent[i].push_back(100.0 * averted / there);
+        }
+        ++c.pairs;
+    }
+    if (c.pairs == 0) {
+        c.error = QStringLiteral("no run of this batch has a partner in the earlier table");
+        return c;
+    }
+    for (std::size_t i = 0; i < std::size(compared); ++i)
+        c.outcomes.push_back({compared[i].name, outcomeSpreadOf(number[i]),
+                              outcomeSpreadOf(per100k[i]), outcomeSpreadOf(percent[i]),
+                              !percent[i].empty()});
+    return c;
+}
+
+QStringList comparisonTable(const OutcomesComparison& c)
+{
+    QStringList lines;
+    lines << QStringLiteral("Averted, there minus here, over %1 paired run(s): median (10th to "
+                            "90th percentile)")
+                 .arg(c.pairs);
+    const auto spread = [](const OutcomeSpread& v, int decimals) {
+        return QStringLiteral("%1 (%2 to %3)")
+            .arg(number(v.median, decimals), number(v.p10, decimals), number(v.p90, decimals));
+    };
+    for (const OutcomeDifference& d : c.outcomes)
+        lines << QStringLiteral("  %1 %2; per 100,000 people %3; %4")
+                     .arg(QLatin1String(d.name), -20)
+                     .arg(spread(d.number, 1), spread(d.per100k, 1),
+                          d.hasPercent ? spread(d.percent, 1) + QStringLiteral(" %")
+                                       : QStringLiteral("none in the earlier batch"));
+    return lines;
+}

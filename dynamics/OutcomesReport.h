@@ -6,6 +6,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
+#include <map>
+#include <vector>
+
 class QIODevice;
 
 // The planners' outcomes of a batch: the tidy table of every measure by run,
@@ -50,3 +54,32 @@ struct OutcomeSummary {
 OutcomeSummary summarizeOutcomes(const BatchRecord& batch, double bedsPer100k);
 // The summary as a small table of plain text.
 QStringList outcomesTable(const OutcomeSummary& summary);
+
+// An earlier batch's outcomes table read back: its `#` settings and, per run,
+// each measure summed over regions and age groups, day by day.
+struct OutcomesTable {
+    BatchSettings settings;
+    // run number -> measure -> values of days 1, 2, …
+    std::map<int, std::array<std::vector<long long>, MeasureCount>> runs;
+    QString error; // empty when the table was read whole
+};
+OutcomesTable readOutcomesCsv(const QByteArray& bytes);
+
+// Two batches of the same seed, runs and days paired run by run: for each
+// outcome, per paired run, the earlier batch's value minus this one's (what
+// the change averted), per 100,000 people of this batch's run and in % of
+// the earlier value, each with its spread over the pairs.
+struct OutcomeDifference {
+    const char* name = "";
+    OutcomeSpread number;
+    OutcomeSpread per100k;
+    OutcomeSpread percent;
+    bool hasPercent = false; // false when the earlier batch had none of it
+};
+struct OutcomesComparison {
+    int pairs = 0;
+    std::vector<OutcomeDifference> outcomes;
+    QString error;
+};
+OutcomesComparison compareOutcomes(const OutcomesTable& earlier, const BatchRecord& batch);
+QStringList comparisonTable(const OutcomesComparison& comparison);

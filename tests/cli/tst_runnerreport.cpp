@@ -4,6 +4,7 @@
 
 #include "RunnerFolder.h"
 
+#include <QRegularExpression>
 #include <QtTest>
 
 #include "dynamics/BatchReport.h"
@@ -43,6 +44,7 @@ private slots:
     void outcomesTableAndSummary();
     void outcomesOptionsRefused_data();
     void outcomesOptionsRefused();
+    void outcomesComparedRunByRun();
     void comparesWithAnEarlierBatch();
     void refusesAnUnpairedBatch_data();
     void refusesAnUnpairedBatch();
@@ -152,6 +154,41 @@ void RunnerReport::outcomesOptionsRefused()
     QCOMPARE(r.exitCode, exitCode);
     QVERIFY2(r.err.contains(said), qPrintable(r.err));
     QVERIFY(!QFile::exists(folder.path("output_general_stats.txt")));
+}
+
+// --compare-outcomes pairs the runs of two batches: the infections averted
+// are the earlier run files' totals minus this batch's, run by run; a batch
+// of other runs is refused before it starts.
+void RunnerReport::outcomesComparedRunByRun()
+{
+    RunnerFolder folder(QStringLiteral("tiny"));
+    QCOMPARE(folder.run({"--quiet", "--runs", "2", "--outcomes", "without.csv"}).exitCode, 0);
+    const auto everInfected = [&folder](int run) {
+        return column(folder.read(
+                          QStringLiteral("Run_no%1_output_general_stats.txt").arg(run).toLatin1()),
+                      2)
+            .last();
+    };
+    const long long before[2] = {everInfected(0), everInfected(1)};
+    const auto r = folder.run(
+        {"--quiet", "--runs", "2", "--vaccinate", "both", "--compare-outcomes", "without.csv"});
+    QCOMPARE(r.exitCode, 0);
+    QVERIFY2(r.out.contains("Averted, there minus here, over 2 paired run(s)"), qPrintable(r.out));
+    const double mean = ((before[0] - everInfected(0)) + (before[1] - everInfected(1))) / 2.0;
+    const QRegularExpression people(QStringLiteral("People infected +(-?[0-9.]+) \\("));
+    const QRegularExpressionMatch m = people.match(r.out);
+    QVERIFY2(m.hasMatch(), qPrintable(r.out));
+    QCOMPARE(m.captured(1), QString::number(mean, 'f', 1));
+    QVERIFY(mean > 0); // vaccination averts infections in these runs
+
+    const auto refused =
+        folder.run({"--quiet", "--runs", "3", "--compare-outcomes", "without.csv"});
+    QCOMPARE(refused.exitCode, 3);
+    QVERIFY2(refused.err.contains("the batches differ in runs (2 and 3)"), qPrintable(refused.err));
+    const auto notATable = folder.run(
+        {"--quiet", "--runs", "2", "--compare-outcomes", "Run_no0_output_general_stats.txt"});
+    QCOMPARE(notATable.exitCode, 3);
+    QVERIFY2(notATable.err.contains("it is not an outcomes table"), qPrintable(notATable.err));
 }
 
 void RunnerReport::comparesWithAnEarlierBatch()
