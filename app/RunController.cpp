@@ -157,6 +157,20 @@ RunController::Outcome RunController::finish(SimWorker* worker)
     return outcome;
 }
 
+BatchRecord RunController::Outcome::runsWithOutcomes() const
+{
+    BatchRecord runs;
+    for (std::size_t i = 0; i < outcomes.size() && i < curves.runs.size(); ++i) {
+        RunRecord run;
+        run.runNumber = curves.runs[i].runNumber;
+        run.completed = true;
+        run.population = curves.runs[i].population;
+        run.outcomes = outcomes[i];
+        runs.runs.push_back(std::move(run));
+    }
+    return runs;
+}
+
 void RunController::notePace(const Outcome& outcome)
 {
     // Person-days of one run per second of one job: the batch's work over

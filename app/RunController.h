@@ -64,6 +64,8 @@ public:
         // The completed runs' outcomes by region and age group, in the order
         // of curves.runs; empty for a batch too long to keep them.
         std::vector<RunOutcomes> outcomes;
+        // The completed runs with their outcomes, as the outcomes' report reads them.
+        BatchRecord runsWithOutcomes() const;
     };
     // Batches of up to this many runs keep their outcomes for the plots
     // (about 100 kB a run on the full four regions).

@@ -6,6 +6,7 @@
 #include "TutorialRunPages.h"
 
 #include "dynamics/BatchMemory.h"
+#include "dynamics/OutcomesReport.h"
 #include "model/InputTables.h"
 #include "model/Scenario.h"
 #include "model/SimConstants.h"
@@ -564,8 +565,14 @@ void ParameterPage::on_exportCsv_clicked()
     if (!m_pageResult)
         return;
 #if defined(FLU_HAVE_RESULTS_UI)
+    // A measure of the outcomes on the plot: its table is the outcomes table.
+    const bool outcomes = showsMeasure();
+    QString name = exportName(QStringLiteral("csv"));
+    if (outcomes)
+        name.replace(QRegularExpression(QStringLiteral("/result_([^/]*)$")),
+                     QStringLiteral("/outcomes_\\1"));
     const QString path =
-        FileDialog::getSaveFileName(this, tr("Export CSV"), exportName(QStringLiteral("csv")),
+        FileDialog::getSaveFileName(this, tr("Export CSV"), name,
                                     tr("CSV table (*.csv);;All files (*)"), QStringLiteral("csv"));
     if (path.isEmpty())
         return;
@@ -579,7 +586,11 @@ void ParameterPage::on_exportCsv_clicked()
     // complete table.
     QBuffer table;
     table.open(QIODevice::WriteOnly);
-    writeCsv(table, m_pageResult->curves, settings);
+    if (outcomes) {
+        writeOutcomesCsv(table, lastOutcome().runsWithOutcomes(), settings);
+    } else {
+        writeCsv(table, m_pageResult->curves, settings);
+    }
     QString error;
     if (!writeWholeFile(path, table.data(), &error)) {
         Messages::warning(this, tr("Export CSV"),

@@ -42,6 +42,11 @@ namespace {
 enum Split { All = 0, ByAge = 1, ByRegion = 2 };
 }
 
+bool RunPage::showsMeasure() const
+{
+    return m_measureChoice && m_measureChoice->currentIndex() > 0 && !m_outcome.outcomes.empty();
+}
+
 void RunPage::setUpMeasureChoice(const QString& ownCurves)
 {
     // Above the plot, in the layout that holds it.
@@ -307,17 +312,9 @@ void RunPage::showFigures(const BatchCurves& curves, bool shown)
                        .arg(table.join(QLatin1Char('\n')));
     // What planners read, when the runs kept their outcomes.
     if (!m_outcome.outcomes.empty()) {
-        BatchRecord runs;
-        for (std::size_t i = 0; i < m_outcome.outcomes.size() && i < curves.runs.size(); ++i) {
-            RunRecord run;
-            run.runNumber = curves.runs[i].runNumber;
-            run.completed = true;
-            run.population = curves.runs[i].population;
-            run.outcomes = m_outcome.outcomes[i];
-            runs.runs.push_back(std::move(run));
-        }
         text += QLatin1String("\n\n") +
-                outcomesTable(summarizeOutcomes(runs, DefaultBedsPer100k)).join(QLatin1Char('\n'));
+                outcomesTable(summarizeOutcomes(m_outcome.runsWithOutcomes(), DefaultBedsPer100k))
+                    .join(QLatin1Char('\n'));
     }
     label->setText(text);
     label->show();

@@ -73,6 +73,10 @@ public:
     // The chooser above the plot: the page's own curves (index 0) or one of
     // the outcomes' measures, in all, by age group or by region.
     QComboBox* measureChoice() const { return m_measureChoice; }
+    // True when the plot shows a measure of the outcomes, not the page's curves.
+    bool showsMeasure() const;
+    // The last batch's outcome, as drawn.
+    const RunController::Outcome& lastOutcome() const { return m_outcome; }
 
     // Figures under a plot line up in columns.
     static QFont fixedFont();

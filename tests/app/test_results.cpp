@@ -392,6 +392,17 @@ void ResultsTest::everyMeasureCanBePlotted()
     }
     choice->setCurrentIndex(choice->findText("In hospital"));
     QVERIFY(mainPlot()->graph(1)->name().startsWith("Hospital beds (245 per 100,000 people)"));
+    // With a measure on the plot, "Export CSV" writes the outcomes table.
+    const QString outcomes = m_folder->filePath(QStringLiteral("outcomes.csv"));
+    FileDialog::setNextFileName(outcomes);
+    find<QPushButton>("exportCsv")->click();
+    QVERIFY(FileDialog::lastRequest().startPath.contains(QStringLiteral("/outcomes_1")));
+    QFile table(outcomes);
+    QVERIFY(table.open(QIODevice::ReadOnly));
+    const QByteArray bytes = table.readAll();
+    QVERIFY(bytes.startsWith("# program,Flu EPIVEX "));
+    QVERIFY(bytes.contains("\r\nrun,day,region,age_group,measure,value\r\n"));
+    QVERIFY(bytes.contains("\r\n2,100,all,all,cumulative_infected,"));
     // Back to the page's own curves, as the batch drew them.
     choice->setCurrentIndex(0);
     QCOMPARE(mainPlot()->graph(0)->name(), QStringLiteral("Infected Virus 1"));
