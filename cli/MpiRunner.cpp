@@ -384,6 +384,7 @@ int runBatchOnRanks(const RunnerOptions& options, const SimConstants& k, const R
         RunOutputs outputs;
         outputs.outcomes = options.isSet(QStringLiteral("outcomes")) ||
                            options.isSet(QStringLiteral("summary")) ||
+                           options.isSet(QStringLiteral("csv")) ||
                            options.isSet(QStringLiteral("compare-outcomes"));
         executeRuns(
             k.settings(), &host, jobs, mine, true,

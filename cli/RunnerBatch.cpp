@@ -320,12 +320,14 @@ void removeStopSignals()
 namespace {
 
 void writeCsvFile(const QString& path, const BatchCurves& curves, const SimConstants& k,
-                  CliHost& host)
+                  CliHost& host, const OutcomeSummary& outcomes)
 {
     BatchSettings settings = settingsOf(k);
     settings.prepend({QStringLiteral("program"), QStringLiteral("Flu EPIVEX " FLU_VERSION)});
     settings.append({QStringLiteral("input_checksum"), inputChecksum(k)});
     settings.append({QStringLiteral("scenario"), scenarioLine(k.settings())});
+    // What planners read of the same runs, after what made them.
+    settings += outcomesLines(outcomes);
     QBuffer table;
     table.open(QIODevice::WriteOnly);
     writeCsv(table, curves, settings);
@@ -422,7 +424,8 @@ void reportCurves(const RunnerOptions& options, const SimConstants& k, CliHost& 
         }
     }
     if (options.isSet(QStringLiteral("csv")) && !curves.runs.empty())
-        writeCsvFile(options.value(QStringLiteral("csv")), curves, k, host);
+        writeCsvFile(options.value(QStringLiteral("csv")), curves, k, host,
+                     summarizeOutcomes(batch, options.bedsPer100k()));
     if (earlier) {
         const PairedComparison c =
             comparePaired(earlier->settings, curvesOfTable(*earlier), settingsOf(k), curves);
@@ -686,6 +689,7 @@ int runBatchHere(const RunnerOptions& options, const SimConstants& k)
         RunOutputs outputs;
         outputs.outcomes = options.isSet(QStringLiteral("outcomes")) ||
                            options.isSet(QStringLiteral("summary")) ||
+                           options.isSet(QStringLiteral("csv")) ||
                            options.isSet(QStringLiteral("compare-outcomes"));
         batch = executeBatch(k.settings(), &host, jobs, outputs);
     }

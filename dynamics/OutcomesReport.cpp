@@ -132,6 +132,47 @@ OutcomeSummary summarizeOutcomes(const BatchRecord& batch, double bedsPer100k)
     return summary;
 }
 
+namespace {
+
+// The rows of the summary, in the order a planner reads them.
+struct SummaryRow {
+    const char* label;
+    const char* key;
+    const OutcomeSpread OutcomeSummary::*spread;
+    int decimals;
+};
+const SummaryRow summaryRows[] = {
+    {"Attack rate, %", "attack_rate_percent", &OutcomeSummary::attackRate, 2},
+    {"Peak day", "peak_day", &OutcomeSummary::peakDay, 1},
+    {"Peak new infections", "peak_new_infections", &OutcomeSummary::peakHeight, 1},
+    {"Symptomatic cases", "symptomatic_cases", &OutcomeSummary::symptomatic, 1},
+    {"Hospital admissions", "hospital_admissions", &OutcomeSummary::admissions, 1},
+    {"Peak beds in use", "peak_beds_in_use", &OutcomeSummary::peakBeds, 1},
+    {"Peak beds, % of beds", "peak_beds_percent_of_beds", &OutcomeSummary::peakBedShare, 2},
+    {"Days over capacity", "days_over_capacity", &OutcomeSummary::daysOverCapacity, 1},
+    {"Workdays lost", "workdays_lost", &OutcomeSummary::workdaysLost, 1},
+};
+
+QString spreadText(const OutcomeSpread& v, int decimals)
+{
+    return QStringLiteral("%1 (%2 to %3) [%4 to %5]")
+        .arg(number(v.median, decimals), number(v.p10, decimals), number(v.p90, decimals),
+             number(v.lowest, decimals), number(v.highest, decimals));
+}
+
+} // namespace
+
+BatchSettings outcomesLines(const OutcomeSummary& s)
+{
+    BatchSettings lines;
+    lines.append({QStringLiteral("outcome_runs"), QString::number(s.runs)});
+    lines.append({QStringLiteral("outcome_beds_per_100k"), number(s.bedsPer100k, 0)});
+    for (const SummaryRow& row : summaryRows)
+        lines.append({QStringLiteral("outcome_") + QLatin1String(row.key),
+                      spreadText(s.*row.spread, row.decimals)});
+    return lines;
+}
+
 QStringList outcomesTable(const OutcomeSummary& s)
 {
     QStringList lines;
@@ -139,22 +180,10 @@ QStringList outcomesTable(const OutcomeSummary& s)
                             "to highest]; beds: %2 per 100,000 people")
                  .arg(s.runs)
                  .arg(number(s.bedsPer100k, 0));
-    const auto row = [&lines](const char* name, const OutcomeSpread& v, int decimals) {
-        lines << QStringLiteral("  %1 %2 (%3 to %4) [%5 to %6]")
-                     .arg(QLatin1String(name), -26)
-                     .arg(number(v.median, decimals), number(v.p10, decimals),
-                          number(v.p90, decimals), number(v.lowest, decimals),
-                          number(v.highest, decimals));
-    };
-    row("Attack rate, %", s.attackRate, 2);
-    row("Peak day", s.peakDay, 1);
-    row("Peak new infections", s.peakHeight, 1);
-    row("Symptomatic cases", s.symptomatic, 1);
-    row("Hospital admissions", s.admissions, 1);
-    row("Peak beds in use", s.peakBeds, 1);
-    row("Peak beds, % of beds", s.peakBedShare, 2);
-    row("Days over capacity", s.daysOverCapacity, 1);
-    row("Workdays lost", s.workdaysLost, 1);
+    for (const SummaryRow& row : summaryRows)
+        lines << QStringLiteral("  %1 %2")
+                     .arg(QLatin1String(row.label), -26)
+                     .arg(spreadText(s.*row.spread, row.decimals));
     return lines;
 }
 

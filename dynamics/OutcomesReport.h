@@ -54,6 +54,9 @@ struct OutcomeSummary {
 OutcomeSummary summarizeOutcomes(const BatchRecord& batch, double bedsPer100k);
 // The summary as a small table of plain text.
 QStringList outcomesTable(const OutcomeSummary& summary);
+// The summary as `#` lines of a table: "outcome_attack_rate_percent" and the
+// others, each "median (10th to 90th percentile) [lowest to highest]".
+BatchSettings outcomesLines(const OutcomeSummary& summary);
 
 // An earlier batch's outcomes table read back: its `#` settings and, per run,
 // each measure summed over regions and age groups, day by day.

@@ -582,6 +582,10 @@ void ParameterPage::on_exportCsv_clicked()
     settings.append(
         {QStringLiteral("scenario"),
          QString::fromUtf8(QJsonDocument(m_pageResult->scenario).toJson(QJsonDocument::Compact))});
+    // What planners read of the same runs, as the runner's table has it.
+    if (!lastOutcome().outcomes.empty())
+        settings +=
+            outcomesLines(summarizeOutcomes(lastOutcome().runsWithOutcomes(), DefaultBedsPer100k));
     // Written whole or not at all: an existing file is replaced only by a
     // complete table.
     QBuffer table;

@@ -70,6 +70,16 @@ void RunnerReport::summaryAndCsv()
     QCOMPARE(settingValue(table.settings, "runs"), QStringLiteral("3"));
     QVERIFY(settingValue(table.settings, "program").startsWith("Flu EPIVEX "));
     QCOMPARE(settingValue(table.settings, "input_checksum").size(), 64);
+    // The planners' summary of the same runs, as --summary printed it.
+    const QString attack = settingValue(table.settings, "outcome_attack_rate_percent");
+    QVERIFY(!attack.isEmpty());
+    const QStringList printed = r.out.split(QLatin1Char('\n'));
+    const auto line = std::find_if(printed.begin(), printed.end(), [](const QString& l) {
+        return l.trimmed().startsWith(QStringLiteral("Attack rate, %"));
+    });
+    QVERIFY2(line != printed.end() && line->endsWith(QStringLiteral(" ") + attack),
+             qPrintable(r.out));
+    QCOMPARE(settingValue(table.settings, "outcome_runs"), QStringLiteral("3"));
     // The averages are the batch summary's columns; the run columns the runs' files.
     const QByteArray summary = folder.read("output_general_stats.txt");
     const QVector<long long> days = column(summary, 0);
