@@ -18,4 +18,7 @@ struct BatchResult {
     QJsonObject scenario;
     // The scenario's name, or the interventions in force, for file names.
     QString label;
+    // The completed runs' outcomes, in the order of curves.runs (empty for
+    // a batch too long to keep them).
+    std::vector<RunOutcomes> outcomes;
 };

@@ -625,7 +625,7 @@ void MainWindow::endSimulation(SimWorker* worker)
     if (outcome.runsCompleted > 0)
         result = BatchResult{
             0,     page->captionText(), m_batchSettingList, m_batchChecksum, outcome.curves,
-            false, m_batchScenario,     m_batchLabel};
+            false, m_batchScenario,     m_batchLabel,       outcome.outcomes};
     m_lastResult = result;
     m_parameterPage->ui.savePlots->setEnabled(result.has_value());
     if (page == m_parameterPage)

@@ -75,6 +75,8 @@ ParameterPage::ParameterPage(QWidget* parent) : RunPage(parent)
     ui.pairedBox->hide();
     updateExportButtons();
     connect(ui.keptResults, &QListWidget::itemChanged, this, &ParameterPage::keptResultChanged);
+    // The paired comparison follows the plot's view.
+    connect(this, &RunPage::viewDrawn, this, &ParameterPage::showPairedComparison);
 
     // A plot records the inputs of its page; changing them afterwards marks it
     // as out of date (the inputs stay usable while a batch runs).
@@ -325,11 +327,8 @@ void ParameterPage::batchEnded(std::optional<BatchResult> result)
         result->number = ++m_resultCount;
         m_pageResult = std::move(result);
     }
-    drawOverlays();
-    plot()->rescaleAxes();
-    plot()->replot();
     fillKeptResultsList();
-    showPairedComparison();
+    redraw();
     updateExportButtons();
 }
 
@@ -422,20 +421,14 @@ void ParameterPage::keptResultChanged(QListWidgetItem* item)
     if (row < 0 || row >= static_cast<int>(m_keptResults.size()))
         return;
     m_keptResults[std::size_t(row)].overlaid = item->checkState() == Qt::Checked;
-    drawOverlays();
-    plot()->rescaleAxes();
-    plot()->replot();
-    showPairedComparison();
+    redraw();
 }
 
 void ParameterPage::on_clearKeptResults_clicked()
 {
     m_keptResults.clear();
     fillKeptResultsList();
-    drawOverlays();
-    plot()->rescaleAxes();
-    plot()->replot();
-    showPairedComparison();
+    redraw();
 }
 
 void ParameterPage::afterDraw()
@@ -443,36 +436,73 @@ void ParameterPage::afterDraw()
     drawOverlays();
 }
 
-// Ticked earlier results on the plot, after its own two curves: each in a
-// colour of its own, virus 1 solid and virus 2 dashed.
+namespace {
+
+// A measure's daily values (all regions, all ages) of each run, as the
+// curves of the paired comparison and the overlays read them: entry d - 1
+// for day d in `total`, the batch's days only.
+BatchCurves curvesOfMeasure(const BatchResult& result, Measure measure)
+{
+    BatchCurves curves;
+    curves.days = result.curves.days;
+    for (std::size_t i = 0; i < result.outcomes.size() && i < result.curves.runs.size(); ++i) {
+        RunCurve run;
+        run.runNumber = result.curves.runs[i].runNumber;
+        run.population = result.curves.runs[i].population;
+        for (int d = 1; d <= curves.days; ++d)
+            run.total.push_back(int(result.outcomes[i].value(d, -1, measure, -1)));
+        curves.runs.push_back(std::move(run));
+    }
+    return curves;
+}
+
+std::vector<double> meanOf(const BatchCurves& curves)
+{
+    std::vector<double> mean(std::size_t(curves.days), 0.0);
+    for (const RunCurve& run : curves.runs)
+        for (int d = 0; d < curves.days && d < int(run.total.size()); ++d)
+            mean[std::size_t(d)] += run.total[std::size_t(d)] / double(curves.runs.size());
+    return mean;
+}
+
+} // namespace
+
+// Ticked earlier results on the plot, after its own curves, each in a colour
+// of its own: of the page's own curves virus 1 solid and virus 2 dashed; of a
+// measure in all, its mean. (By age group or region the plot holds enough.)
 void ParameterPage::drawOverlays()
 {
     static const QColor colours[MaxKeptResults] = {
         QColor(0, 128, 0),   QColor(230, 120, 0), QColor(128, 0, 160), QColor(120, 80, 40),
         QColor(0, 140, 140), QColor(200, 0, 150), QColor(110, 110, 0), QColor(90, 90, 90)};
     QCustomPlot* target = plot();
-    // Earlier results are the page's own curves: a measure of the outcomes
-    // is drawn alone.
-    if (measureChoice() && measureChoice()->currentIndex() != 0)
-        return;
-    while (target->graphCount() > 2)
-        target->removeGraph(target->graphCount() - 1);
-    if (!m_pageResult || target->graphCount() < 2)
+    const QPoint view = chosenView();
+    if (!m_pageResult || view.y() != 0)
         return;
     for (std::size_t i = 0; i < m_keptResults.size(); ++i) {
         const BatchResult& kept = m_keptResults[i];
         if (!kept.overlaid)
             continue;
         const QColor colour = colours[i % MaxKeptResults];
-        const auto add = [&](const std::vector<int>& mean, const QString& name,
+        const auto add = [&](const std::vector<double>& mean, const QString& name,
                              Qt::PenStyle style) {
             QCPGraph* graph = target->addGraph();
-            ResultPlots::setDailyData(graph, std::vector<double>(mean.begin(), mean.end()));
+            ResultPlots::setDailyData(graph, mean);
             graph->setPen(QPen(colour, 1.5, style));
             graph->setName(name);
         };
-        add(kept.curves.meanVirus1, tr("%1, virus 1").arg(resultName(kept)), Qt::SolidLine);
-        add(kept.curves.meanVirus2, tr("%1, virus 2").arg(resultName(kept)), Qt::DashLine);
+        if (view.x() >= 0) {
+            if (!kept.outcomes.empty())
+                add(meanOf(curvesOfMeasure(kept, static_cast<Measure>(view.x()))), resultName(kept),
+                    Qt::SolidLine);
+            continue;
+        }
+        const auto doubles = [](const std::vector<int>& v) {
+            return std::vector<double>(v.begin(), v.end());
+        };
+        add(doubles(kept.curves.meanVirus1), tr("%1, virus 1").arg(resultName(kept)),
+            Qt::SolidLine);
+        add(doubles(kept.curves.meanVirus2), tr("%1, virus 2").arg(resultName(kept)), Qt::DashLine);
     }
 }
 
@@ -502,10 +532,24 @@ void ParameterPage::showPairedComparison()
         target->replot();
         return;
     }
+    // Of the page's own curves, the new infections with either virus; of a
+    // measure in all, that measure, when both results kept their outcomes.
+    const QPoint view = chosenView();
+    const bool ofMeasure = view.x() >= 0 && view.y() == 0;
+    const Measure measure = ofMeasure ? static_cast<Measure>(view.x()) : Measure::NewInfections;
+    const QString what = ofMeasure ? tr(measureTable()[std::size_t(view.x())].label).toLower()
+                                   : tr("people infected with either virus");
     PairedComparison c;
-    if (partner)
-        c = comparePaired(partner->settings, partner->curves, m_pageResult->settings,
-                          m_pageResult->curves);
+    BatchCurves partnerCurves, pageCurves;
+    if (partner) {
+        partnerCurves = ofMeasure ? curvesOfMeasure(*partner, measure) : partner->curves;
+        pageCurves = ofMeasure ? curvesOfMeasure(*m_pageResult, measure) : m_pageResult->curves;
+        c = comparePaired(partner->settings, partnerCurves, m_pageResult->settings, pageCurves);
+        if (c.error.isEmpty() && ofMeasure &&
+            (partner->outcomes.empty() || m_pageResult->outcomes.empty()))
+            c.error = tr("one of them kept no outcomes (a batch of more than %1 runs)")
+                          .arg(RunController::MaxRunsWithOutcomes);
+    }
     if (!partner || !c.error.isEmpty()) {
         const BatchResult& other = partner ? *partner : *ticked;
         ui.pairedSummary->setText(
@@ -517,15 +561,14 @@ void ParameterPage::showPairedComparison()
         return;
     }
 
-    const PairedDays days = pairedDays(partner->curves, m_pageResult->curves);
+    const PairedDays days = pairedDays(partnerCurves, pageCurves);
     QStringList perRun;
     for (std::size_t i = 0; i < c.runNumbers.size(); ++i)
         perRun << tr("run %1: %2").arg(c.runNumbers[i]).arg(qRound64(c.averted[i]));
-    ui.pairedSummary->setText(
-        tr("%1 minus the plot (people infected with either virus over %2 days), run by run: "
-           "%3\n%4")
-            .arg(resultName(*partner), settingValue(m_pageResult->settings, QStringLiteral("days")),
-                 perRun.join(QStringLiteral(", ")), comparisonLine(c)));
+    ui.pairedSummary->setText(tr("%1 minus the plot (%2 over %3 days), run by run: %4\n%5")
+                                  .arg(resultName(*partner), what,
+                                       settingValue(m_pageResult->settings, QStringLiteral("days")),
+                                       perRun.join(QStringLiteral(", ")), comparisonLine(c)));
 
     QCPGraph* mean = target->addGraph();
     ResultPlots::setDailyData(mean, days.mean);
@@ -538,7 +581,8 @@ void ParameterPage::showPairedComparison()
                                  : tr("Lowest to highest paired run"));
     target->legend->setVisible(true);
     target->xAxis->setLabel(tr("Day"));
-    target->yAxis->setLabel(tr("Difference, daily new infections"));
+    target->yAxis->setLabel(ofMeasure ? tr("Difference, %1").arg(what)
+                                      : tr("Difference, daily new infections"));
     target->rescaleAxes();
     target->show();
     target->replot();

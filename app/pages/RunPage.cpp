@@ -42,6 +42,13 @@ namespace {
 enum Split { All = 0, ByAge = 1, ByRegion = 2 };
 }
 
+QPoint RunPage::chosenView() const
+{
+    if (!showsMeasure())
+        return QPoint(-1, All);
+    return m_measureChoice->currentData().toPoint();
+}
+
 bool RunPage::showsMeasure() const
 {
     return m_measureChoice && m_measureChoice->currentIndex() > 0 && !m_outcome.outcomes.empty();
@@ -209,23 +216,23 @@ void RunPage::redraw()
     target->clearGraphs();
     // The bands and overlays of the plot's previous batch go too.
     target->clearPlottables();
-    const QPoint choice =
-        m_measureChoice ? m_measureChoice->currentData().toPoint() : QPoint(-1, All);
-    if (choice.x() < 0 || m_outcome.outcomes.empty()) {
+    const QPoint choice = chosenView();
+    if (choice.x() < 0) {
         drawCurves(m_series);
         target->yAxis->setLabel(tr("Daily Number of Newly Infected"));
         // One run has no spread; the averaged curves are drawn as they always were.
         if (m_outcome.curves.runs.size() >= 2)
             drawSpread(m_outcome.curves);
-        afterDraw();
     } else {
         drawMeasure(choice.x(), choice.y());
     }
+    afterDraw();
     target->legend->setVisible(true);
     target->xAxis->setLabel(tr("Day"));
     target->rescaleAxes();
     updateCaption();
     target->replot();
+    emit viewDrawn();
 }
 
 // One measure of the outcomes over the batch's days: the mean of the runs

@@ -75,13 +75,22 @@ public:
     QComboBox* measureChoice() const { return m_measureChoice; }
     // True when the plot shows a measure of the outcomes, not the page's curves.
     bool showsMeasure() const;
+    // What the plot shows: a measure (-1 for the page's own curves) and how
+    // it is split (0 in all, 1 by age group, 2 by region).
+    QPoint chosenView() const;
     // The last batch's outcome, as drawn.
     const RunController::Outcome& lastOutcome() const { return m_outcome; }
 
     // Figures under a plot line up in columns.
     static QFont fixedFont();
 
+signals:
+    // The plot has been drawn anew for the last batch (another view, say).
+    void viewDrawn();
+
 protected:
+    // Draws the last batch again, in the view chosen.
+    void redraw();
     // Puts the measure chooser above the plot; `ownCurves` names index 0.
     void setUpMeasureChoice(const QString& ownCurves);
     // The page's two curves of a batch (graphs 0 and 1), their names and pens.
@@ -90,12 +99,11 @@ protected:
     virtual void drawSpread(const BatchCurves& curves);
     // True when the page compares either virus (its second curve), not the two viruses.
     virtual bool plotsTotal() const { return false; }
-    // After the curves and the spread, before the axes are fitted.
+    // After the curves and the spread (of either view), before the axes are fitted.
     virtual void afterDraw() {}
 
 private:
     void showFigures(const BatchCurves& curves, bool shown);
-    void redraw();
     void drawMeasure(int measure, int split);
 
     QCPTextElement* m_captionSettings = nullptr;

@@ -491,6 +491,22 @@ void ResultsTest::pairedComparisonOfMatchingResults()
         QVERIFY(std::abs(mean[d] - (without[d] - with[d])) < 1.0);
     screenshot("paired-difference");
 
+    // The same pairs, read as a measure of the outcomes: new infections with
+    // either virus give the very numbers of the page's own comparison, and
+    // the ticked result is drawn beside the plot's mean.
+    const QString perRun =
+        summary.section(QLatin1Char('\n'), 0, 0).section(QStringLiteral(": "), 1);
+    auto* choice = find<QComboBox>("displayPlotMainMeasure");
+    choice->setCurrentIndex(choice->findText(QStringLiteral("New infections (either virus)")));
+    const QString asMeasure = find<QLabel>("pairedSummary")->text();
+    QVERIFY2(asMeasure.startsWith("Result 1 minus the plot (new infections (either virus) over "
+                                  "100 days), run by run: "),
+             qPrintable(asMeasure));
+    QCOMPARE(asMeasure.section(QLatin1Char('\n'), 0, 0).section(QStringLiteral(": "), 1), perRun);
+    QCOMPARE(asMeasure.section(QLatin1Char('\n'), 1), summary.section(QLatin1Char('\n'), 1));
+    QCOMPARE(mainPlot()->graph(mainPlot()->graphCount() - 1)->name(), QStringLiteral("Result 1"));
+    choice->setCurrentIndex(0);
+
     runBatch(3, 778, true);
     list->item(1)->setCheckState(Qt::Checked);
     list->item(0)->setCheckState(Qt::Checked);
