@@ -764,6 +764,12 @@ QString MainWindow::suggestedLabel() const
     return m_lastResult ? m_lastResult->label : QString();
 }
 
+bool MainWindow::shownMeasure(QString& name, QString& label, QVector<double>& series) const
+{
+    // The page whose batch "Save Plots" saves: the last one run.
+    return m_lastResult && m_activePage && m_activePage->shownMeasure(name, label, series);
+}
+
 bool MainWindow::describeSeries(SeriesSidecar& sidecar) const
 {
     if (!m_lastResult)

@@ -69,6 +69,7 @@ public:
     int getSheddingProfile() const override;
     bool describeSeries(SeriesSidecar& sidecar) const override;
     QString suggestedLabel() const override;
+    bool shownMeasure(QString& name, QString& label, QVector<double>& series) const override;
 
     // The parameter page keeps this many earlier results of the session.
     static constexpr int MaxKeptResults = 8;

@@ -30,4 +30,14 @@ public:
     // A few words of what made the last batch (its scenario's name or the
     // interventions in force) for a suggested file name; empty when none.
     virtual QString suggestedLabel() const { return QString(); }
+    // The measure of the outcomes on the last batch's plot, when one is shown
+    // in all: its name (as the outcomes table writes it), its label and its
+    // run-averaged daily values (day 0 first). False when none is shown.
+    virtual bool shownMeasure(QString& name, QString& label, QVector<double>& series) const
+    {
+        (void)name;
+        (void)label;
+        (void)series;
+        return false;
+    }
 };

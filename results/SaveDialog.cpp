@@ -13,6 +13,13 @@ SaveDialog::SaveDialog(QWidget* parent, ResultsSource* mainWindow)
     : QDialog(parent), mainWindow(mainWindow), ui(std::make_unique<Ui::SaveDialog>())
 {
     ui->setupUi(this);
+    // A measure of the outcomes on the plot can be saved as well.
+    QString name, label;
+    QVector<double> series;
+    if (mainWindow->shownMeasure(name, label, series))
+        ui->saveMeasureButton->setText(tr("Save \u201c%1\u201d").arg(label));
+    else
+        ui->saveMeasureButton->hide();
     connect(ui->saveButtonBox, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(ui->saveButtonBox, &QDialogButtonBox::rejected, this, &QDialog::reject);
 }
@@ -33,15 +40,6 @@ QString SaveDialog::makeFileName(ResultKind kind) const
 
 void SaveDialog::writeResult(const QString& name, ResultKind kind)
 {
-    // "*All Files" alone would match only names ending in "All" or called
-    // "Files"; the pattern in brackets makes the second filter show every file.
-    const QString filter = tr("*.data;;*All Files (*)");
-    const QString startPath = mainWindow->getSavedDataPath() + QLatin1Char('/') + name;
-    const QString path = FileDialog::getSaveFileName(this, QStringLiteral("Save Result"), startPath,
-                                                     filter, QStringLiteral("data"));
-    if (path.isEmpty())
-        return;
-
     QVector<double> series;
     switch (kind) {
     case ResultKind::Virus1:
@@ -54,6 +52,35 @@ void SaveDialog::writeResult(const QString& name, ResultKind kind)
         series = mainWindow->getTotalSeries();
         break;
     }
+    writeSeries(name, series,
+                kind == ResultKind::Virus1   ? QStringLiteral("virus 1")
+                : kind == ResultKind::Virus2 ? QStringLiteral("virus 2")
+                                             : QStringLiteral("either virus"));
+}
+
+void SaveDialog::on_saveMeasureButton_clicked()
+{
+    QString name, label;
+    QVector<double> series;
+    if (!mainWindow->shownMeasure(name, label, series))
+        return;
+    QString file =
+        QStringLiteral("Measure_%1_%2").arg(name, Clock::currentDateTime().toString(Qt::TextDate));
+    file.replace(QLatin1Char(':'), QLatin1Char('_'));
+    writeSeries(file, series, name);
+}
+
+void SaveDialog::writeSeries(const QString& name, const QVector<double>& series,
+                             const QString& seriesName)
+{
+    // "*All Files" alone would match only names ending in "All" or called
+    // "Files"; the pattern in brackets makes the second filter show every file.
+    const QString filter = tr("*.data;;*All Files (*)");
+    const QString startPath = mainWindow->getSavedDataPath() + QLatin1Char('/') + name;
+    const QString path = FileDialog::getSaveFileName(this, QStringLiteral("Save Result"), startPath,
+                                                     filter, QStringLiteral("data"));
+    if (path.isEmpty())
+        return;
 
     QString error;
     if (!writeSeriesFile(path, series, &error)) {
@@ -74,9 +101,7 @@ void SaveDialog::writeResult(const QString& name, ResultKind kind)
         QFile::remove(sidecarFile);
         return;
     }
-    sidecar.series = kind == ResultKind::Virus1   ? QStringLiteral("virus 1")
-                     : kind == ResultKind::Virus2 ? QStringLiteral("virus 2")
-                                                  : QStringLiteral("either virus");
+    sidecar.series = seriesName;
     if (!writeSidecar(path, sidecar, &error)) {
         QFile::remove(sidecarFile);
         InfoMessage::show(this, tr("Settings not saved"),

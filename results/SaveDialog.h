@@ -37,12 +37,16 @@ public:
     void writeResult(const QString& name, ResultKind kind);
 
 private slots:
+    void on_saveMeasureButton_clicked();
     void on_saveButton_2_clicked();
     void on_saveButton_1_clicked();
     void on_saveButton_3_clicked();
 
 private:
     void save(ResultKind kind);
+    // Asks where to save `series`, offering `name`, writes it and its sidecar
+    // (naming the series `seriesName`).
+    void writeSeries(const QString& name, const QVector<double>& series, const QString& seriesName);
 
     ResultsSource* mainWindow; // not owned
     QStringList m_written;

@@ -49,6 +49,23 @@ QPoint RunPage::chosenView() const
     return m_measureChoice->currentData().toPoint();
 }
 
+bool RunPage::shownMeasure(QString& name, QString& label, QVector<double>& series) const
+{
+    const QPoint view = chosenView();
+    if (view.x() < 0 || view.y() != All)
+        return false;
+    const Measure measure = static_cast<Measure>(view.x());
+    const MeasureInfo& info = measureTable()[std::size_t(view.x())];
+    name = QLatin1String(info.name);
+    label = tr(info.label);
+    const int days = m_outcome.curves.days;
+    series = QVector<double>(days + 1, 0.0);
+    for (const RunOutcomes& o : m_outcome.outcomes)
+        for (int d = 1; d <= days; ++d)
+            series[d] += double(o.value(d, -1, measure, -1)) / double(m_outcome.outcomes.size());
+    return true;
+}
+
 bool RunPage::showsMeasure() const
 {
     return m_measureChoice && m_measureChoice->currentIndex() > 0 && !m_outcome.outcomes.empty();

@@ -78,6 +78,9 @@ public:
     // What the plot shows: a measure (-1 for the page's own curves) and how
     // it is split (0 in all, 1 by age group, 2 by region).
     QPoint chosenView() const;
+    // The measure shown in all, averaged over the runs (day 0 first), as a
+    // save writes it; false when the plot shows no measure in all.
+    bool shownMeasure(QString& name, QString& label, QVector<double>& series) const;
     // The last batch's outcome, as drawn.
     const RunController::Outcome& lastOutcome() const { return m_outcome; }
 

@@ -32,8 +32,21 @@ public:
     }
 
     QString suggestedLabel() const override { return label; }
+    bool shownMeasure(QString& name, QString& shownLabel, QVector<double>& series) const override
+    {
+        if (measure.isEmpty())
+            return false;
+        name = measure;
+        shownLabel = measureLabel;
+        series = measureSeries;
+        return true;
+    }
 
     QString label; // what made the batch, for file names
+    // The measure of the outcomes on the plot, if any.
+    QString measure;
+    QString measureLabel;
+    QVector<double> measureSeries;
     QVector<double> virus1;
     QVector<double> virus2;
     QVector<double> total;

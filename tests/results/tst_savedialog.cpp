@@ -51,6 +51,7 @@ private slots:
     void fileDialogAddsSuffixAndAsksBeforeReplacing();
     void sidecarBesideTheSeries_data();
     void sidecarBesideTheSeries();
+    void measureShownCanBeSaved();
 
 private:
     std::unique_ptr<QTemporaryDir> folder;
@@ -268,6 +269,36 @@ void TestSaveDialog::fileDialogAddsSuffixAndAsksBeforeReplacing()
     click(dialog, "saveButton_3");
     QVERIFY(asked);
     QCOMPARE(readBack(dir.filePath(QStringLiteral("typed.data"))), source.virus1);
+}
+
+// A measure of the outcomes on the plot gets a button of its own, named by
+// its label; without one the dialog is as it always was.
+void TestSaveDialog::measureShownCanBeSaved()
+{
+    {
+        SaveDialog dialog(nullptr, &source);
+        QVERIFY(dialog.findChild<QPushButton*>(QStringLiteral("saveMeasureButton"))->isHidden());
+    }
+    source.measure = QStringLiteral("absent");
+    source.measureLabel = QStringLiteral("Kept home by illness");
+    source.measureSeries = {0, 2.5, 7, 3};
+    source.described = true;
+    source.sidecar = SeriesSidecar();
+    SaveDialog dialog(nullptr, &source);
+    auto* button = dialog.findChild<QPushButton*>(QStringLiteral("saveMeasureButton"));
+    QVERIFY(!button->isHidden());
+    QCOMPARE(button->text(), QStringLiteral("Save \u201cKept home by illness\u201d"));
+    const QString path = folder->filePath(QStringLiteral("absent.data"));
+    FileDialog::setNextFileName(path);
+    click(dialog, "saveMeasureButton");
+    QVERIFY(FileDialog::lastRequest().startPath.contains(QStringLiteral("/Measure_absent_")));
+    QCOMPARE(readBack(path), source.measureSeries);
+    SeriesSidecar read;
+    QCOMPARE(readSidecar(path, read), SidecarStatus::Read);
+    QCOMPARE(read.series, QStringLiteral("absent"));
+    QCOMPARE(dialog.writtenFiles(), QStringList{path});
+    source.measure.clear();
+    source.described = false;
 }
 
 QTEST_MAIN(TestSaveDialog)
