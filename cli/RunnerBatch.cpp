@@ -319,51 +319,51 @@ void removeStopSignals()
 
 namespace {
 
-void writeCsvFile(const QString& path, const BatchCurves& curves, const SimConstants& k,
-                  CliHost& host, const OutcomeSummary& outcomes)
+// What made a table, in its `#` lines: the program, the settings, the input
+// checksum and the scenario.
+BatchSettings tableSettings(const SimConstants& k)
 {
     BatchSettings settings = settingsOf(k);
     settings.prepend({QStringLiteral("program"), QStringLiteral("Flu EPIVEX " FLU_VERSION)});
     settings.append({QStringLiteral("input_checksum"), inputChecksum(k)});
     settings.append({QStringLiteral("scenario"), scenarioLine(k.settings())});
-    // What planners read of the same runs, after what made them.
-    settings += outcomesLines(outcomes);
-    QBuffer table;
-    table.open(QIODevice::WriteOnly);
-    writeCsv(table, curves, settings);
-    // "-" asks for the table on standard output, after the report.
+    return settings;
+}
+
+// A table to `path`, whole or not at all; "-" asks for it on standard
+// output, after the report.
+void writeTableFile(const QString& path, const QByteArray& table, CliHost& host)
+{
     if (path == QLatin1String("-")) {
-        out() << QString::fromUtf8(table.data());
+        out() << QString::fromUtf8(table);
         out().flush();
         return;
     }
     QString error;
-    if (!writeWholeFile(path, table.data(), &error))
+    if (!writeWholeFile(path, table, &error))
         host.outputErrors << QStringLiteral("Cannot write %1: %2").arg(path, error);
     else
         out() << "Wrote " << path << "\n";
 }
 
+void writeCsvFile(const QString& path, const BatchCurves& curves, const SimConstants& k,
+                  CliHost& host, const OutcomeSummary& outcomes)
+{
+    // What planners read of the same runs, after what made them.
+    BatchSettings settings = tableSettings(k) + outcomesLines(outcomes);
+    QBuffer table;
+    table.open(QIODevice::WriteOnly);
+    writeCsv(table, curves, settings);
+    writeTableFile(path, table.data(), host);
+}
+
 void writeOutcomesFile(const QString& path, const BatchRecord& batch, const SimConstants& k,
                        CliHost& host)
 {
-    BatchSettings settings = settingsOf(k);
-    settings.prepend({QStringLiteral("program"), QStringLiteral("Flu EPIVEX " FLU_VERSION)});
-    settings.append({QStringLiteral("input_checksum"), inputChecksum(k)});
-    settings.append({QStringLiteral("scenario"), scenarioLine(k.settings())});
     QBuffer table;
     table.open(QIODevice::WriteOnly);
-    writeOutcomesCsv(table, batch, settings);
-    if (path == QLatin1String("-")) {
-        out() << QString::fromUtf8(table.data());
-        out().flush();
-        return;
-    }
-    QString error;
-    if (!writeWholeFile(path, table.data(), &error))
-        host.outputErrors << QStringLiteral("Cannot write %1: %2").arg(path, error);
-    else
-        out() << "Wrote " << path << "\n";
+    writeOutcomesCsv(table, batch, tableSettings(k));
+    writeTableFile(path, table.data(), host);
 }
 
 // The earlier outcomes table of --compare-outcomes, read and checked: a

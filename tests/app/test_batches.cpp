@@ -90,6 +90,18 @@ private:
             *completed = ended.first().first().toBool();
         return true;
     }
+    // A batch far longer than any test waits for (a scenario's run count,
+    // beyond the page's 30), opened on the parameter page.
+    bool openLongBatch()
+    {
+        QFile scenario(QStringLiteral("long.json"));
+        if (!scenario.open(QIODevice::WriteOnly))
+            return false;
+        scenario.write("{\"format\": \"flu-epivex-scenario\", \"version\": 1, "
+                       "\"settings\": {\"runCount\": 10000}}");
+        scenario.close();
+        return m_window->openScenario(scenario.fileName());
+    }
     QCPTextElement* captionElement(QCustomPlot* plot, const char* name)
     {
         return plot->findChild<QCPTextElement*>(QString::fromLatin1(name));
@@ -269,12 +281,7 @@ void BatchesTest::progressAndOutcomeInStatusBar()
     // A batch far longer than the window takes to show its progress on any
     // machine (a scenario's run count, beyond the page's 30): the bar is read
     // while runs are in progress, then the batch is stopped.
-    QFile scenario(QStringLiteral("long.json"));
-    QVERIFY(scenario.open(QIODevice::WriteOnly));
-    scenario.write("{\"format\": \"flu-epivex-scenario\", \"version\": 1, "
-                   "\"settings\": {\"runCount\": 10000}}");
-    scenario.close();
-    QVERIFY(m_window->openScenario(scenario.fileName()));
+    QVERIFY(openLongBatch());
     button("runSim")->click();
     find<QSlider>("daysSlider")->setValue(150);
     find<QSpinBox>("runsAtATime")->setValue(atATime);
@@ -321,12 +328,7 @@ void BatchesTest::progressAndOutcomeInStatusBar()
 // the button counts runs and days as the progress bar does.
 void BatchesTest::livePlotAndLabelFollowTheBatch()
 {
-    QFile scenario(QStringLiteral("long.json"));
-    QVERIFY(scenario.open(QIODevice::WriteOnly));
-    scenario.write("{\"format\": \"flu-epivex-scenario\", \"version\": 1, "
-                   "\"settings\": {\"runCount\": 10000}}");
-    scenario.close();
-    QVERIFY(m_window->openScenario(scenario.fileName()));
+    QVERIFY(openLongBatch());
     button("runSim")->click();
     find<QSlider>("daysSlider")->setValue(100);
     auto* bar = find<QProgressBar>("batchProgress");
