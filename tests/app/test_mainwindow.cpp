@@ -12,6 +12,7 @@
 
 #include "dynamics/BatchMemory.h"
 #include "model/SimConstants.h"
+#include "results/FileDialog.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -29,6 +30,7 @@
 #include <QSignalSpy>
 #include <QSlider>
 #include <QSpinBox>
+#include <QStatusBar>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -163,6 +165,7 @@ private slots:
     void outputErrorsAreReported();
     void resultsButtonsOpenTheirDialogs_data();
     void resultsButtonsOpenTheirDialogs();
+    void savePlotsConfirmsItsFiles();
     void closingDuringBatchJoinsWorker_data();
     void closingDuringBatchJoinsWorker();
     void badInputsDisableRuns_data();
@@ -968,6 +971,35 @@ void MainWindowTest::resultsButtonsOpenTheirDialogs()
     if (opened.isEmpty() && m_log.messages().size() == 1)
         QSKIP("this build has no saved-results dialogs");
     QCOMPARE(opened, dialogClass);
+}
+
+// What Save Plots wrote is named in the status bar, and the name offered
+// carries the virus and what was in force.
+void MainWindowTest::savePlotsConfirmsItsFiles()
+{
+    MainWindow& window = openWindow();
+    window.show();
+    button("runSim")->click();
+    find<QCheckBox>("AntiViralUse")->click();
+    QVERIFY(runToEnd("RunSimulation"));
+    const QString path = m_folder->filePath(QStringLiteral("saved.data"));
+    QTimer saver;
+    saver.setInterval(10);
+    connect(&saver, &QTimer::timeout, this, [&] {
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            saver.stop();
+            FileDialog::setNextFileName(path);
+            dialog->findChild<QPushButton*>(QStringLiteral("saveButton_1"))->click();
+            dialog->accept();
+        }
+    });
+    saver.start();
+    button("savePlots")->click();
+    QVERIFY(QFile::exists(path));
+    QVERIFY2(FileDialog::lastRequest().startPath.contains("/Virus_1_H1N1_antivirals_"),
+             qPrintable(FileDialog::lastRequest().startPath));
+    QCOMPARE(window.statusBar()->currentMessage(),
+             QStringLiteral("Saved %1").arg(QDir::toNativeSeparators(path)));
 }
 
 void MainWindowTest::closingDuringBatchJoinsWorker_data()

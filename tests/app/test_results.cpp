@@ -257,6 +257,9 @@ void ResultsTest::exportedTableReadsBackAsPlotted()
     FileDialog::setNextFileName(path);
     find<QPushButton>("exportCsv")->click();
     QCOMPARE(FileDialog::lastRequest().defaultSuffix, QStringLiteral("csv"));
+    // The name offered says which result and what was in force.
+    QVERIFY2(FileDialog::lastRequest().startPath.endsWith("/result_1_no-interventions.csv"),
+             qPrintable(FileDialog::lastRequest().startPath));
 
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
