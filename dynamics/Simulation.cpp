@@ -134,10 +134,19 @@ void Simulation::addDailyTotals(const City& city)
     recoveredTodayS += city.recoveredS;
     for (int c = 0; c < InfectionCategoryCount; ++c)
         cumulativeInCategory[c] += city.newInCategory[c];
-    const auto& t = cumulativeInCategory;
-    infectedP = t[POnly] + t[CoinfectedSP] + t[ReinfectedSP] + t[CoinfectedSim];
-    infectedS = t[SOnly] + t[CoinfectedPS] + t[ReinfectedPS] + t[CoinfectedSim];
-    infectedTotal = t[CoinfectedSim] + t[SOnly] + t[POnly];
+    // The run's three series are the day's measures of new infections, with
+    // either virus and with each, summed over the city's age groups: the
+    // same people the infection categories count (virus 1: first infections,
+    // co- and re-infections with it; either virus: a person's first).
+    const auto sum = [&city](Measure m) {
+        int n = 0;
+        for (int people : city.outcomes.n[static_cast<std::size_t>(m)])
+            n += people;
+        return n;
+    };
+    infectedP += sum(Measure::NewInfectionsV1);
+    infectedS += sum(Measure::NewInfectionsV2);
+    infectedTotal += sum(Measure::NewInfections);
 }
 
 void Simulation::endDay(int day)
