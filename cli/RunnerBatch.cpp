@@ -592,7 +592,7 @@ int checkEarlierOutcomes(const RunnerOptions& options, const SimConstants& k, bo
 
 int checkOutputTargets(const RunnerOptions& options, bool silent)
 {
-    for (const QString option : {QStringLiteral("csv"), QStringLiteral("outcomes")}) {
+    for (const QString& option : {QStringLiteral("csv"), QStringLiteral("outcomes")}) {
         const QString target = options.value(option);
         if (!options.isSet(option) || target == QLatin1String("-"))
             continue;

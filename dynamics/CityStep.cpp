@@ -266,6 +266,23 @@ void City::countPresence(int hour, int day)
 
 void City::endDay()
 {
+#ifndef NDEBUG
+    // Debug and sanitizer builds hold every cache to the records at each
+    // day's end: the state byte an exposure reads, and the plain-day bits
+    // the planning trusts instead of the record. A difference is a state
+    // change that went around its owner, and would change results silently.
+    for (std::size_t i = 0; i < residents.size(); ++i) {
+        const Person& p = residents[i];
+        const std::uint8_t state = residentState[i];
+        if ((state & static_cast<std::uint8_t>(~StatePlainKind)) != stateOf(p))
+            qFatal("city %d, day %d: resident %zu has state byte %d, its record says %d", index,
+                   dayCounter, i, int(state & ~StatePlainKind), int(stateOf(p)));
+        if ((state & StatePlainKind) && !m_presence->plainToday(p))
+            qFatal("city %d, day %d: resident %zu is marked plain, but its day is not", index,
+                   dayCounter, i);
+    }
+#endif
+
     newFractionP = static_cast<float>(static_cast<double>(newInfectedP) / population);
     newFractionS = static_cast<float>(static_cast<double>(newInfectedS) / population);
     if (m_observer)

@@ -95,6 +95,8 @@ void makeInfectious(Person& p, int illnessDay, float infectivity)
     p.symptomatic = 1;
     p.courseKindP = 1;
     p.generationP = 1;
+    // Through the record's owner, which keeps the state byte exposure reads true.
+    p.homeCity()->noteState(p);
 }
 
 void listInfected(Person& p)
