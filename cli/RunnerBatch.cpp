@@ -366,6 +366,23 @@ void writeOutcomesFile(const QString& path, const BatchRecord& batch, const SimC
     writeTableFile(path, table.data(), host);
 }
 
+// Why an earlier batch, known by its table's settings, does not pair run by
+// run with this one, or an empty string: another population pairs with
+// nothing, and pairing needs the same seed, runs and days.
+QString pairingWithEarlier(const BatchSettings& earlier, const SimConstants& k)
+{
+    const BatchSettings here = settingsOf(k);
+    for (const QString& name : {QStringLiteral("cities"), QStringLiteral("scaled_population")}) {
+        const QString there = settingValue(earlier, name);
+        const QString ours = settingValue(here, name);
+        if (!there.isEmpty() && there != ours)
+            return QStringLiteral("the batches differ in %1 (%2 and %3): they are not of the "
+                                  "same population")
+                .arg(name, there, ours);
+    }
+    return pairingProblem(earlier, here);
+}
+
 // The earlier outcomes table of --compare-outcomes, read and checked: a
 // problem, or an empty string.
 QString readEarlierOutcomes(const RunnerOptions& options, const SimConstants& k,
@@ -380,16 +397,8 @@ QString readEarlierOutcomes(const RunnerOptions& options, const SimConstants& k,
         return QStringLiteral("cannot read %1: %2").arg(path, why);
     table = readOutcomesCsv(bytes);
     QString problem = table.error;
-    for (const QString& name : {QStringLiteral("cities"), QStringLiteral("scaled_population")}) {
-        const QString there = settingValue(table.settings, name);
-        const QString here = settingValue(settingsOf(k), name);
-        if (problem.isEmpty() && !there.isEmpty() && there != here)
-            problem = QStringLiteral("the batches differ in %1 (%2 and %3): they are not of the "
-                                     "same population")
-                          .arg(name, there, here);
-    }
     if (problem.isEmpty())
-        problem = pairingProblem(table.settings, settingsOf(k));
+        problem = pairingWithEarlier(table.settings, k);
     return problem.isEmpty() ? QString()
                              : QStringLiteral("cannot compare with %1: %2").arg(path, problem);
 }
@@ -529,18 +538,9 @@ int readEarlierBatch(const RunnerOptions& options, const SimConstants& k, CsvTab
     file.open(QIODevice::ReadOnly);
     table = readCsv(file);
     QString problem = tableProblem(table);
-    // Another population pairs with nothing.
-    for (const QString& name : {QStringLiteral("cities"), QStringLiteral("scaled_population")}) {
-        const QString there = settingValue(table.settings, name);
-        const QString here = settingValue(settingsOf(k), name);
-        if (problem.isEmpty() && !there.isEmpty() && there != here)
-            problem = QStringLiteral("the batches differ in %1 (%2 and %3): they are not of the "
-                                     "same population")
-                          .arg(name, there, here);
-    }
-    // Found now, not after the batch: pairing needs the same seed, runs and days.
+    // Found now, not after the batch.
     if (problem.isEmpty())
-        problem = pairingProblem(table.settings, settingsOf(k));
+        problem = pairingWithEarlier(table.settings, k);
     if (!problem.isEmpty()) {
         err() << options.program() << ": cannot compare with " << path << ": " << problem << "\n";
         err().flush();

@@ -2,6 +2,8 @@
 
 #include "../model/City.h"
 
+#include <algorithm>
+
 const std::array<MeasureInfo, MeasureCount>& measureTable()
 {
     static const std::array<MeasureInfo, MeasureCount> table{{
@@ -106,6 +108,20 @@ long long RunOutcomes::value(int day, int region, Measure m, int ageGroup) const
              ++g)
             sum += get(day, r, measure, g);
     return sum;
+}
+
+std::vector<long long> RunOutcomes::daily(Measure m, int region, int ageGroup, int days) const
+{
+    const int n = days < 0 ? m_days : days;
+    std::vector<long long> values(std::size_t(std::max(n, 0)), 0);
+    const bool cumulative = m == Measure::CumulativeInfected;
+    long long sum = 0;
+    for (int d = 1; d <= n; ++d) {
+        const long long v = value(d, region, cumulative ? Measure::NewInfections : m, ageGroup);
+        sum += v;
+        values[std::size_t(d - 1)] = cumulative ? sum : v;
+    }
+    return values;
 }
 
 void OutcomesRecorder::hourCounted(const City& city, int hour, int day)

@@ -31,6 +31,11 @@ public:
     bool empty() const { return m_values.empty(); }
     // Day d from 1; region -1 and age group -1 are the totals ("all").
     long long value(int day, int region, Measure m, int ageGroup) const;
+    // The values of days 1 to `days` (all recorded days when -1; 0 for a day
+    // not recorded), entry d - 1 for day d: what plots, comparisons and the
+    // table read, a running sum for the cumulative measure.
+    std::vector<long long> daily(Measure m, int region = -1, int ageGroup = -1,
+                                 int days = -1) const;
     // The day's counts of one city, as the step left them.
     void record(int day, int region, const OutcomeTally& tally);
 

@@ -45,19 +45,27 @@ bool writeOutcomesCsv(QIODevice& out, const BatchRecord& batch, const BatchSetti
             continue;
         const RunOutcomes& o = run.outcomes;
         const QString r = QString::number(run.runNumber);
+        // Every series of the run once, then its rows day by day.
+        std::vector<std::vector<long long>> series;
+        for (int region = 0; region <= o.regions(); ++region)
+            for (int group = 0; group <= AgeGroupCount; ++group)
+                for (const MeasureInfo& m : measureTable())
+                    series.push_back(o.daily(m.measure, region == o.regions() ? -1 : region,
+                                             group == AgeGroupCount ? -1 : group));
         // One run at a time: the table of a long batch never sits whole in memory.
         text.clear();
         for (int day = 1; day <= o.days(); ++day) {
             const QString d = QString::number(day);
+            std::size_t next = 0;
             for (int region = 0; region <= o.regions(); ++region) {
-                const int rg = region == o.regions() ? -1 : region;
-                const QString regionName = rg < 0 ? QStringLiteral("all") : QString::number(rg);
+                const QString regionName =
+                    region == o.regions() ? QStringLiteral("all") : QString::number(region);
                 for (int group = 0; group <= AgeGroupCount; ++group) {
-                    const int g = group == AgeGroupCount ? -1 : group;
-                    const QString groupName = QLatin1String(ageGroupName(g));
+                    const QString groupName =
+                        QLatin1String(ageGroupName(group == AgeGroupCount ? -1 : group));
                     for (const MeasureInfo& m : measureTable())
                         line({r, d, regionName, groupName, QLatin1String(m.name),
-                              QString::number(o.value(day, rg, m.measure, g))});
+                              QString::number(series[next++][std::size_t(day - 1)])});
                 }
             }
         }
@@ -284,8 +292,7 @@ Totals totalsOf(const RunOutcomes& o)
 {
     Totals t;
     for (const MeasureInfo& m : measureTable())
-        for (int d = 1; d <= o.days(); ++d)
-            t[std::size_t(m.measure)].push_back(o.value(d, -1, m.measure, -1));
+        t[std::size_t(m.measure)] = o.daily(m.measure);
     return t;
 }
 

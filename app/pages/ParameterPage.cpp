@@ -449,8 +449,8 @@ BatchCurves curvesOfMeasure(const BatchResult& result, Measure measure)
         RunCurve run;
         run.runNumber = result.curves.runs[i].runNumber;
         run.population = result.curves.runs[i].population;
-        for (int d = 1; d <= curves.days; ++d)
-            run.total.push_back(int(result.outcomes[i].value(d, -1, measure, -1)));
+        for (long long v : result.outcomes[i].daily(measure, -1, -1, curves.days))
+            run.total.push_back(int(v));
         curves.runs.push_back(std::move(run));
     }
     return curves;

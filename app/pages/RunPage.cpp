@@ -60,9 +60,11 @@ bool RunPage::shownMeasure(QString& name, QString& label, QVector<double>& serie
     label = tr(info.label);
     const int days = m_outcome.curves.days;
     series = QVector<double>(days + 1, 0.0);
-    for (const RunOutcomes& o : m_outcome.outcomes)
+    for (const RunOutcomes& o : m_outcome.outcomes) {
+        const std::vector<long long> values = o.daily(measure, -1, -1, days);
         for (int d = 1; d <= days; ++d)
-            series[d] += double(o.value(d, -1, measure, -1)) / double(m_outcome.outcomes.size());
+            series[d] += double(values[std::size_t(d - 1)]) / double(m_outcome.outcomes.size());
+    }
     return true;
 }
 
@@ -268,10 +270,8 @@ void RunPage::drawMeasure(int measureIndex, int split)
     const auto perRun = [&](int region, int group) {
         std::vector<std::vector<double>> values;
         for (const RunOutcomes& o : runs) {
-            std::vector<double> daily;
-            for (int d = 1; d <= days; ++d)
-                daily.push_back(double(o.value(d, region, measure, group)));
-            values.push_back(std::move(daily));
+            const std::vector<long long> daily = o.daily(measure, region, group, days);
+            values.emplace_back(daily.begin(), daily.end());
         }
         return values;
     };
