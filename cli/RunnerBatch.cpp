@@ -272,8 +272,9 @@ void printSummaryOfInputs(const SimConstants& k)
           << "\n";
     // Every setting by its key, as a scenario names it (docs/parameters.md).
     out() << "  settings:";
-    const QJsonObject settings =
-        scenarioObject(Scenario{QString(), QString(), k.settings()}).value("settings").toObject();
+    const QJsonObject settings = scenarioObject(Scenario{QString(), QString(), k.settings()}, true)
+                                     .value("settings")
+                                     .toObject();
     for (const Parameter& p : parameterTable()) {
         const QJsonValue v = settings.value(QLatin1String(p.key));
         QString text =

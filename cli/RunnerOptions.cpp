@@ -165,11 +165,46 @@ RunnerOptions::RunnerOptions(const QString& program, const QString& description)
             "Work as if started in this folder: read the inputs from it and write the output "
             "files (and a relative --save-series folder) into it."),
         QStringLiteral("dir"));
+    const QCommandLineOption distancing(
+        QStringLiteral("distancing"),
+        QStringLiteral("Contact distancing on run days FIRST to LAST, or while the trigger holds "
+                       "(\"trigger\"), with its own workplace and errand contact in percent of a "
+                       "home contact, as --workplace and --errand: FIRST-LAST:WORKPLACE,ERRAND or "
+                       "trigger:WORKPLACE,ERRAND."),
+        QStringLiteral("days:w,e"));
+    const QCommandLineOption schoolClosure(
+        QStringLiteral("school-closure"),
+        QStringLiteral("Close the schools on run days FIRST to LAST (FIRST-LAST), or while the "
+                       "trigger holds (\"trigger\"): pupils stay at their lodging in school "
+                       "hours on weekdays; after-school places stay open."),
+        QStringLiteral("days"));
+    const QCommandLineOption pairedDraws(
+        QStringLiteral("paired-draws"),
+        QStringLiteral("Draw each person's vaccination and antiviral uptake from a stream of its "
+                       "own, so that runs of the same seed have the same population whatever "
+                       "the interventions."));
     m_parser.addOption(check);
     m_parser.addOptions(settingOptions);
-    m_parser.addOptions({vaccinate, antivirals, tutorial, scenario, writeScenario, scenarioSchema,
-                         parametersMarkdown, jobs, quiet, saveSeries, workdir, summary, csv,
-                         outcomes, beds, compareOutcomes, compareTo});
+    m_parser.addOptions({vaccinate,
+                         antivirals,
+                         tutorial,
+                         scenario,
+                         writeScenario,
+                         scenarioSchema,
+                         parametersMarkdown,
+                         jobs,
+                         quiet,
+                         saveSeries,
+                         workdir,
+                         summary,
+                         csv,
+                         outcomes,
+                         beds,
+                         compareOutcomes,
+                         compareTo,
+                         distancing,
+                         schoolClosure,
+                         pairedDraws});
 }
 
 void RunnerOptions::addOption(const QCommandLineOption& option)
@@ -325,6 +360,69 @@ int RunnerOptions::applyTo(SimConstants& k)
     }
     if (m_parser.isSet(QStringLiteral("antivirals")))
         k.useAntivirals = 1;
+    if (m_parser.isSet(QStringLiteral("paired-draws")))
+        k.pairedDraws = 1;
+    // A window of run days, "FIRST-LAST", or "trigger".
+    auto readDays = [&](const QString& option, const QString& text, int& first, int& last,
+                        int& onTrigger) -> bool {
+        if (text == QLatin1String("trigger")) {
+            onTrigger = 1;
+            first = 0;
+            last = 0;
+            return true;
+        }
+        const QStringList ends = text.split(QLatin1Char('-'));
+        bool ok1 = false;
+        bool ok2 = false;
+        const long long a = ends.value(0).toLongLong(&ok1);
+        const long long b = ends.value(1).toLongLong(&ok2);
+        if (ends.size() != 2 || !ok1 || !ok2 || a < 1 || b < a || b > MaxDays) {
+            usage(QStringLiteral("--%1 takes run days FIRST-LAST (1 <= FIRST <= LAST <= %2) or "
+                                 "\"trigger\", not \"%3\"")
+                      .arg(option)
+                      .arg(MaxDays)
+                      .arg(text));
+            return false;
+        }
+        first = static_cast<int>(a);
+        last = static_cast<int>(b);
+        onTrigger = 0;
+        return true;
+    };
+    if (m_parser.isSet(QStringLiteral("school-closure")) &&
+        !readDays(QStringLiteral("school-closure"),
+                  m_parser.value(QStringLiteral("school-closure")), k.schoolClosureFirstDay,
+                  k.schoolClosureLastDay, k.schoolClosureOnTrigger))
+        return UsageError;
+    if (m_parser.isSet(QStringLiteral("distancing"))) {
+        const QString given = m_parser.value(QStringLiteral("distancing"));
+        const int colon = given.indexOf(QLatin1Char(':'));
+        const QStringList contact = given.mid(colon + 1).split(QLatin1Char(','));
+        bool okW = false;
+        bool okE = false;
+        const double w = contact.value(0).toDouble(&okW);
+        const double e = contact.value(1).toDouble(&okE);
+        if (colon < 0 || contact.size() != 2 || !okW || !okE || !(w >= 0 && w <= 100) ||
+            !(e >= 0 && e <= 100))
+            return usage(QStringLiteral("--distancing takes FIRST-LAST:WORKPLACE,ERRAND or "
+                                        "trigger:WORKPLACE,ERRAND, the contacts in percent from "
+                                        "0 to 100, not \"%1\"")
+                             .arg(given));
+        if (!readDays(QStringLiteral("distancing"), given.left(colon), k.distancingFirstDay,
+                      k.distancingLastDay, k.distancingOnTrigger))
+            return UsageError;
+        k.distancingWorkplace = static_cast<float>(w / 100);
+        k.distancingErrand = static_cast<float>(e / 100);
+    }
+    if (m_parser.isSet(QStringLiteral("trigger")) && k.triggerCasesPer100k > 0 &&
+        k.schoolClosureOnTrigger == 0 && k.distancingOnTrigger == 0)
+        return usage(QStringLiteral("--trigger starts a closure or distancing: give "
+                                    "--school-closure trigger or --distancing "
+                                    "trigger:WORKPLACE,ERRAND as well"));
+    if ((k.schoolClosureOnTrigger != 0 || k.distancingOnTrigger != 0) &&
+        !(k.triggerCasesPer100k > 0))
+        return usage(QStringLiteral("a closure or distancing on the trigger needs its level: "
+                                    "--trigger CASES_PER_100K"));
 #ifndef FLU_HAVE_SERIES_FILES
     if (m_parser.isSet(QStringLiteral("save-series")))
         return usage(QStringLiteral("--save-series is not available in this build"));

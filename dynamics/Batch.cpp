@@ -61,6 +61,9 @@ RunRecord executeRun(const Settings& settings, int r, SimulationHost* host, bool
             sim->run();
         record.completed = record.inputProblem.isEmpty() && sim->completed();
         record.population = sim->population;
+        record.populationDigest = sim->populationDigest();
+        record.interventionDays = sim->interventionDays();
+        record.trigger = sim->triggerSpan();
         record.series = sim->takeSeries();
         if (recorder)
             record.outcomes = recorder->take();

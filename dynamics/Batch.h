@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DaySeries.h"
+#include "Interventions.h"
 #include "Outcomes.h"
 
 #include <QList>
@@ -31,6 +32,14 @@ struct RunRecord {
     QString inputProblem;
     // The planners' outcomes, when the batch asked for them.
     RunOutcomes outcomes;
+    // What was in force on each run day (DayPolicy bits, by day - 1), and
+    // when the trigger held.
+    std::vector<std::uint8_t> interventionDays;
+    TriggerSpan trigger;
+    // Who the run's people were: a digest of every resident's household and
+    // age in construction order (Simulation::populationDigest). Two runs
+    // with the same digest compared the same population.
+    std::uint64_t populationDigest = 0;
 };
 
 // What each run of a batch gives besides its series, as whoever starts the

@@ -271,16 +271,8 @@ void City::endDay()
     // day's end: the state byte an exposure reads, and the plain-day bits
     // the planning trusts instead of the record. A difference is a state
     // change that went around its owner, and would change results silently.
-    for (std::size_t i = 0; i < residents.size(); ++i) {
-        const Person& p = residents[i];
-        const std::uint8_t state = residentState[i];
-        if ((state & static_cast<std::uint8_t>(~StatePlainKind)) != stateOf(p))
-            qFatal("city %d, day %d: resident %zu has state byte %d, its record says %d", index,
-                   dayCounter, i, int(state & ~StatePlainKind), int(stateOf(p)));
-        if ((state & StatePlainKind) && !m_presence->plainToday(p))
-            qFatal("city %d, day %d: resident %zu is marked plain, but its day is not", index,
-                   dayCounter, i);
-    }
+    if (const QString problem = cacheProblem(); !problem.isEmpty())
+        qFatal("%s", qPrintable(problem));
 #endif
 
     newFractionP = static_cast<float>(static_cast<double>(newInfectedP) / population);
@@ -320,4 +312,27 @@ void City::recordInfection(Person* person)
         outcomes.add(Measure::NewSymptomatic, age);
     else
         outcomes.add(Measure::NewAsymptomatic, age);
+}
+
+QString City::cacheProblem() const
+{
+    for (std::size_t i = 0; i < residents.size(); ++i) {
+        const Person& p = residents[i];
+        const std::uint8_t state = residentState[i];
+        if ((state & static_cast<std::uint8_t>(~StatePlainKind)) != stateOf(p))
+            return QStringLiteral("city %1, day %2: resident %3 has state byte %4, its record "
+                                  "says %5")
+                .arg(index)
+                .arg(dayCounter)
+                .arg(i)
+                .arg(int(state & ~StatePlainKind))
+                .arg(int(stateOf(p)));
+        if ((state & StatePlainKind) && !m_presence->plainToday(p))
+            return QStringLiteral("city %1, day %2: resident %3 is marked plain, but its day is "
+                                  "not")
+                .arg(index)
+                .arg(dayCounter)
+                .arg(i);
+    }
+    return QString();
 }

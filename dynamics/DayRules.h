@@ -133,8 +133,10 @@ __attribute__((always_inline)) inline int planFromTable(const City::PlanTables& 
         return second;
     }
     case DayPlanKind::School:
-        // A child without a school stays at the lodging during school hours.
-        if (own >= 0)
+        // A child without a school, or whose school is closed today, stays
+        // at the lodging during school hours. The after-school place keeps
+        // its draw and its afternoon either way.
+        if (own >= 0 && !tables.policy->schoolsClosed)
             range(SchoolFirstHour, SchoolLastHour, own, false);
         if (const int w = tables.afterSchoolPlace[static_cast<std::size_t>(start)]; w >= 0)
             range(AfterSchoolFirstHour, AfterSchoolLastHour, w, true);
@@ -169,7 +171,10 @@ __attribute__((always_inline)) inline void forEachGathering(const Person& p, boo
     if (p.absence == 0) {
         const bool atWork = !weekend && p.goesToWork && !p.travelling;
         if (atWork) {
-            f(WorkFirstHour, Gathering::Work, 0);
+            // A pupil whose school is closed makes no contacts at school.
+            if (!(p.age > OldestInfantAge && p.age <= OldestChildAge &&
+                  p.homeCity()->policy().schoolsClosed))
+                f(WorkFirstHour, Gathering::Work, 0);
             f(p.age <= OldestChildAge ? AfterSchoolFirstHour : FirstEveningErrandHour,
               Gathering::AfterWork, 0);
         } else {

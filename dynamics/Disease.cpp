@@ -36,18 +36,46 @@ Person::Person(int age, City* city)
     : id(nextPersonId()), age(static_cast<std::int16_t>(age)), homeSlot(city->slot()),
       listedInfected(false), travelling(false), vaccinatedP(false), vaccinatedS(false),
       onAntivirals(false), goesToWork(false),
-      currentCityIndex(static_cast<std::uint8_t>(city->index)), absence(0), tripDay(0),
+      currentCityIndex(static_cast<std::uint8_t>(city->index)), absence(0), tripDay(0), dosed(0),
       symptomatic(0), tripLength(0), courseKindP(0), courseKindS(0)
 {
     const Settings& k = city->settings();
-    RandomTable& rt = city->randomTable();
+    // Rationed doses protect people one by one over the days of the
+    // campaign; otherwise everybody drawn is protected from the start.
+    dosed = k.dosesPerDay > 0 ? 0 : 1;
+    const std::uint64_t made = city->madePerson();
+    auto uptake = [&](int which) -> float {
+        if (k.pairedDraws != 0)
+            return pairedDraw(city->pairedSeed(), made, which);
+        return city->randomTable().next();
+    };
     if (k.vaccinateP == 1 || k.vaccinateS == 1) {
         const double x = k.vaccinationLikelihood[vaccinationBand(age)];
-        vaccinatedP = k.vaccinateP == 1 && rt.next() <= x;
-        vaccinatedS = k.vaccinateS == 1 && rt.next() <= x;
+        vaccinatedP = k.vaccinateP == 1 && uptake(0) <= x;
+        vaccinatedS = k.vaccinateS == 1 && uptake(1) <= x;
     }
     if (k.useAntivirals == 1 && (age <= 5 || age >= 65))
-        onAntivirals = rt.next() <= k.antiviralCoverage;
+        onAntivirals = uptake(2) <= k.antiviralCoverage;
+}
+
+int vaccinationBandOf(int age)
+{
+    return vaccinationBand(age);
+}
+
+// A draw of a person's own stream: a hash of the run's base, the person's
+// place in construction order and which draw it is (splitmix64's finaliser,
+// whose output bits are all well mixed), as a float in [0, 1) from its top
+// 24 bits. It uses no entry of the run's table, so it moves nobody else's
+// draws.
+float pairedDraw(std::uint64_t base, std::uint64_t person, int which)
+{
+    std::uint64_t z =
+        base + (person * 4 + static_cast<std::uint64_t>(which) + 1) * 0x9E3779B97F4A7C15ull;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    z ^= z >> 31;
+    return static_cast<float>(z >> 40) * (1.0f / 16777216.0f);
 }
 
 void Person::infect(int virus, Person* infector, int day)

@@ -126,6 +126,7 @@ void RunFiles::generationsClosed(const City& city, const GenerationTable& genera
 // generation infected anybody; over no city it is 0/0.
 void RunFiles::runEnded(const Simulation& run, int generations)
 {
+    writeTriggerDays(run);
     const QString name = QStringLiteral("Run_no%1output_R.txt").arg(m_runNumber);
     std::FILE* out = createOutput(name);
     if (!out)
@@ -157,6 +158,25 @@ void RunFiles::runEnded(const Simulation& run, int generations)
         std::fprintf(out, "%d\t\t\t%d\t\t\t\t%f\t\t\t%d\t\t\t\t%f\n", i + 1, sizeP, double(meanP),
                      sizeS, double(meanS));
     }
+    closeOutput(out, name);
+}
+
+// A run whose closure or distancing waits for the trigger says when it held:
+// the run days it started and ended (0 for a trigger that never started, or
+// that still held when the run ended).
+void RunFiles::writeTriggerDays(const Simulation& run)
+{
+    const Settings& k = run.settings;
+    if (!(k.triggerCasesPer100k > 0) ||
+        (k.schoolClosureOnTrigger == 0 && k.distancingOnTrigger == 0))
+        return;
+    const QString name = QStringLiteral("Run_no%1_trigger.txt").arg(m_runNumber);
+    std::FILE* out = createOutput(name);
+    if (!out)
+        return;
+    const TriggerSpan span = run.triggerSpan();
+    std::fprintf(out, "level_per_100k\tstarted\tended\n%g\t%d\t%d\n", double(k.triggerCasesPer100k),
+                 span.first, span.last);
     closeOutput(out, name);
 }
 

@@ -11,7 +11,8 @@ class SimulationHost;
 
 // The statistics files of a run, written as the run tells its events: the
 // run's daily totals, each city's daily and generation files, the location
-// log "locationCheck.txt" and the run's reproduction numbers. Formats are
+// log "locationCheck.txt", the run's reproduction numbers, and the days its
+// trigger held when it has one. Formats are
 // printf-style and fixed; nothing in the program reads them back.
 //
 // A file that cannot be created or written is reported once, with its
@@ -44,6 +45,7 @@ private:
     std::FILE* createOutput(const QString& name);
     void closeOutput(std::FILE*& file, const QString& name);
     QString cityFileName(int city, const char* kind) const;
+    void writeTriggerDays(const Simulation& run);
 
     SimulationHost* m_host = nullptr; // the run's, from its start
     int m_runNumber = 0;

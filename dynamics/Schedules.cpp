@@ -50,7 +50,7 @@ int Person::absenceCheck()
         (illnessDayS > 0 && t.shedding(1, std::min<int>(illnessDayS, 10)) * k.severity >= u);
     if (!absent)
         return 0;
-    if (k.absenteeismMode != 2)
+    if (homeCity()->policy().absenteeismMode != 2)
         return 1;
     double p;
     if (age <= 5 || (age >= 30 && age <= 63))
@@ -267,7 +267,7 @@ CodedVisits Person::planDay(int day)
     if (listedInfected)
         homeCity()->syncClock(*this);
     const Settings& k = settings();
-    if (k.absenteeismMode != 0) {
+    if (homeCity()->policy().absenteeismMode != 0) {
         const std::uint8_t before = absence;
         absence = static_cast<std::uint8_t>(absenceCheck());
         if (absence != 0) {

@@ -64,6 +64,11 @@ void Simulation::build()
 {
     keepLargeBlocksApart();
     cityShared.settings = &settings;
+    // The people's own streams start from the run's seed alone.
+    cityShared.pairedSeed = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(settings.seed) +
+                                                        static_cast<std::uint32_t>(runNumber)) +
+                             1) *
+                            0xD1B54A32D192ED03ull;
     cityShared.errandHours.workOut(randomTable);
     const int count = settings.cityCount;
     cities.reserve(count);
@@ -74,6 +79,7 @@ void Simulation::build()
     }
     for (const auto& c : cities)
         c->knowCities(cities);
+    m_timeline = std::make_unique<InterventionTimeline>(settings, population);
 }
 
 QString Simulation::inputProblem() const
@@ -113,6 +119,9 @@ void Simulation::run()
         const int hour = h % 24 + 1;
         lastDay = day;
         reportStatus(QStringLiteral("Run %1 Day %2  Hour %3").arg(runNumber).arg(day).arg(hour));
+        // The day's policy, before any city plans.
+        if (hour == 1)
+            m_timeline->startDay(day, cityShared.policy, cities);
         for (auto& c : cities) {
             if (!c->isActive() || stopRequested())
                 continue;
@@ -147,6 +156,7 @@ void Simulation::addDailyTotals(const City& city)
     infectedP += sum(Measure::NewInfectionsV1);
     infectedS += sum(Measure::NewInfectionsV2);
     infectedTotal += sum(Measure::NewInfections);
+    m_symptomaticToday += sum(Measure::NewSymptomatic);
 }
 
 void Simulation::endDay(int day)
@@ -154,6 +164,8 @@ void Simulation::endDay(int day)
     m_series.infectedP.push_back(infectedP);
     m_series.infectedS.push_back(infectedS);
     m_series.infectedTotal.push_back(infectedTotal);
+    m_timeline->dayEnded(day, m_symptomaticToday);
+    m_symptomaticToday = 0;
     m_observers.dayEnded(*this, day);
     recoveredTodayP = 0;
     recoveredTodayS = 0;
@@ -171,4 +183,23 @@ void Simulation::finish(int lastDay)
     for (auto& c : cities)
         m_observers.generationsClosed(*c, c->closeGenerations());
     m_observers.runEnded(*this, std::min(lastDay, m_days));
+}
+
+std::uint64_t Simulation::populationDigest() const
+{
+    // A number at a time: one multiply and a shift mix each in.
+    std::uint64_t h = 0xcbf29ce484222325ull;
+    auto add = [&h](std::uint64_t v) {
+        h = (h ^ v) * 0x100000001b3ull;
+        h ^= h >> 29;
+    };
+    for (const auto& c : cities) {
+        add(static_cast<std::uint64_t>(c->households.size()));
+        for (const Household& hh : c->households)
+            add(static_cast<std::uint64_t>(hh.adultCount) << 16 |
+                static_cast<std::uint64_t>(hh.childCount));
+        for (const Person& p : c->residents)
+            add(static_cast<std::uint64_t>(p.age));
+    }
+    return h;
 }

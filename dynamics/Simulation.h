@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DaySeries.h"
+#include "Interventions.h"
 #include "RunFiles.h"
 #include "RunObserver.h"
 
@@ -58,6 +59,18 @@ public:
     // Hands the series over to whoever outlives the run.
     DaySeries takeSeries() { return std::move(m_series); }
 
+    // What was in force on each run day (DayPolicy bits, by day - 1), and
+    // when the trigger held.
+    const std::vector<std::uint8_t>& interventionDays() const { return m_timeline->days(); }
+    TriggerSpan triggerSpan() const { return m_timeline->trigger().span(); }
+    const InterventionTimeline& timeline() const { return *m_timeline; }
+    // A digest of who the run's people are: each city's households with
+    // their adults and children and every resident's age, in construction
+    // order. Equal for two runs of one seed whose interventions drew from
+    // the people's own streams (Settings::pairedDraws); a draw of the run's
+    // table moves every household after it.
+    std::uint64_t populationDigest() const;
+
     // Who follows the run (its statistics files, its outcomes, a test), added
     // by whoever starts it and told in the order added. An observer outlives
     // the run's run().
@@ -97,6 +110,9 @@ private:
     void reportStatus(const QString& text);
 
     DaySeries m_series;
+    std::unique_ptr<InterventionTimeline> m_timeline;
+    // The day's new symptomatic cases so far, for the trigger.
+    int m_symptomaticToday = 0;
     int m_days; // the run's length, fixed when it is built
     RunObservers m_observers;
     bool m_completed = false;

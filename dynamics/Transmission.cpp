@@ -24,8 +24,8 @@ namespace {
 struct RecordContact {
     Person* person;
     int history() const { return person->infectionHistory; }
-    bool vaccinatedP() const { return person->vaccinatedP; }
-    bool vaccinatedS() const { return person->vaccinatedS; }
+    bool vaccinatedP() const { return person->protectedP(); }
+    bool vaccinatedS() const { return person->protectedS(); }
     bool onAntivirals() const { return person->onAntivirals; }
     Person* record() const { return person; }
 };
@@ -103,7 +103,8 @@ void attempt(Person& self, const Contact& contact, float modifier, int day,
 
 void Person::collectContacts(int hour, int day)
 {
-    const Settings& k = settings();
+    // The day's modifiers: distancing changes them from day to day.
+    const DayPolicy& k = homeCity()->policy();
     const bool weekend = isWeekend(day);
     forEachGathering(*this, weekend, [&](int at, Gathering gathering, int slot) {
         if (at != hour)
@@ -373,27 +374,35 @@ Person::Infectiousness Person::infectiousness(int virus) const
     const float norm = A + (1.0f - A) * static_cast<float>(ShareSymptomatic);
     const bool sick = symptomatic == 1;
     const float t = sick ? a / norm * shed : a / norm * A * shed;
-    const float weight = static_cast<float>(homeContacts) * k.homeModifier +
-                         static_cast<float>(workContacts) * k.workplaceModifier +
-                         static_cast<float>(errandContacts) * k.errandModifier;
+    // The contacts were gathered today, with today's modifiers.
+    const DayPolicy& today = homeCity()->policy();
+    const float weight = static_cast<float>(homeContacts) * today.homeModifier +
+                         static_cast<float>(workContacts) * today.workplaceModifier +
+                         static_cast<float>(errandContacts) * today.errandModifier;
     f.perContact = t / weight;
-    if (p ? vaccinatedP : vaccinatedS) {
-        f.vaccine = k.vaccineInfectiousness;
-        if (sick)
-            f.vaccine *= k.vaccineSeverity;
+    // Vaccination and antivirals act only on the days they are in force;
+    // before, everybody is as if untreated.
+    if (today.vaccination) {
+        if (p ? protectedP() : protectedS()) {
+            f.vaccine = k.vaccineInfectiousness;
+            if (sick)
+                f.vaccine *= k.vaccineSeverity;
+        }
+        f.contactVaccine = k.vaccineTransmission;
     }
-    if (onAntivirals) {
-        f.antivirals = k.antiviralInfectiousness;
-        if (sick)
-            f.antivirals *= k.antiviralSeverity;
+    if (today.antivirals) {
+        if (onAntivirals) {
+            f.antivirals = k.antiviralInfectiousness;
+            if (sick)
+                f.antivirals *= k.antiviralSeverity;
+        }
+        f.contactAntivirals = k.antiviralTransmission;
     }
-    f.contactVaccine = k.vaccineTransmission;
-    f.contactAntivirals = k.antiviralTransmission;
     return f;
 }
 
 float Person::infectionProbability(int virus, const Person* contact, float modifier) const
 {
-    const bool vaccinated = virus == 1 ? contact->vaccinatedP : contact->vaccinatedS;
+    const bool vaccinated = virus == 1 ? contact->protectedP() : contact->protectedS();
     return infectiousness(virus).towards(vaccinated, contact->onAntivirals, modifier);
 }

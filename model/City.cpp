@@ -48,6 +48,9 @@ City::City(int index, bool isFirst, RandomTable& table, Shared& shared, RunObser
     contactBatches.setPool(&m_shared->batches);
     m_cities[static_cast<std::size_t>(index)] = this;
     const Settings& k = *m_settings;
+    // Until the run's policy step decides a day, what the settings say.
+    if (isFirst)
+        m_shared->policy = standingPolicy(k);
     const RegionRow& region = inputTables().regionTable[index];
     if (k.scaledPopulation != 0) {
         householdCount = region.householdsScaled;
@@ -365,4 +368,13 @@ Workplace* City::chooseErrandLocation(float u, bool weekend)
     if (it == w.begin() || it == w.end())
         return nullptr;
     return &workplaces[static_cast<std::size_t>(it - w.begin())];
+}
+
+void City::giveDose(std::size_t position)
+{
+    Person& p = residents[position];
+    p.dosed = 1;
+    // What an exposure reads changes; the day's plan does not.
+    std::uint8_t& state = residentState[position];
+    state = static_cast<std::uint8_t>((state & StatePlainKind) | stateOf(p));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DayPolicy.h"
 #include "OutcomeTally.h"
 
 #include "ChunkedStore.h"
@@ -87,6 +88,13 @@ public:
     // Brings one resident's clocks up to the current hour ahead of the next
     // pass, for a reader that needs them exact now.
     void syncClock(Person& p);
+    // Gives the resident at `position` its dose of vaccine: from now on it
+    // is protected against the viruses it was drawn for.
+    void giveDose(std::size_t position);
+    // The first resident whose caches (the state byte, the plain-day bits)
+    // disagree with its record, in words, or empty. Debug builds ask at the
+    // end of every day.
+    QString cacheProblem() const;
 
     // Where its people are registered hour by hour, and who is at a
     // place now (PresenceIndex).
@@ -108,6 +116,12 @@ public:
     RandomTable& randomTable() const { return *m_randomTable; }
     // The settings of the run the city belongs to.
     const Settings& settings() const { return *m_settings; }
+    // What is in force today, as the run's policy step decided.
+    inline const DayPolicy& policy() const;
+    // Counts a person made in the run and returns its place in construction
+    // order; the base of the people's own streams of draws.
+    inline std::uint64_t madePerson();
+    inline std::uint64_t pairedSeed() const;
 
     // The list position of the first workplace of a type from position 1 on, or
     // -1; the search the schedules use for schools, after-school places and lodgings.
@@ -149,14 +163,10 @@ public:
         const std::uint16_t* errandNext[2];
         const int* errandChoice[2];
         const std::int32_t* afterSchoolPlace;
+        // The day's policy, for a closure of the schools.
+        const DayPolicy* policy;
     };
-    PlanTables planTables() const
-    {
-        return {{m_errandDays[0].data(), m_errandDays[1].data()},
-                {m_errandNext[0].data(), m_errandNext[1].data()},
-                {m_errandChoice[0].data(), m_errandChoice[1].data()},
-                m_afterSchoolPlace.data()};
-    }
+    inline PlanTables planTables() const;
     const std::int8_t* workplaceTypeList() const { return m_workplaceTypes.data(); }
 
     // The contacts gathered by the city's infected people and not yet
@@ -261,8 +271,8 @@ public:
     static std::uint8_t stateOf(const Person& p)
     {
         return static_cast<std::uint8_t>(
-            (p.infectionHistory & StateHistory) | (p.vaccinatedP ? StateVaccinatedP : 0) |
-            (p.vaccinatedS ? StateVaccinatedS : 0) | (p.onAntivirals ? StateOnAntivirals : 0));
+            (p.infectionHistory & StateHistory) | (p.protectedP() ? StateVaccinatedP : 0) |
+            (p.protectedS() ? StateVaccinatedS : 0) | (p.onAntivirals ? StateOnAntivirals : 0));
     }
     void noteState(const Person& p)
     {
@@ -429,12 +439,45 @@ struct City::Shared {
     }
     // The run's settings, which its cities and their people read.
     const Settings* settings = nullptr;
+    // What is in force today: written by the run's policy step at the start
+    // of each run day, read by every city.
+    DayPolicy policy;
+    // People made in the run so far, residents and visitors: a person's
+    // place in construction order, from which its own stream of draws is
+    // derived (Settings::pairedDraws).
+    std::uint64_t peopleMade = 0;
+    // The base of those streams, from the run's seed.
+    std::uint64_t pairedSeed = 0;
     ChunkedStore<PersonHandle>::Pool contacts;
     ChunkedStore<ContactBatch>::Pool batches;
     // The lists a grouping of the presence index uses while it runs.
     std::unique_ptr<GroupingScratch, PresenceIndexDelete> grouping;
     Shared();
 };
+
+inline const DayPolicy& City::policy() const
+{
+    return m_shared->policy;
+}
+
+inline std::uint64_t City::madePerson()
+{
+    return m_shared->peopleMade++;
+}
+
+inline std::uint64_t City::pairedSeed() const
+{
+    return m_shared->pairedSeed;
+}
+
+inline City::PlanTables City::planTables() const
+{
+    return {{m_errandDays[0].data(), m_errandDays[1].data()},
+            {m_errandNext[0].data(), m_errandNext[1].data()},
+            {m_errandChoice[0].data(), m_errandChoice[1].data()},
+            m_afterSchoolPlace.data(),
+            &m_shared->policy};
+}
 
 inline Person* City::personOf(PersonHandle h) const
 {

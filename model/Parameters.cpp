@@ -90,6 +90,11 @@ struct Row {
         p.window.push_back({object, min, max});
         return *this;
     }
+    Row& omittedAtDefault()
+    {
+        p.omittedAtDefault = true;
+        return *this;
+    }
     Row& onlyWithSeveralCities()
     {
         p.onlyWithSeveralCities = true;
@@ -301,6 +306,120 @@ std::vector<Parameter> makeTable()
             .window("AVseverityValue", 0.1, 1.0)
             .says("Further factor when that treated infecting person is symptomatic.",
                   "built in (data/README.md)"),
+        Row(integer("vaccinationFromDay", &Settings::vaccinationFromDay, 1, MaxDays, 1))
+            .omittedAtDefault()
+            .unit("run day")
+            .option("vaccinate-from")
+            .says("Run day from which vaccination protects; who is vaccinated is drawn as the "
+                  "run is built, whatever the day.",
+                  "day 1: the baseline's vaccination acts from the start"),
+        Row(integer("dosesPerDay", &Settings::dosesPerDay, 0, 999999, 0))
+            .omittedAtDefault()
+            .unit("doses a day")
+            .option("doses-per-day")
+            .says("Doses a day over the run's population from the vaccination day on, the age "
+                  "bands in order of their hospitalisations per case (65+, 30-64, 0-5, 18-29, "
+                  "15-17, 6-14); 0 protects everybody drawn at once.",
+                  "0; the 2009 campaign gave about 238 a day per 100,000 (data/README.md, S34)"),
+        Row(integer("antiviralsFromDay", &Settings::antiviralsFromDay, 1, MaxDays, 1))
+            .omittedAtDefault()
+            .unit("run day")
+            .option("antivirals-from")
+            .says("Run day from which antivirals act.",
+                  "day 1: the baseline's antivirals act from the start"),
+        Row(integer("absenteeismFromDay", &Settings::absenteeismFromDay, 1, MaxDays, 1))
+            .omittedAtDefault()
+            .unit("run day")
+            .option("absenteeism-from")
+            .says("Run day from which sick people stay home (as absenteeismMode says).",
+                  "day 1: the baseline's absenteeism acts from the start"),
+        Row(integer("distancingFirstDay", &Settings::distancingFirstDay, 0, MaxDays, 0))
+            .omittedAtDefault()
+            .unit("run day")
+            .says("First day of contact distancing (0: none); the runner's --distancing "
+                  "FIRST-LAST:WORKPLACE,ERRAND.",
+                  "no distancing in the baseline"),
+        Row(integer("distancingLastDay", &Settings::distancingLastDay, 0, MaxDays, 0))
+            .omittedAtDefault()
+            .unit("run day")
+            .says("Last day of contact distancing.", "as distancingFirstDay"),
+        Row(real("distancingWorkplace", &Settings::distancingWorkplace, 0, fraction, 1.0))
+            .omittedAtDefault()
+            .unit("fraction of a home contact")
+            .says("Weight of a contact at work or school while distancing is in force.",
+                  "1, no change; closures and distancing in 2009 cut transmission by 29-50% "
+                  "(data/README.md, S35)"),
+        Row(real("distancingErrand", &Settings::distancingErrand, 0, fraction, 1.0))
+            .omittedAtDefault()
+            .unit("fraction of a home contact")
+            .says("Weight of a contact on an errand while distancing is in force.",
+                  "as distancingWorkplace"),
+        Row(flag("distancingOnTrigger", &Settings::distancingOnTrigger, 0))
+            .omittedAtDefault()
+            .says("Distancing starts and ends with the trigger instead of on set days; the "
+                  "runner's --distancing trigger:WORKPLACE,ERRAND.",
+                  "off"),
+        Row(integer("schoolClosureFirstDay", &Settings::schoolClosureFirstDay, 0, MaxDays, 0))
+            .omittedAtDefault()
+            .unit("run day")
+            .says("First day of school closure (0: none): pupils stay at their lodging in "
+                  "school hours on weekdays; the runner's --school-closure FIRST-LAST.",
+                  "no closure in the baseline"),
+        Row(integer("schoolClosureLastDay", &Settings::schoolClosureLastDay, 0, MaxDays, 0))
+            .omittedAtDefault()
+            .unit("run day")
+            .says("Last day of school closure.", "as schoolClosureFirstDay"),
+        Row(flag("schoolClosureOnTrigger", &Settings::schoolClosureOnTrigger, 0))
+            .omittedAtDefault()
+            .says("Schools close and open with the trigger instead of on set days; the runner's "
+                  "--school-closure trigger.",
+                  "off"),
+        Row(real("triggerCasesPer100k", &Settings::triggerCasesPer100k, 0, 100000, 0))
+            .omittedAtDefault()
+            .unit("reported cases a day per 100,000")
+            .option("trigger")
+            .says("Reported new symptomatic cases a day (either virus) per 100,000 people above "
+                  "which the trigger starts; 0: no trigger.",
+                  "no trigger in the baseline"),
+        Row(real("triggerReportedShare", &Settings::triggerReportedShare, 0, 1, 0.45, true))
+            .omittedAtDefault()
+            .option("trigger-share")
+            .says("Share of the symptomatic cases that are reported.",
+                  "share of the ill who see a doctor, 45% (data/README.md, S36)"),
+        Row(integer("triggerDelayDays", &Settings::triggerDelayDays, 0, 60, 1))
+            .omittedAtDefault()
+            .unit("days")
+            .option("trigger-delay")
+            .says("Days from a case to its report.",
+                  "FluTE's ascertainment delay, 1 day (data/README.md, S37)"),
+        Row(integer("triggerDaysInRow", &Settings::triggerDaysInRow, 1, 60, 3))
+            .omittedAtDefault()
+            .unit("days")
+            .option("trigger-days")
+            .says("Days in a row the reports must be at or above the level before the trigger "
+                  "starts.",
+                  "assumption: three days, so that one noisy day does not start it"),
+        Row(integer("triggerLengthDays", &Settings::triggerLengthDays, 1, MaxDays, 14))
+            .omittedAtDefault()
+            .unit("days")
+            .option("trigger-length")
+            .says("Days the trigger holds once started.",
+                  "two weeks, between 2009's closures of a week and the 12 weeks of planning "
+                  "guidance (data/README.md, S38)"),
+        Row(real("triggerReleasePer100k", &Settings::triggerReleasePer100k, 0, 100000, 0))
+            .omittedAtDefault()
+            .unit("reported cases a day per 100,000")
+            .option("trigger-release")
+            .says("The trigger ends early on the day after the reports fall below this; 0: it "
+                  "holds its full length.",
+                  "0, the full length"),
+        Row(flag("pairedDraws", &Settings::pairedDraws, 0))
+            .omittedAtDefault()
+            .says("Each person's vaccination and antiviral uptake come from a stream of its own "
+                  "(the run's seed and its place in construction order), so that a run's "
+                  "population is the same whatever the interventions; the runner's "
+                  "--paired-draws.",
+                  "off: the draws come from the run's table, in order"),
     };
     std::vector<Parameter> table;
     for (Row& r : rows)
@@ -336,6 +455,19 @@ void Parameter::setDefault(Settings& s) const
     } else {
         setValue(s, defaultValue);
     }
+}
+
+bool Parameter::isDefault(const Settings& s) const
+{
+    if (listField) {
+        for (std::size_t i = 0; i < listDefault.size(); ++i)
+            if ((s.*listField)[i] != static_cast<float>(listDefault[i]))
+                return false;
+        return true;
+    }
+    if (intField)
+        return s.*intField == static_cast<int>(defaultValue);
+    return s.*realField == static_cast<float>(defaultValue);
 }
 
 bool Parameter::accepts(double v) const

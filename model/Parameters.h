@@ -55,6 +55,10 @@ struct Parameter {
     // value is the setting times optionScale (100: a percentage).
     const char* option = nullptr;
     double optionScale = 1;
+    // Left out of a scenario (and of the records that hold one) while at its
+    // default: the intervention timeline, whose defaults change nothing, so
+    // that the record of a batch without a timeline reads as it always has.
+    bool omittedAtDefault = false;
     // The words of a Choice, by value from 0.
     QStringList choices;
     std::vector<WindowInput> window;
@@ -71,6 +75,8 @@ struct Parameter {
     void setValue(Settings& s, double v) const;
     // Puts the table's default (every entry of a list) into `s`.
     void setDefault(Settings& s) const;
+    // The value in `s` is the default (every entry of a list).
+    bool isDefault(const Settings& s) const;
     bool accepts(double v) const;
     // The range in words, as messages give it ("1 to 10000", "0 or 1",
     // "a number greater than 0"); scaled by `scale` for an option's unit.

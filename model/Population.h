@@ -212,6 +212,10 @@ public:
     Infectiousness infectiousness(int virus) const;
     void attemptInfection(Person* contact, float modifier, int day, const Infectiousness* f);
 
+    // Protected by vaccination against virus 1 or 2: drawn for it, and dosed.
+    bool protectedP() const { return vaccinatedP && dosed; }
+    bool protectedS() const { return vaccinatedS && dosed; }
+
     RandomTable& randomTable() const;
     // The settings of the person's run (its home city's).
     inline const Settings& settings() const;
@@ -266,6 +270,10 @@ public:
     // most 10 days.
     std::uint8_t absence : 2;
     std::uint8_t tripDay : 4;
+    // Given a dose: where doses are rationed (Settings::dosesPerDay), a
+    // person drawn for vaccination is protected only once its dose is given
+    // (City::giveDose); otherwise from the start.
+    std::uint8_t dosed : 1;
     std::int8_t illnessDayP = -6;
     std::int8_t illnessDayS = -6;
 
@@ -345,6 +353,14 @@ void adviseHugePages(const void* data, std::size_t bytes);
 // behind as they grow stay resident: 25 MB of the peak at ten million people.
 // With the bound fixed, a large block goes back to the system when freed.
 void keepLargeBlocksApart();
+
+// The band of the vaccination likelihoods of an age: 0-5, 6-14, 15-17,
+// 18-29, 30-64, 65 and over (0 to 5).
+int vaccinationBandOf(int age);
+// Draw `which` (0: vaccination against virus 1, 1: against virus 2, 2:
+// antivirals) of the person made `person`-th in a run whose streams start
+// from `base`: uniform in [0, 1), from nothing but these three numbers.
+float pairedDraw(std::uint64_t base, std::uint64_t person, int which);
 
 // Ids are unique over the life of the process, across runs and batches. Runs may
 // be built on several threads at once; each run still sees its own ids grow in

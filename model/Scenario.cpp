@@ -216,11 +216,12 @@ LoadStatus readScenarioBytes(const QByteArray& bytes, const QString& fileName, S
     return LoadStatus::success();
 }
 
-QJsonObject scenarioObject(const Scenario& scenario)
+QJsonObject scenarioObject(const Scenario& scenario, bool everyKey)
 {
     QJsonObject settings;
     for (const Parameter& p : parameterTable())
-        settings.insert(QLatin1String(p.key), valueOf(p, scenario.settings));
+        if (everyKey || !p.omittedAtDefault || !p.isDefault(scenario.settings))
+            settings.insert(QLatin1String(p.key), valueOf(p, scenario.settings));
     QJsonObject root{{QStringLiteral("format"), QLatin1String(ScenarioFormat)},
                      {QStringLiteral("version"), ScenarioVersion},
                      {QStringLiteral("settings"), settings}};

@@ -46,7 +46,7 @@ LoadStatus readScenarioBytes(const QByteArray& bytes, const QString& fileName, S
 
 // The scenario object of these settings, every key of the table, reals in the
 // fewest digits that read back as the same single-precision number.
-QJsonObject scenarioObject(const Scenario& scenario);
+QJsonObject scenarioObject(const Scenario& scenario, bool everyKey = false);
 QByteArray scenarioJson(const Scenario& scenario);
 // Writes the scenario to `path`, replacing a file there only once the new one
 // is written whole. On failure `error` gets the reason.

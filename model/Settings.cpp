@@ -61,6 +61,23 @@ void Settings::applyTutorialDefaults()
     runCount = 1;
     severity = 0.5f;
     setDefaultEffectiveness();
+    clearTimeline();
+}
+
+void Settings::clearTimeline()
+{
+    // The timeline's settings are those a scenario leaves out at their default.
+    for (const Parameter& p : parameterTable())
+        if (p.omittedAtDefault)
+            p.setDefault(*this);
+}
+
+bool Settings::hasTimeline() const
+{
+    return vaccinationFromDay > 1 || dosesPerDay > 0 || antiviralsFromDay > 1 ||
+           absenteeismFromDay > 1 || windowSet(distancingFirstDay, distancingLastDay) ||
+           windowSet(schoolClosureFirstDay, schoolClosureLastDay) ||
+           (triggerCasesPer100k > 0 && (distancingOnTrigger != 0 || schoolClosureOnTrigger != 0));
 }
 
 LoadStatus Settings::loadConstants(const QString& directory)

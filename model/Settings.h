@@ -75,6 +75,47 @@ struct Settings {
     float antiviralInfectiousness = 0;
     float antiviralSeverity = 0;
 
+    // The intervention timeline, in run days (day 1 is the first day of the
+    // run). Every default leaves the interventions as they are above: in
+    // force from day 1 to the end, no closure, no distancing, no trigger.
+    int vaccinationFromDay = 1;
+    // Doses a day over the run's population (0: everybody drawn is protected
+    // at once), given in order of priority over the age bands.
+    int dosesPerDay = 0;
+    int antiviralsFromDay = 1;
+    int absenteeismFromDay = 1;
+    // Distancing: days first to last (0: none) with their own workplace and
+    // errand modifiers, or from the trigger.
+    int distancingFirstDay = 0;
+    int distancingLastDay = 0;
+    float distancingWorkplace = 1.0f;
+    float distancingErrand = 1.0f;
+    int distancingOnTrigger = 0;
+    // School closure: days first to last (0: none), or from the trigger.
+    int schoolClosureFirstDay = 0;
+    int schoolClosureLastDay = 0;
+    int schoolClosureOnTrigger = 0;
+    // The trigger: reported new symptomatic cases a day per 100,000 people
+    // (0: no trigger), the share of cases reported and the delay of the
+    // reports, the days in a row above it, how long it then holds, and the
+    // release level below which it ends early (0: none).
+    float triggerCasesPer100k = 0;
+    float triggerReportedShare = 0.45f;
+    int triggerDelayDays = 1;
+    int triggerDaysInRow = 3;
+    int triggerLengthDays = 14;
+    float triggerReleasePer100k = 0;
+    // Vaccination and antiviral uptake drawn from a stream of each person's
+    // own, so that the population is the same whatever the interventions.
+    int pairedDraws = 0;
+
+    // Every setting of the timeline at its default.
+    void clearTimeline();
+    // Whether any part of the timeline differs from "everything from day 1".
+    bool hasTimeline() const;
+    // A window of days is set (first >= 1 and last >= first).
+    static bool windowSet(int first, int last) { return first >= 1 && last >= first; }
+
     QStringList scaledWorkplaceFiles;
     QStringList unscaledWorkplaceFiles;
 };
