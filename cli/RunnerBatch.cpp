@@ -347,11 +347,26 @@ void writeTableFile(const QString& path, const QByteArray& table, CliHost& host)
         out() << "Wrote " << path << "\n";
 }
 
+// When each run's trigger held, for a batch with one: "first-last" in run
+// days, 0 for a start that never came or an end after the run.
+BatchSettings triggerLines(const BatchRecord& batch, const SimConstants& k)
+{
+    BatchSettings lines;
+    if (!(k.triggerCasesPer100k > 0) ||
+        (k.schoolClosureOnTrigger == 0 && k.distancingOnTrigger == 0))
+        return lines;
+    for (const RunRecord& run : batch.runs)
+        if (run.completed)
+            lines.append({QStringLiteral("trigger_run_%1").arg(run.runNumber),
+                          QStringLiteral("%1-%2").arg(run.trigger.first).arg(run.trigger.last)});
+    return lines;
+}
+
 void writeCsvFile(const QString& path, const BatchCurves& curves, const SimConstants& k,
-                  CliHost& host, const OutcomeSummary& outcomes)
+                  CliHost& host, const OutcomeSummary& outcomes, const BatchRecord& batch)
 {
     // What planners read of the same runs, after what made them.
-    BatchSettings settings = tableSettings(k) + outcomesLines(outcomes);
+    BatchSettings settings = tableSettings(k) + outcomesLines(outcomes) + triggerLines(batch, k);
     QBuffer table;
     table.open(QIODevice::WriteOnly);
     writeCsv(table, curves, settings);
@@ -435,7 +450,7 @@ void reportCurves(const RunnerOptions& options, const SimConstants& k, CliHost& 
     }
     if (options.isSet(QStringLiteral("csv")) && !curves.runs.empty())
         writeCsvFile(options.value(QStringLiteral("csv")), curves, k, host,
-                     summarizeOutcomes(batch, options.bedsPer100k()));
+                     summarizeOutcomes(batch, options.bedsPer100k()), batch);
     if (earlier) {
         const PairedComparison c =
             comparePaired(earlier->settings, curvesOfTable(*earlier), settingsOf(k), curves);

@@ -171,10 +171,9 @@ __attribute__((always_inline)) inline void forEachGathering(const Person& p, boo
     if (p.absence == 0) {
         const bool atWork = !weekend && p.goesToWork && !p.travelling;
         if (atWork) {
-            // A pupil whose school is closed makes no contacts at school.
-            if (!(p.age > OldestInfantAge && p.age <= OldestChildAge &&
-                  p.homeCity()->policy().schoolsClosed))
-                f(WorkFirstHour, Gathering::Work, 0);
+            // Wherever the plan holds the person at hour 8: a pupil whose
+            // school is closed gathers at its lodging then.
+            f(WorkFirstHour, Gathering::Work, 0);
             f(p.age <= OldestChildAge ? AfterSchoolFirstHour : FirstEveningErrandHour,
               Gathering::AfterWork, 0);
         } else {
