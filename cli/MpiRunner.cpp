@@ -125,6 +125,13 @@ std::vector<int> packRun(const RunRecord& r)
     m.insert(m.end(), s.infectedP.begin(), s.infectedP.end());
     m.insert(m.end(), s.infectedS.begin(), s.infectedS.end());
     m.insert(m.end(), s.infectedTotal.begin(), s.infectedTotal.end());
+    // The timeline's days, the trigger and who the people were.
+    m.push_back(r.trigger.first);
+    m.push_back(r.trigger.last);
+    m.push_back(static_cast<int>(static_cast<std::uint32_t>(r.populationDigest)));
+    m.push_back(static_cast<int>(static_cast<std::uint32_t>(r.populationDigest >> 32)));
+    m.push_back(static_cast<int>(r.interventionDays.size()));
+    m.insert(m.end(), r.interventionDays.begin(), r.interventionDays.end());
     m.push_back(r.outcomes.days());
     m.push_back(r.outcomes.regions());
     m.insert(m.end(), r.outcomes.counts().begin(), r.outcomes.counts().end());
@@ -146,6 +153,17 @@ bool unpackRun(const std::vector<int>& m, int runCount, RunRecord& r)
     s.infectedS.assign(at + n, at + 2 * n);
     s.infectedTotal.assign(at + 2 * n, at + 3 * n);
     at += 3 * n;
+    if (m.end() - at < 7)
+        return false;
+    r.trigger = {at[0], at[1]};
+    r.populationDigest = static_cast<std::uint32_t>(at[2]) |
+                         static_cast<std::uint64_t>(static_cast<std::uint32_t>(at[3])) << 32;
+    const int policyDays = at[4];
+    at += 5;
+    if (policyDays < 0 || m.end() - at < policyDays + 2)
+        return false;
+    r.interventionDays.assign(at, at + policyDays);
+    at += policyDays;
     const int days = at[0];
     const int regions = at[1];
     at += 2;
@@ -346,12 +364,15 @@ int runBatchOnRanks(const RunnerOptions& options, const SimConstants& k, const R
 
     // With --gather-files the other ranks run in a private folder and send
     // what their runs wrote there; the first rank writes into the working folder.
-    QTemporaryDir privateFolder;
+    // Made only then: a rank that another one's failure ends (MPI_Abort)
+    // leaves its folder behind.
+    std::optional<QTemporaryDir> privateFolder;
     if (gather && !me.first()) {
-        if (!privateFolder.isValid() || !QDir::setCurrent(privateFolder.path())) {
+        privateFolder.emplace();
+        if (!privateFolder->isValid() || !QDir::setCurrent(privateFolder->path())) {
             runnerErr() << options.program() << ": rank " << me.rank
                         << ": cannot create a folder for the run files: "
-                        << privateFolder.errorString() << "\n";
+                        << privateFolder->errorString() << "\n";
             runnerErr().flush();
             MPI_Abort(MPI_COMM_WORLD, OutputFailure);
         }

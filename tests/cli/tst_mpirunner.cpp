@@ -138,6 +138,24 @@ void MpiRunner::sameFilesAsOneMachine_data()
                             "-7",     "--vaccinate", "both",   "--antivirals", "--absenteeism",
                             "hosp",   "--profile",   "h3n2",   "--workplace",  "60"}
         << QStringList() << false;
+    // The timeline's days and the trigger cross the wire too: the same
+    // trigger files and table lines.
+    QTest::newRow("a timeline with a trigger") << 3 << QStringList{"--runs",
+                                                                   "4",
+                                                                   "--days",
+                                                                   "20",
+                                                                   "--trigger",
+                                                                   "50",
+                                                                   "--school-closure",
+                                                                   "trigger",
+                                                                   "--vaccinate",
+                                                                   "both",
+                                                                   "--doses-per-day",
+                                                                   "40",
+                                                                   "--paired-draws",
+                                                                   "--csv",
+                                                                   "t.csv"}
+                                               << QStringList() << false;
 }
 
 void MpiRunner::sameFilesAsOneMachine()
