@@ -446,6 +446,9 @@ void reportCurves(const RunnerOptions& options, const SimConstants& k, CliHost& 
                   << ", outcomes run by run:\n";
             for (const QString& line : comparisonTable(c))
                 out() << line << "\n";
+            const QString people = drawsDifference(table.settings, tableSettings(k));
+            if (!people.isEmpty())
+                out() << "Careful, " << people << "\n";
         }
     }
     if (options.isSet(QStringLiteral("csv")) && !curves.runs.empty())
@@ -462,6 +465,9 @@ void reportCurves(const RunnerOptions& options, const SimConstants& k, CliHost& 
             for (std::size_t i = 0; i < c.runNumbers.size(); ++i)
                 out() << "  run " << c.runNumbers[i] << ": " << qRound64(c.averted[i]) << "\n";
             out() << comparisonLine(c) << "\n";
+            const QString people = drawsDifference(earlier->settings, tableSettings(k));
+            if (!people.isEmpty())
+                out() << "Careful, " << people << "\n";
         }
     }
     out().flush();

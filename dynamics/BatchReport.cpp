@@ -230,12 +230,33 @@ BatchCurves curvesOf(const BatchRecord& batch, int days)
         curve.virus1 = dailyOf(run.series.infectedP, days);
         curve.virus2 = dailyOf(run.series.infectedS, days);
         curve.total = dailyOf(run.series.infectedTotal, days);
+        curve.interventionDays = run.interventionDays;
+        curve.populationDigest = run.populationDigest;
         curves.runs.push_back(std::move(curve));
     }
     curves.meanVirus1 = meanOf(curves.runs, days, &RunCurve::virus1);
     curves.meanVirus2 = meanOf(curves.runs, days, &RunCurve::virus2);
     curves.meanTotal = meanOf(curves.runs, days, &RunCurve::total);
     return curves;
+}
+
+std::vector<InterventionDay> interventionDaysOf(const BatchCurves& curves)
+{
+    std::vector<InterventionDay> kinds;
+    for (int b = 0; b < 8; ++b) {
+        const std::uint8_t bit = static_cast<std::uint8_t>(1u << b);
+        InterventionDay kind{bit, std::vector<int>(static_cast<std::size_t>(curves.days), 0)};
+        bool any = false;
+        for (const RunCurve& run : curves.runs)
+            for (int d = 0; d < curves.days && d < int(run.interventionDays.size()); ++d)
+                if (run.interventionDays[std::size_t(d)] & bit) {
+                    ++kind.runs[std::size_t(d)];
+                    any = true;
+                }
+        if (any)
+            kinds.push_back(std::move(kind));
+    }
+    return kinds;
 }
 
 Spread spreadOf(const std::vector<double>& values)
@@ -522,6 +543,50 @@ PairedComparison comparePaired(const BatchSettings& earlierSettings, const Batch
     }
     c.spread = spreadOf(c.averted);
     return c;
+}
+
+QString populationDifference(const BatchCurves& earlier, const BatchCurves& current)
+{
+    for (const RunCurve& run : current.runs) {
+        const RunCurve* partner = partnerOf(earlier, run.runNumber);
+        if (!partner || partner->populationDigest == 0 || run.populationDigest == 0 ||
+            partner->populationDigest == run.populationDigest)
+            continue;
+        return QStringLiteral(
+                   "not the same people: run %1 had %2 people in one and %3 in the other. "
+                   "Vaccination and antivirals drawn from the run's random numbers move every "
+                   "household made after them, so part of the difference is only another "
+                   "population; with paired draws in both, the people are the same.")
+            .arg(run.runNumber)
+            .arg(partner->population)
+            .arg(run.population);
+    }
+    return QString();
+}
+
+QString drawsDifference(const BatchSettings& earlier, const BatchSettings& current)
+{
+    const auto paired = [](const BatchSettings& b) {
+        return settingValue(b, QStringLiteral("scenario"))
+            .contains(QLatin1String("\"pairedDraws\":true"));
+    };
+    if (paired(earlier) && paired(current))
+        return QString();
+    for (const QString& name :
+         {QStringLiteral("vaccination_virus_1"), QStringLiteral("vaccination_virus_2"),
+          QStringLiteral("antivirals")}) {
+        const QString a = settingValue(earlier, name);
+        const QString b = settingValue(current, name);
+        if (a != b || paired(earlier) != paired(current))
+            return QStringLiteral(
+                       "not the same people: the batches differ in %1 (%2 and %3) without paired "
+                       "draws in both, and uptake drawn from the run's random numbers moves every "
+                       "household made after it; part of the difference is only another population "
+                       "(--paired-draws in both keeps the people the same)")
+                .arg(name, a.isEmpty() ? QStringLiteral("none") : a,
+                     b.isEmpty() ? QStringLiteral("none") : b);
+    }
+    return QString();
 }
 
 QString comparisonLine(const PairedComparison& c)

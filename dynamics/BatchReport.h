@@ -45,6 +45,19 @@ struct RunCurve {
     std::vector<int> virus1;
     std::vector<int> virus2;
     std::vector<int> total;
+    // What was in force on each day (DayPolicy bits, by day - 1), and who
+    // the people were (RunRecord::populationDigest; 0 when not known, as for
+    // a run read back from a table).
+    std::vector<std::uint8_t> interventionDays;
+    std::uint64_t populationDigest = 0;
+};
+
+// How many of the runs had each intervention in force on each day of the
+// batch: for every DayPolicy bit that some run had on some day, its counts
+// by day - 1.
+struct InterventionDay {
+    std::uint8_t bit = 0;
+    std::vector<int> runs;
 };
 
 // The completed runs of a batch over its days, with the averages the batch
@@ -59,6 +72,7 @@ struct BatchCurves {
 };
 
 BatchCurves curvesOf(const BatchRecord& batch, int days);
+std::vector<InterventionDay> interventionDaysOf(const BatchCurves& curves);
 
 // A figure over the runs: their mean, the lowest and the highest run.
 struct Spread {
@@ -137,6 +151,15 @@ PairedComparison comparePaired(const BatchSettings& earlierSettings, const Batch
 
 // "averted: mean X, lowest Y, highest Z of N paired runs"
 QString comparisonLine(const PairedComparison& comparison);
+
+// Whether the paired runs of two batches had the same people: an empty
+// string when every pair's population digests agree (or either is unknown),
+// else a plain sentence of the first pair that differs and why.
+QString populationDifference(const BatchCurves& earlier, const BatchCurves& current);
+// The same told from what made two batches (their tables' settings, the
+// scenario line included), for tables that keep no digest: their runs drew
+// different numbers of uptake draws from the run's table.
+QString drawsDifference(const BatchSettings& earlier, const BatchSettings& current);
 
 // The run curves held by an exported table: the run columns become the total
 // curves (the virus columns of single runs are not exported).

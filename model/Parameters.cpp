@@ -95,6 +95,12 @@ struct Row {
         p.omittedAtDefault = true;
         return *this;
     }
+    // Shown in percent in the window, as the location modifiers.
+    Row& percent()
+    {
+        p.optionScale = 100;
+        return *this;
+    }
     Row& onlyWithSeveralCities()
     {
         p.onlyWithSeveralCities = true;
@@ -308,6 +314,7 @@ std::vector<Parameter> makeTable()
                   "built in (data/README.md)"),
         Row(integer("vaccinationFromDay", &Settings::vaccinationFromDay, 1, MaxDays, 1))
             .omittedAtDefault()
+            .window("vaccinationFromDayInput", 1, 150)
             .unit("run day")
             .option("vaccinate-from")
             .says("Run day from which vaccination protects; who is vaccinated is drawn as the "
@@ -315,6 +322,7 @@ std::vector<Parameter> makeTable()
                   "day 1: the baseline's vaccination acts from the start"),
         Row(integer("dosesPerDay", &Settings::dosesPerDay, 0, 999999, 0))
             .omittedAtDefault()
+            .window("dosesPerDayInput", 0, 999999)
             .unit("doses a day")
             .option("doses-per-day")
             .says("Doses a day over the run's population from the vaccination day on, the age "
@@ -323,59 +331,72 @@ std::vector<Parameter> makeTable()
                   "0; the 2009 campaign gave about 238 a day per 100,000 (data/README.md, S34)"),
         Row(integer("antiviralsFromDay", &Settings::antiviralsFromDay, 1, MaxDays, 1))
             .omittedAtDefault()
+            .window("antiviralsFromDayInput", 1, 150)
             .unit("run day")
             .option("antivirals-from")
             .says("Run day from which antivirals act.",
                   "day 1: the baseline's antivirals act from the start"),
         Row(integer("absenteeismFromDay", &Settings::absenteeismFromDay, 1, MaxDays, 1))
             .omittedAtDefault()
+            .window("absenteeismFromDayInput", 1, 150)
             .unit("run day")
             .option("absenteeism-from")
             .says("Run day from which sick people stay home (as absenteeismMode says).",
                   "day 1: the baseline's absenteeism acts from the start"),
         Row(integer("distancingFirstDay", &Settings::distancingFirstDay, 0, MaxDays, 0))
             .omittedAtDefault()
+            .window("distancingFirstInput", 0, 150)
             .unit("run day")
             .says("First day of contact distancing (0: none); the runner's --distancing "
                   "FIRST-LAST:WORKPLACE,ERRAND.",
                   "no distancing in the baseline"),
         Row(integer("distancingLastDay", &Settings::distancingLastDay, 0, MaxDays, 0))
             .omittedAtDefault()
+            .window("distancingLastInput", 0, 150)
             .unit("run day")
             .says("Last day of contact distancing.", "as distancingFirstDay"),
         Row(real("distancingWorkplace", &Settings::distancingWorkplace, 0, fraction, 1.0))
             .omittedAtDefault()
+            .percent()
+            .window("distancingWorkplaceInput", 0, 100)
             .unit("fraction of a home contact")
             .says("Weight of a contact at work or school while distancing is in force.",
                   "1, no change; closures and distancing in 2009 cut transmission by 29-50% "
                   "(data/README.md, S35)"),
         Row(real("distancingErrand", &Settings::distancingErrand, 0, fraction, 1.0))
             .omittedAtDefault()
+            .percent()
+            .window("distancingErrandInput", 0, 100)
             .unit("fraction of a home contact")
             .says("Weight of a contact on an errand while distancing is in force.",
                   "as distancingWorkplace"),
         Row(flag("distancingOnTrigger", &Settings::distancingOnTrigger, 0))
             .omittedAtDefault()
+            .window("distancingOnTriggerInput", 0, 1)
             .says("Distancing starts and ends with the trigger instead of on set days; the "
                   "runner's --distancing trigger:WORKPLACE,ERRAND.",
                   "off"),
         Row(integer("schoolClosureFirstDay", &Settings::schoolClosureFirstDay, 0, MaxDays, 0))
             .omittedAtDefault()
+            .window("schoolClosureFirstInput", 0, 150)
             .unit("run day")
             .says("First day of school closure (0: none): pupils stay at their lodging in "
                   "school hours on weekdays; the runner's --school-closure FIRST-LAST.",
                   "no closure in the baseline"),
         Row(integer("schoolClosureLastDay", &Settings::schoolClosureLastDay, 0, MaxDays, 0))
             .omittedAtDefault()
+            .window("schoolClosureLastInput", 0, 150)
             .unit("run day")
             .says("Last day of school closure.", "as schoolClosureFirstDay"),
         Row(flag("schoolClosureOnTrigger", &Settings::schoolClosureOnTrigger, 0))
             .omittedAtDefault()
+            .window("schoolClosureOnTriggerInput", 0, 1)
             .says("Schools close and open with the trigger instead of on set days; the runner's "
                   "--school-closure trigger.",
                   "off"),
         Row(real("triggerCasesPer100k", &Settings::triggerCasesPer100k, 0, 100000, 0))
             .omittedAtDefault()
+            .window("triggerInput", 0, 100000)
             .unit("reported cases a day per 100,000")
             .option("trigger")
             .says("Reported new symptomatic cases a day (either virus) per 100,000 people above "
@@ -415,6 +436,7 @@ std::vector<Parameter> makeTable()
                   "0, the full length"),
         Row(flag("pairedDraws", &Settings::pairedDraws, 0))
             .omittedAtDefault()
+            .window("pairedDrawsInput", 0, 1)
             .says("Each person's vaccination and antiviral uptake come from a stream of its own "
                   "(the run's seed and its place in construction order), so that a run's "
                   "population is the same whatever the interventions; the runner's "

@@ -565,10 +565,14 @@ void ParameterPage::showPairedComparison()
     QStringList perRun;
     for (std::size_t i = 0; i < c.runNumbers.size(); ++i)
         perRun << tr("run %1: %2").arg(c.runNumbers[i]).arg(qRound64(c.averted[i]));
-    ui.pairedSummary->setText(tr("%1 minus the plot (%2 over %3 days), run by run: %4\n%5")
-                                  .arg(resultName(*partner), what,
-                                       settingValue(m_pageResult->settings, QStringLiteral("days")),
-                                       perRun.join(QStringLiteral(", ")), comparisonLine(c)));
+    // Said plainly when the two results were not made of the same people.
+    const QString people = populationDifference(partner->curves, m_pageResult->curves);
+    ui.pairedSummary->setText(
+        tr("%1 minus the plot (%2 over %3 days), run by run: %4\n%5")
+            .arg(resultName(*partner), what,
+                 settingValue(m_pageResult->settings, QStringLiteral("days")),
+                 perRun.join(QStringLiteral(", ")), comparisonLine(c)) +
+        (people.isEmpty() ? QString() : QStringLiteral("\n") + tr("Careful, %1").arg(people)));
 
     QCPGraph* mean = target->addGraph();
     ResultPlots::setDailyData(mean, days.mean);

@@ -14,6 +14,8 @@
 #include <QPen>
 #include <qcustomplot.h>
 
+#include <algorithm>
+
 QFont RunPage::fixedFont()
 {
     // Some platforms offer no fixed font of their own: ask for any font of
@@ -249,9 +251,66 @@ void RunPage::redraw()
     target->legend->setVisible(true);
     target->xAxis->setLabel(tr("Day"));
     target->rescaleAxes();
+    drawInterventionDays(m_outcome.curves);
     updateCaption();
     target->replot();
     emit viewDrawn();
+}
+
+void RunPage::drawInterventionDays(const BatchCurves& curves)
+{
+    QCustomPlot* target = plot();
+    const std::vector<InterventionDay> kinds = interventionDaysOf(curves);
+    if (kinds.empty() || curves.runs.empty())
+        return;
+    // Whatever is on every day of every run (vaccination from day 1, as a
+    // batch without a timeline has it) says nothing a band could show.
+    const auto always = [&](const InterventionDay& k) {
+        return std::all_of(k.runs.begin(), k.runs.end(),
+                           [&](int n) { return n == int(curves.runs.size()); });
+    };
+    // The trigger's own bit is not drawn: the closure and the distancing it
+    // starts are.
+    struct Look {
+        std::uint8_t bit;
+        QString name;
+        QColor colour;
+    };
+    const Look looks[] = {
+        {DayPolicy::Vaccination, tr("Vaccination in force"), QColor(0, 150, 0)},
+        {DayPolicy::Antivirals, tr("Antivirals in force"), QColor(130, 0, 160)},
+        {DayPolicy::Absenteeism, tr("Absenteeism in force"), QColor(220, 120, 0)},
+        {DayPolicy::Distancing, tr("Distancing in force"), QColor(0, 90, 200)},
+        {DayPolicy::SchoolClosure, tr("Schools closed"), QColor(170, 40, 40)},
+    };
+    target->yAxis2->setRange(0, 1);
+    for (const InterventionDay& kind : kinds) {
+        if (always(kind))
+            continue;
+        const auto look = std::find_if(std::begin(looks), std::end(looks),
+                                       [&](const Look& l) { return l.bit == kind.bit; });
+        if (look == std::end(looks))
+            continue;
+        QCPGraph* band = target->addGraph(target->xAxis, target->yAxis2);
+        const bool everyRunAlike = std::all_of(kind.runs.begin(), kind.runs.end(), [&](int n) {
+            return n == 0 || n == int(curves.runs.size());
+        });
+        band->setName(everyRunAlike ? look->name
+                                    : tr("%1 (height: share of the runs)").arg(look->name));
+        QVector<double> days;
+        QVector<double> share;
+        for (int d = 0; d < curves.days; ++d) {
+            days << d + 1;
+            share << double(kind.runs[std::size_t(d)]) / double(curves.runs.size());
+        }
+        band->setData(days, share, true);
+        band->setLineStyle(QCPGraph::lsStepCenter);
+        QColor fill = look->colour;
+        fill.setAlpha(45);
+        band->setBrush(fill);
+        band->setPen(QPen(Qt::NoPen));
+        band->setObjectName(QStringLiteral("interventionBand"));
+    }
 }
 
 // One measure of the outcomes over the batch's days: the mean of the runs

@@ -104,6 +104,9 @@ protected:
     virtual bool plotsTotal() const { return false; }
     // After the curves and the spread (of either view), before the axes are fitted.
     virtual void afterDraw() {}
+    // Shades the days each intervention was in force, as the share of the
+    // runs that had it on that day (all or none but for a trigger).
+    void drawInterventionDays(const BatchCurves& curves);
 
 private:
     void showFigures(const BatchCurves& curves, bool shown);

@@ -31,6 +31,8 @@
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <map>
 #include <qcustomplot.h>
 
 #include <memory>
@@ -120,6 +122,7 @@ private slots:
     void livePlotAndLabelFollowTheBatch();
     void populationNamedOnPageAndCaption();
     void captionRecordsSettings();
+    void timelineFromThePageIsShadedAndCaptioned();
     void captionMarksChangedInputs_data();
     void captionMarksChangedInputs();
 };
@@ -415,6 +418,46 @@ void BatchesTest::captionRecordsSettings()
     QVERIFY(tutorial->text().contains("No vaccination; no antivirals; no absenteeism"));
     // The parameter page's plot keeps its own caption.
     QCOMPARE(caption->text(), text);
+}
+
+// The page's timeline reaches the batch: the caption says it in words and
+// the plot shades the days each intervention was in force.
+void BatchesTest::timelineFromThePageIsShadedAndCaptioned()
+{
+    setUpParameterPage(2, 100, 2);
+    find<QCheckBox>("pandemicVaccination")->click();
+    find<QSpinBox>("vaccinationFromDayInput")->setValue(30);
+    find<QSpinBox>("dosesPerDayInput")->setValue(50);
+    find<QSpinBox>("schoolClosureFirstInput")->setValue(10);
+    find<QSpinBox>("schoolClosureLastInput")->setValue(23);
+    QVERIFY(runToEnd("RunSimulation"));
+
+    QCustomPlot* plot = find<QCustomPlot>("displayPlotMain");
+    const QString text = captionElement(plot, "plotCaption")->text();
+    QVERIFY2(text.contains("Timeline: Vaccination from day 30, 50 doses a day; schools closed on "
+                           "days 10 to 23"),
+             qPrintable(text));
+    std::map<QString, QCPGraph*> bands;
+    for (int i = 0; i < plot->graphCount(); ++i)
+        if (plot->graph(i)->objectName() == QLatin1String("interventionBand"))
+            bands[plot->graph(i)->name()] = plot->graph(i);
+    QCOMPARE(bands.size(), std::size_t(2));
+    const auto inForce = [&](const char* name, int day) {
+        return bands.at(QLatin1String(name))->data()->at(day - 1)->value;
+    };
+    for (int day = 1; day <= 100; ++day) {
+        QCOMPARE(inForce("Schools closed", day), day >= 10 && day <= 23 ? 1.0 : 0.0);
+        QCOMPARE(inForce("Vaccination in force", day), day >= 30 ? 1.0 : 0.0);
+    }
+    // A result without a timeline shades nothing and says nothing of one.
+    find<QSpinBox>("vaccinationFromDayInput")->setValue(1);
+    find<QSpinBox>("dosesPerDayInput")->setValue(0);
+    find<QSpinBox>("schoolClosureFirstInput")->setValue(0);
+    find<QSpinBox>("schoolClosureLastInput")->setValue(0);
+    QVERIFY(runToEnd("RunSimulation"));
+    QVERIFY(!captionElement(plot, "plotCaption")->text().contains("Timeline"));
+    for (int i = 0; i < plot->graphCount(); ++i)
+        QVERIFY(plot->graph(i)->objectName() != QLatin1String("interventionBand"));
 }
 
 void BatchesTest::captionMarksChangedInputs_data()

@@ -478,7 +478,10 @@ void ResultsTest::pairedComparisonOfMatchingResults()
     QVERIFY2(QRegularExpression(
                  "^Result 1 minus the plot \\(people infected with either virus over 100 days\\), "
                  "run by run: run 0: -?\\d+, run 1: -?\\d+, run 2: -?\\d+\\n"
-                 "averted: mean -?\\d+\\.\\d, lowest -?\\d+, highest -?\\d+ of 3 paired runs$")
+                 "averted: mean -?\\d+\\.\\d, lowest -?\\d+, highest -?\\d+ of 3 paired runs\\n"
+                 // Vaccination drawn from the run's numbers: not the same people.
+                 "Careful, not the same people: run \\d+ had \\d+ people in one and \\d+ in "
+                 "the other\\. .*paired draws in both, the people are the same\\.$")
                  .match(summary)
                  .hasMatch(),
              qPrintable(summary));
@@ -516,6 +519,19 @@ void ResultsTest::pairedComparisonOfMatchingResults()
     // Result 1 has seed 777: not a partner of a plot from 778.
     QVERIFY(find<QLabel>("pairedSummary")->text().contains("differ in seed (777 and 778)"));
     QVERIFY(paired->isHidden());
+
+    // With paired draws the two results are of the same people, and the
+    // comparison says nothing of it.
+    find<QPushButton>("clearKeptResults")->click();
+    find<QPushButton>("runSim")->click();
+    find<QCheckBox>("pairedDrawsInput")->setChecked(true);
+    runBatch(3, 777, false);
+    runBatch(3, 777, true);
+    list->item(0)->setCheckState(Qt::Checked);
+    const QString samePeople = find<QLabel>("pairedSummary")->text();
+    QVERIFY2(samePeople.contains("of 3 paired runs") && !samePeople.contains("Careful"),
+             qPrintable(samePeople));
+    find<QCheckBox>("pairedDrawsInput")->setChecked(false);
 }
 
 void ResultsTest::atMostEightEarlierResults()

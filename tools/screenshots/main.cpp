@@ -12,6 +12,7 @@
 //   05-comparison.png       a second batch with vaccination, the first one
 //                           overlaid and the two compared run by run
 //   06-by-age-group.png     that batch's people infected so far, by age group
+//   07-timeline.png         a timeline of vaccination and a closure, shaded
 // Run it under the offscreen platform (tools/make-screenshots.sh does).
 
 #include "mainwindow.h"
@@ -153,6 +154,9 @@ int main(int argc, char* argv[])
     // ticked beside it: the difference run by run.
     find<QCheckBox>(&window, "pandemicVaccination")->click();
     find<QCheckBox>(&window, "seasonalVaccination")->click();
+    // Drawn from each person's own stream, the vaccination leaves the people
+    // as they were in the first batch.
+    find<QCheckBox>(&window, "pairedDrawsInput")->setChecked(true);
     ok &= runToEnd(window);
     auto* kept = find<QListWidget>(&window, "keptResults");
     if (kept->count() > 0)
@@ -174,5 +178,22 @@ int main(int argc, char* argv[])
     const int below = plot->mapTo(page, QPoint(0, plot->height())).y() + 8;
     ok &= save(page, out + QStringLiteral("/06-by-age-group.png"),
                QRect(0, above, page->width(), below - above));
+
+    // A timeline: vaccination that starts on day 30 at 240 doses a day (the
+    // 2009 campaign's pace on this population) and schools closed for three
+    // weeks from day 20, shaded on the plot and said in the caption.
+    measure->setCurrentIndex(0);
+    find<QSpinBox>(&window, "vaccinationFromDayInput")->setValue(30);
+    find<QSpinBox>(&window, "dosesPerDayInput")->setValue(240);
+    find<QSpinBox>(&window, "schoolClosureFirstInput")->setValue(20);
+    find<QSpinBox>(&window, "schoolClosureLastInput")->setValue(40);
+    ok &= runToEnd(window);
+    settle(300);
+    QWidget* timeline = find<QWidget>(&window, "timelineBox");
+    scrollTo(&window, timeline);
+    const int start = timeline->mapTo(page, QPoint(0, 0)).y() - 8;
+    const int end = figures->mapTo(page, QPoint(0, figures->height())).y() + 8;
+    ok &= save(page, out + QStringLiteral("/07-timeline.png"),
+               QRect(0, start, page->width(), end - start));
     return ok ? 0 : 1;
 }
