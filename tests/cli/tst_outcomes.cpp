@@ -8,6 +8,7 @@
 #include "model/InputTables.h"
 #include "model/SimConstants.h"
 
+#include "QuietHost.h"
 #include "TestFolder.h"
 
 #include <QBuffer>
@@ -16,16 +17,6 @@
 #include <memory>
 
 namespace {
-
-struct QuietHost : SimulationHost {
-    void setStatusText(const QString&) override {}
-    bool isStopRequested() const override { return false; }
-    void setDay(int, double) override {}
-    void setNewInfectedTotal(int, double) override {}
-    void setNewInfectedVirus1(int, double) override {}
-    void setNewInfectedVirus2(int, double) override {}
-    void reportOutputError(const QString& m) override { qWarning("%s", qPrintable(m)); }
-};
 
 int newOnDay(const std::vector<int>& cumulative, int day)
 {

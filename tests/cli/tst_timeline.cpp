@@ -13,6 +13,7 @@
 #include "model/SimConstants.h"
 
 #include "RunnerFolder.h"
+#include "QuietHost.h"
 #include "TestFolder.h"
 
 #include <QtTest>
@@ -23,16 +24,6 @@
 #include <numeric>
 
 namespace {
-
-struct QuietHost : SimulationHost {
-    void setStatusText(const QString&) override {}
-    bool isStopRequested() const override { return false; }
-    void setDay(int, double) override {}
-    void setNewInfectedTotal(int, double) override {}
-    void setNewInfectedVirus1(int, double) override {}
-    void setNewInfectedVirus2(int, double) override {}
-    void reportOutputError(const QString& m) override { qWarning("%s", qPrintable(m)); }
-};
 
 // Follows a run through two callbacks: each city hour, each run day.
 struct Watcher : RunObserver {
