@@ -2,6 +2,9 @@
 
 #include "../model/City.h"
 
+#include <QLocale>
+#include <QStringList>
+
 #include <algorithm>
 #include <cmath>
 
@@ -151,4 +154,59 @@ void InterventionTimeline::giveDoses(int day, const std::vector<std::unique_ptr<
             ++m_dosesGiven;
         }
     }
+}
+
+// Words for a caption, a record or a brief.
+QString timelineText(const Settings& k)
+{
+    const auto tr = [](const char* text) { return QString::fromLatin1(text); };
+    const QLocale english(QLocale::English);
+    const auto days = [&](int first, int last) {
+        return first == last ? tr("on day %1").arg(first)
+                             : tr("on days %1 to %2").arg(first).arg(last);
+    };
+    QStringList parts;
+    const bool vaccinating = k.vaccinateP == 1 || k.vaccinateS == 1;
+    if (vaccinating && (k.vaccinationFromDay > 1 || k.dosesPerDay > 0)) {
+        QString v = tr("vaccination from day %1").arg(k.vaccinationFromDay);
+        if (k.dosesPerDay > 0)
+            v += tr(", %1 doses a day").arg(english.toString(k.dosesPerDay));
+        parts << v;
+    }
+    if (k.useAntivirals == 1 && k.antiviralsFromDay > 1)
+        parts << tr("antivirals from day %1").arg(k.antiviralsFromDay);
+    if (k.absenteeismMode != 0 && k.absenteeismFromDay > 1)
+        parts << tr("absenteeism from day %1").arg(k.absenteeismFromDay);
+    const bool trigger = k.triggerCasesPer100k > 0;
+    const QString distancingContact = tr("work %1 %, errands %2 %")
+                                          .arg(qRound(double(k.distancingWorkplace) * 100))
+                                          .arg(qRound(double(k.distancingErrand) * 100));
+    if (k.distancingOnTrigger != 0 && trigger)
+        parts << tr("distancing while the trigger holds (%1)").arg(distancingContact);
+    else if (Settings::windowSet(k.distancingFirstDay, k.distancingLastDay))
+        parts << tr("distancing %1 (%2)")
+                     .arg(days(k.distancingFirstDay, k.distancingLastDay), distancingContact);
+    if (k.schoolClosureOnTrigger != 0 && trigger)
+        parts << tr("schools closed while the trigger holds");
+    else if (Settings::windowSet(k.schoolClosureFirstDay, k.schoolClosureLastDay))
+        parts << tr("schools closed %1").arg(days(k.schoolClosureFirstDay, k.schoolClosureLastDay));
+    if (trigger && (k.distancingOnTrigger != 0 || k.schoolClosureOnTrigger != 0)) {
+        QString t = tr("trigger at %1 reported cases a day per 100,000 (%2 % reported, %3 days "
+                       "late, %4 days in a row), holding %5 days")
+                        .arg(QString::number(double(k.triggerCasesPer100k), 'g', 6))
+                        .arg(qRound(double(k.triggerReportedShare) * 100))
+                        .arg(k.triggerDelayDays)
+                        .arg(k.triggerDaysInRow)
+                        .arg(k.triggerLengthDays);
+        if (k.triggerReleasePer100k > 0)
+            t += tr(" or until below %1")
+                     .arg(QString::number(double(k.triggerReleasePer100k), 'g', 6));
+        parts << t;
+    }
+    if (k.pairedDraws != 0)
+        parts << tr("paired draws");
+    if (parts.isEmpty())
+        return QString();
+    parts[0][0] = parts[0][0].toUpper();
+    return tr("Timeline: %1").arg(parts.join(QStringLiteral("; ")));
 }

@@ -3,6 +3,8 @@
 #include "../model/DayPolicy.h"
 #include "../model/Settings.h"
 
+#include <QString>
+
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -93,3 +95,8 @@ private:
 // 6-14, 15-17, 18-29, 30-64, 65+) get rationed doses: by hospitalisations
 // per case, highest first.
 constexpr int DosePriority[6] = {5, 4, 0, 3, 2, 1};
+
+// The timeline of these settings in words ("Timeline: vaccination from day
+// 30, 240 doses a day; schools closed on days 20 to 40"), or empty when it is
+// the standing one.
+QString timelineText(const Settings& k);

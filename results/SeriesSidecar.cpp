@@ -7,6 +7,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include "dynamics/Interventions.h"
+#include "model/Scenario.h"
 #include "model/WholeFile.h"
 
 namespace {
@@ -164,6 +166,18 @@ QString sidecarDescription(const SeriesSidecar& s)
         lines << QStringLiteral("Interventions: ") +
                      (interventions.isEmpty() ? QStringLiteral("none")
                                               : interventions.join(QStringLiteral("; ")));
+    // The timeline, from the scenario the record keeps: its keys are there
+    // only when they differ from the standing interventions.
+    if (!s.scenario.isEmpty()) {
+        Scenario scenario;
+        scenario.settings.setTableDefaults();
+        if (readScenarioBytes(QJsonDocument(s.scenario).toJson(), QStringLiteral("record"),
+                              scenario)) {
+            const QString timeline = timelineText(scenario.settings);
+            if (!timeline.isEmpty())
+                lines << timeline;
+        }
+    }
 
     if (has("cities") || !s.population.isEmpty()) {
         QStringList population;

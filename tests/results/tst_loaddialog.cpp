@@ -16,6 +16,8 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QScrollArea>
+#include "model/Scenario.h"
+
 #include <QtTest>
 
 #include <optional>
@@ -341,6 +343,14 @@ void TestLoadDialog::settingsOfASavedFile()
         s.runs = 3;
         s.completedRuns = 3;
         s.programVersion = QStringLiteral("1.0");
+        // The timeline lives in the record's scenario, in words when shown.
+        Settings k;
+        k.setTableDefaults();
+        k.vaccinateP = 1;
+        k.vaccinationFromDay = 30;
+        k.schoolClosureFirstDay = 20;
+        k.schoolClosureLastDay = 40;
+        s.scenario = scenarioObject(Scenario{QString(), QString(), k});
         QVERIFY(writeSidecar(path, s));
     } else if (!sidecar.isEmpty()) {
         saveBytes(QStringLiteral("s.json"), sidecar);
@@ -357,6 +367,9 @@ void TestLoadDialog::settingsOfASavedFile()
         QVERIFY2(said.contains("\nViruses: reproduction numbers 1.8 (virus 1) and 1.3 (virus 2)"),
                  qPrintable(said));
         QVERIFY2(said.contains("\nInterventions: vaccination against virus 1"), qPrintable(said));
+        QVERIFY2(said.contains("\nTimeline: Vaccination from day 30; schools closed on days 20 "
+                               "to 40"),
+                 qPrintable(said));
         QVERIFY2(!said.contains(QLatin1Char('=')), qPrintable(said));
     }
     auto* area = dialog.findChild<QScrollArea*>(QStringLiteral("savedSettingsArea"));
