@@ -21,6 +21,12 @@
 #include "dynamics/BatchMemory.h"
 #include "dynamics/BatchReport.h"
 #include "dynamics/OutcomesReport.h"
+#ifdef FLU_HAVE_REPORTS
+#include "dynamics/Brief.h"
+#include "results/BriefDocument.h"
+
+#include <QApplication>
+#endif
 
 #ifdef FLU_HAVE_SERIES_FILES
 #include "NewSeriesFile.h"
@@ -419,6 +425,56 @@ QString readEarlierOutcomes(const RunnerOptions& options, const SimConstants& k,
                              : QStringLiteral("cannot compare with %1: %2").arg(path, problem);
 }
 
+#ifdef FLU_HAVE_REPORTS
+// The scenario of an earlier batch from its table: its `#` lines hold the
+// summary, the scenario and what it ran.
+BriefInput earlierScenario(const CsvTable& table, const QString& path)
+{
+    BriefInput s;
+    s.file = QFileInfo(path).fileName();
+    s.settings.setTableDefaults();
+    Scenario scenario{QString(), QString(), s.settings};
+    const QByteArray line = settingValue(table.settings, QStringLiteral("scenario")).toUtf8();
+    if (readScenarioBytes(line, s.file, scenario))
+        s.settings = scenario.settings;
+    s.name = !scenario.name.isEmpty() ? scenario.name : QFileInfo(path).completeBaseName();
+    summaryFromLines(table.settings, s.summary);
+    s.curves = curvesOfTable(table);
+    return s;
+}
+
+// --report: this batch, after the earlier one it is compared with.
+void writeReportFile(const RunnerOptions& options, const SimConstants& k, CliHost& host,
+                     const BatchRecord& batch, const CsvTable* earlier)
+{
+    std::vector<BriefInput> scenarios;
+    if (earlier) {
+        BriefInput first = earlierScenario(*earlier, options.value(QStringLiteral("compare-to")));
+        if (options.isSet(QStringLiteral("compare-outcomes")))
+            readEarlierOutcomes(options, k, first.table);
+        scenarios.push_back(first);
+    }
+    QString name = QStringLiteral("this batch");
+    QString file;
+    if (!options.scenarioFile().isEmpty()) {
+        Scenario given;
+        file = QFileInfo(options.scenarioFile()).fileName();
+        name = readScenario(options.scenarioFile(), given) && !given.name.isEmpty()
+                   ? given.name
+                   : QFileInfo(options.scenarioFile()).completeBaseName();
+    }
+    scenarios.push_back(briefInputOf(name, file, k.settings(), batch, options.bedsPer100k()));
+    const Brief brief = makeBrief(std::move(scenarios), options.bedsPer100k(),
+                                  QStringLiteral(FLU_VERSION), inputChecksum(k));
+    const QString path = options.value(QStringLiteral("report"));
+    QString error;
+    if (!writeBrief(brief, path, &error))
+        host.outputErrors << QStringLiteral("Cannot write %1: %2").arg(path, error);
+    else
+        out() << "Wrote " << path << "\n";
+}
+#endif
+
 // The batch's figures and tables, when asked for.
 void reportCurves(const RunnerOptions& options, const SimConstants& k, CliHost& host,
                   const BatchRecord& batch, const CsvTable* earlier)
@@ -454,6 +510,10 @@ void reportCurves(const RunnerOptions& options, const SimConstants& k, CliHost& 
     if (options.isSet(QStringLiteral("csv")) && !curves.runs.empty())
         writeCsvFile(options.value(QStringLiteral("csv")), curves, k, host,
                      summarizeOutcomes(batch, options.bedsPer100k()), batch);
+#ifdef FLU_HAVE_REPORTS
+    if (options.isSet(QStringLiteral("report")) && !curves.runs.empty())
+        writeReportFile(options, k, host, batch, earlier);
+#endif
     if (earlier) {
         const PairedComparison c =
             comparePaired(earlier->settings, curvesOfTable(*earlier), settingsOf(k), curves);
@@ -721,4 +781,21 @@ int runBatchHere(const RunnerOptions& options, const SimConstants& k)
     const double seconds = clock.elapsed() / 1000.0;
     return finishBatch(options, k, host, batch, seconds,
                        options.isSet(QStringLiteral("compare-to")) ? &earlier : nullptr);
+}
+
+std::unique_ptr<QCoreApplication> makeRunnerApplication(int& argc, char** argv)
+{
+#ifdef FLU_HAVE_REPORTS
+    bool report = false;
+    for (int i = 1; i < argc; ++i)
+        report =
+            report || qstrcmp(argv[i], "--report") == 0 || qstrncmp(argv[i], "--report=", 9) == 0;
+    if (report) {
+        // A brief draws its plots; a runner has no display to draw on.
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        return std::make_unique<QApplication>(argc, argv);
+    }
+#endif
+    return std::make_unique<QCoreApplication>(argc, argv);
 }

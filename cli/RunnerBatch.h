@@ -7,7 +7,10 @@
 #include <QList>
 #include <QString>
 
+#include <QCoreApplication>
+
 #include <condition_variable>
+#include <memory>
 #include <csignal>
 #include <mutex>
 #include <thread>
@@ -33,6 +36,11 @@ class SimConstants;
 int prepareRunnerSettings(RunnerOptions& options, SimConstants& k, const QString& program,
                           const QString& directory = QString(),
                           const QString& scenarioPath = QString(), bool silent = false);
+
+// The application object of a runner: one that can draw (on the offscreen
+// platform unless another is asked for) when the command line asks for a
+// report, else one without a display.
+std::unique_ptr<QCoreApplication> makeRunnerApplication(int& argc, char** argv);
 
 // --write-scenario: writes the settings of `k` and returns Success, or
 // OutputFailure (printed).

@@ -159,6 +159,13 @@ RunnerOptions::RunnerOptions(const QString& program, const QString& description)
             "Pair this batch run by run with an earlier one (its --csv table; same seed, "
             "runs and days) and print the infections averted."),
         QStringLiteral("file"));
+    const QCommandLineOption report(
+        QStringLiteral("report"),
+        QStringLiteral("Also write a planner's brief of this batch (and of the one given with "
+                       "--compare-to, held against it run by run with --compare-outcomes): the "
+                       "scenarios, their outcomes with ranges, plots and what made them. HTML "
+                       "(with its pictures inside) when the name ends in .html, PDF in .pdf."),
+        QStringLiteral("file"));
     const QCommandLineOption workdir(
         QStringLiteral("workdir"),
         QStringLiteral(
@@ -204,7 +211,8 @@ RunnerOptions::RunnerOptions(const QString& program, const QString& description)
                          compareTo,
                          distancing,
                          schoolClosure,
-                         pairedDraws});
+                         pairedDraws,
+                         report});
 }
 
 void RunnerOptions::addOption(const QCommandLineOption& option)
@@ -423,6 +431,19 @@ int RunnerOptions::applyTo(SimConstants& k)
         !(k.triggerCasesPer100k > 0))
         return usage(QStringLiteral("a closure or distancing on the trigger needs its level: "
                                     "--trigger CASES_PER_100K"));
+    if (m_parser.isSet(QStringLiteral("report"))) {
+#ifdef FLU_HAVE_REPORTS
+        const QString report = m_parser.value(QStringLiteral("report"));
+        if (!report.endsWith(QLatin1String(".html"), Qt::CaseInsensitive) &&
+            !report.endsWith(QLatin1String(".htm"), Qt::CaseInsensitive) &&
+            !report.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
+            return usage(QStringLiteral("--report takes a file name ending in .html or .pdf, "
+                                        "not \"%1\"")
+                             .arg(report));
+#else
+        return usage(QStringLiteral("--report is not available in this build"));
+#endif
+    }
 #ifndef FLU_HAVE_SERIES_FILES
     if (m_parser.isSet(QStringLiteral("save-series")))
         return usage(QStringLiteral("--save-series is not available in this build"));

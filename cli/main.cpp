@@ -13,7 +13,7 @@
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    const std::unique_ptr<QCoreApplication> app = makeRunnerApplication(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("flu-epivex-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(FLU_VERSION));
     // The statistics files are printf-formatted and must read the same in every locale.

@@ -90,7 +90,7 @@ int main(int argc, char** argv)
 
     int code = 0;
     {
-        QCoreApplication app(argc, argv);
+        const std::unique_ptr<QCoreApplication> app = makeRunnerApplication(argc, argv);
         QCoreApplication::setApplicationName(QStringLiteral("flu-epivex-mpi"));
         QCoreApplication::setApplicationVersion(QStringLiteral(FLU_VERSION));
         // The statistics files are printf-formatted and must read the same in every locale.

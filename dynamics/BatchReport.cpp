@@ -566,25 +566,28 @@ QString populationDifference(const BatchCurves& earlier, const BatchCurves& curr
 
 QString drawsDifference(const BatchSettings& earlier, const BatchSettings& current)
 {
-    const auto paired = [](const BatchSettings& b) {
-        return settingValue(b, QStringLiteral("scenario"))
-            .contains(QLatin1String("\"pairedDraws\":true"));
+    // The uptake draws a batch takes from the run's table: none with paired
+    // draws, else one per person for each intervention switched on. The
+    // same draws give the same people.
+    const auto fromTable = [](const BatchSettings& b, const QString& name) {
+        if (settingValue(b, QStringLiteral("scenario"))
+                .contains(QLatin1String("\"pairedDraws\":true")))
+            return QStringLiteral("no");
+        const QString v = settingValue(b, name);
+        return v.isEmpty() ? QStringLiteral("no") : v;
     };
-    if (paired(earlier) && paired(current))
-        return QString();
     for (const QString& name :
          {QStringLiteral("vaccination_virus_1"), QStringLiteral("vaccination_virus_2"),
           QStringLiteral("antivirals")}) {
-        const QString a = settingValue(earlier, name);
-        const QString b = settingValue(current, name);
-        if (a != b || paired(earlier) != paired(current))
+        const QString a = fromTable(earlier, name);
+        const QString b = fromTable(current, name);
+        if (a != b)
             return QStringLiteral(
-                       "not the same people: the batches differ in %1 (%2 and %3) without paired "
-                       "draws in both, and uptake drawn from the run's random numbers moves every "
-                       "household made after it; part of the difference is only another population "
-                       "(--paired-draws in both keeps the people the same)")
-                .arg(name, a.isEmpty() ? QStringLiteral("none") : a,
-                     b.isEmpty() ? QStringLiteral("none") : b);
+                       "not the same people: the batches differ in %1 (%2 and %3) drawn from "
+                       "the run's random numbers, which moves every household made after the "
+                       "draws; part of the difference is only another population "
+                       "(--paired-draws keeps the people the same)")
+                .arg(name, settingValue(earlier, name), settingValue(current, name));
     }
     return QString();
 }

@@ -1,5 +1,7 @@
 #include "OutcomesReport.h"
 
+#include <QRegularExpression>
+
 #include <QIODevice>
 
 #include <algorithm>
@@ -163,12 +165,51 @@ const SummaryRow summaryRows[] = {
 
 QString spreadText(const OutcomeSpread& v, int decimals)
 {
-    return QStringLiteral("%1 (%2 to %3) [%4 to %5]")
-        .arg(number(v.median, decimals), number(v.p10, decimals), number(v.p90, decimals),
-             number(v.lowest, decimals), number(v.highest, decimals));
+    return QStringLiteral("%1 [%2 to %3]")
+        .arg(medianAndRange(v, decimals), number(v.lowest, decimals), number(v.highest, decimals));
 }
 
 } // namespace
+
+QString medianAndRange(const OutcomeSpread& v, int decimals)
+{
+    return QStringLiteral("%1 (%2 to %3)")
+        .arg(number(v.median, decimals), number(v.p10, decimals), number(v.p90, decimals));
+}
+
+bool summaryFromLines(const BatchSettings& lines, OutcomeSummary& summary)
+{
+    OutcomeSummary s;
+    bool ok = false;
+    s.runs = settingValue(lines, QStringLiteral("outcome_runs")).toInt(&ok);
+    if (!ok)
+        return false;
+    s.bedsPer100k = settingValue(lines, QStringLiteral("outcome_beds_per_100k")).toDouble(&ok);
+    if (!ok)
+        return false;
+    // "median (p10 to p90) [lowest to highest]"
+    static const QRegularExpression figure(QStringLiteral(
+        "^(-?[0-9.]+) \\((-?[0-9.]+) to (-?[0-9.]+)\\) \\[(-?[0-9.]+) to (-?[0-9.]+)\\]$"));
+    for (const SummaryRow& row : summaryRows) {
+        const QRegularExpressionMatch m =
+            figure.match(settingValue(lines, QStringLiteral("outcome_") + QLatin1String(row.key)));
+        if (!m.hasMatch())
+            return false;
+        OutcomeSpread& v = s.*const_cast<OutcomeSpread OutcomeSummary::*>(row.spread);
+        v = {m.captured(1).toDouble(), m.captured(2).toDouble(), m.captured(3).toDouble(),
+             m.captured(4).toDouble(), m.captured(5).toDouble()};
+    }
+    summary = s;
+    return true;
+}
+
+std::vector<SummaryFigure> summaryFigures(const OutcomeSummary& s)
+{
+    std::vector<SummaryFigure> figures;
+    for (const SummaryRow& row : summaryRows)
+        figures.push_back({row.label, row.key, s.*row.spread, row.decimals});
+    return figures;
+}
 
 BatchSettings outcomesLines(const OutcomeSummary& s)
 {
@@ -329,6 +370,16 @@ OutcomesComparison compareOutcomes(const OutcomesTable& earlier, const BatchReco
                               outcomeSpreadOf(per100k[i]), outcomeSpreadOf(percent[i]),
                               !percent[i].empty()});
     return c;
+}
+
+OutcomesTable outcomesTableOf(const BatchRecord& batch, const BatchSettings& settings)
+{
+    OutcomesTable table;
+    table.settings = settings;
+    for (const RunRecord& run : batch.runs)
+        if (run.completed && !run.outcomes.empty())
+            table.runs[run.runNumber] = totalsOf(run.outcomes);
+    return table;
 }
 
 QStringList comparisonTable(const OutcomesComparison& c)

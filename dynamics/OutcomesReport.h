@@ -52,6 +52,20 @@ struct OutcomeSummary {
 };
 // The summary of the completed runs that carry outcomes.
 OutcomeSummary summarizeOutcomes(const BatchRecord& batch, double bedsPer100k);
+// The summary's figures in the order a planner reads them: a label, the key
+// of its `#` line, its spread and the decimals it is shown with.
+struct SummaryFigure {
+    const char* label;
+    const char* key;
+    OutcomeSpread spread;
+    int decimals;
+};
+std::vector<SummaryFigure> summaryFigures(const OutcomeSummary& summary);
+// "median (10th to 90th percentile)", as the summary writes a figure.
+QString medianAndRange(const OutcomeSpread& v, int decimals);
+// The summary back from its `#` lines (outcomesLines), as an earlier table
+// gives them; false when they are not all there or do not read.
+bool summaryFromLines(const BatchSettings& lines, OutcomeSummary& summary);
 // The summary as a small table of plain text.
 QStringList outcomesTable(const OutcomeSummary& summary);
 // The summary as `#` lines of a table: "outcome_attack_rate_percent" and the
@@ -85,4 +99,7 @@ struct OutcomesComparison {
     QString error;
 };
 OutcomesComparison compareOutcomes(const OutcomesTable& earlier, const BatchRecord& batch);
+// A batch's own runs as an earlier table would give them (totals by day), to
+// compare two batches held in memory.
+OutcomesTable outcomesTableOf(const BatchRecord& batch, const BatchSettings& settings);
 QStringList comparisonTable(const OutcomesComparison& comparison);

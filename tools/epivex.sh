@@ -24,7 +24,7 @@ packages=(build-essential cmake qtbase5-dev qtbase5-dev-tools libqcustomplot-dev
 package_packages=(dpkg-dev file)
 # The tests also check the package as Debian does, read its manual pages and
 # check the layout of the sources.
-test_packages=("${package_packages[@]}" lintian desktop-file-utils appstream man-db clang-format)
+test_packages=("${package_packages[@]}" lintian desktop-file-utils appstream man-db clang-format tidy poppler-utils)
 
 install_missing() {
     local missing=()

@@ -2,7 +2,7 @@
 
 #include "FluVersion.h"
 #include "Messages.h"
-#include "ResultPlots.h"
+#include "results/ResultPlots.h"
 #include "TutorialRunPages.h"
 
 #include "dynamics/BatchMemory.h"
@@ -25,9 +25,12 @@
 #include <QTemporaryFile>
 #include <qcustomplot.h>
 
+#include <algorithm>
 #include <cmath>
 
 #if defined(FLU_HAVE_RESULTS_UI)
+#include "dynamics/Brief.h"
+#include "results/BriefDocument.h"
 #include "results/FileDialog.h"
 #endif
 
@@ -597,6 +600,7 @@ void ParameterPage::updateExportButtons()
     const bool shown = m_pageResult.has_value() && !ui.displayPlotMain->isHidden();
     ui.exportCsv->setEnabled(shown);
     ui.exportImage->setEnabled(shown);
+    ui.exportReport->setEnabled(shown);
 }
 
 QString ParameterPage::exportName(const QString& suffix) const
@@ -653,6 +657,81 @@ void ParameterPage::on_exportCsv_clicked()
     emit statusMessage(tr("Wrote %1").arg(QDir::toNativeSeparators(path)));
 #else
     Messages::warning(this, tr("Export CSV"), tr("Exporting is not available in this build."));
+#endif
+}
+
+#if defined(FLU_HAVE_RESULTS_UI)
+namespace {
+
+// A kept result as a scenario of a brief: its settings from the scenario it
+// keeps, its runs with their outcomes.
+BriefInput briefInputOfResult(const BatchResult& r, const QString& name)
+{
+    Scenario scenario;
+    scenario.settings.setTableDefaults();
+    readScenarioBytes(QJsonDocument(r.scenario).toJson(), name, scenario);
+    BatchRecord runs;
+    for (std::size_t i = 0; i < r.curves.runs.size(); ++i) {
+        RunRecord run;
+        run.runNumber = r.curves.runs[i].runNumber;
+        run.completed = true;
+        run.population = r.curves.runs[i].population;
+        run.populationDigest = r.curves.runs[i].populationDigest;
+        if (i < r.outcomes.size())
+            run.outcomes = r.outcomes[i];
+        runs.runs.push_back(std::move(run));
+    }
+    BriefInput s = briefInputOf(!scenario.name.isEmpty() ? scenario.name : name, QString(),
+                                scenario.settings, runs, DefaultBedsPer100k);
+    s.curves = r.curves;
+    return s;
+}
+
+} // namespace
+#endif
+
+// The brief: the ticked earlier results, oldest first (the first is the one
+// the others are held against), then the plot's own.
+void ParameterPage::on_exportReport_clicked()
+{
+    if (!m_pageResult)
+        return;
+#if defined(FLU_HAVE_RESULTS_UI)
+    const QString path = FileDialog::getSaveFileName(
+        this, tr("Export Report"), exportName(QStringLiteral("html")),
+        tr("Web page (*.html);;PDF document (*.pdf)"), QStringLiteral("html"));
+    if (path.isEmpty())
+        return;
+    if (!isBriefName(path)) {
+        Messages::warning(this, tr("Export Report"),
+                          tr("%1 does not end in .html or .pdf: choose a name with one of these "
+                             "endings for a web page or a PDF document.")
+                              .arg(QDir::toNativeSeparators(path)));
+        return;
+    }
+    std::vector<const BatchResult*> earlier;
+    for (const BatchResult& kept : m_keptResults)
+        if (kept.overlaid)
+            earlier.push_back(&kept);
+    std::sort(earlier.begin(), earlier.end(),
+              [](const BatchResult* a, const BatchResult* b) { return a->number < b->number; });
+    std::vector<BriefInput> scenarios;
+    for (const BatchResult* r : earlier)
+        scenarios.push_back(briefInputOfResult(*r, resultName(*r)));
+    scenarios.push_back(
+        briefInputOfResult(*m_pageResult, tr("The plot (result %1)").arg(m_pageResult->number)));
+    const Brief brief = makeBrief(std::move(scenarios), DefaultBedsPer100k,
+                                  QStringLiteral(FLU_VERSION), m_pageResult->inputChecksum);
+    QString error;
+    if (!writeBrief(brief, path, &error)) {
+        Messages::warning(this, tr("Export Report"),
+                          tr("The report could not be written to %1: %2")
+                              .arg(QDir::toNativeSeparators(path), error));
+        return;
+    }
+    emit statusMessage(tr("Wrote %1").arg(QDir::toNativeSeparators(path)));
+#else
+    Messages::warning(this, tr("Export Report"), tr("Exporting is not available in this build."));
 #endif
 }
 

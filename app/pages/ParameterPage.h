@@ -97,6 +97,7 @@ private slots:
     void on_numRuns_valueChanged(int arg1);
     void on_exportCsv_clicked();
     void on_exportImage_clicked();
+    void on_exportReport_clicked();
     void on_clearKeptResults_clicked();
 
 protected:

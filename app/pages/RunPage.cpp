@@ -1,6 +1,6 @@
 #include "RunPage.h"
 
-#include "ResultPlots.h"
+#include "results/ResultPlots.h"
 
 #include "dynamics/OutcomesReport.h"
 

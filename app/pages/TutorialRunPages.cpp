@@ -1,6 +1,6 @@
 #include "TutorialRunPages.h"
 
-#include "ResultPlots.h"
+#include "results/ResultPlots.h"
 #include "RunDefaults.h"
 
 #include "model/SimConstants.h"
