@@ -237,13 +237,15 @@ QString settingsInWords(const Settings& k)
     }
     QString words = parts.join(QStringLiteral("; ")) + QLatin1Char('.');
     words[0] = words[0].toUpper();
-    QString timeline = timelineText(k);
-    if (!timeline.isEmpty())
-        words += QLatin1Char(' ') + timeline + QLatin1Char('.');
-    words += QStringLiteral(" %1 region(s) of Michigan, %2 population.")
-                 .arg(k.cityCount)
-                 .arg(k.scaledPopulation != 0 ? QStringLiteral("scaled (about 100,000 people)")
-                                              : QStringLiteral("full-size"));
+    // The rest of the timeline: distancing, closures, the trigger, the draws.
+    for (QString part : timelineParts(k, false)) {
+        part[0] = part[0].toUpper();
+        words += QLatin1Char(' ') + part + QLatin1Char('.');
+    }
+    words +=
+        QStringLiteral(" %1 region(s) of Michigan, the %2 population.")
+            .arg(k.cityCount)
+            .arg(k.scaledPopulation != 0 ? QStringLiteral("scaled") : QStringLiteral("full-size"));
     return words;
 }
 

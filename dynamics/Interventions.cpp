@@ -157,7 +157,7 @@ void InterventionTimeline::giveDoses(int day, const std::vector<std::unique_ptr<
 }
 
 // Words for a caption, a record or a brief.
-QString timelineText(const Settings& k)
+QStringList timelineParts(const Settings& k, bool withStarts)
 {
     const auto tr = [](const char* text) { return QString::fromLatin1(text); };
     const QLocale english(QLocale::English);
@@ -167,15 +167,15 @@ QString timelineText(const Settings& k)
     };
     QStringList parts;
     const bool vaccinating = k.vaccinateP == 1 || k.vaccinateS == 1;
-    if (vaccinating && (k.vaccinationFromDay > 1 || k.dosesPerDay > 0)) {
+    if (withStarts && vaccinating && (k.vaccinationFromDay > 1 || k.dosesPerDay > 0)) {
         QString v = tr("vaccination from day %1").arg(k.vaccinationFromDay);
         if (k.dosesPerDay > 0)
             v += tr(", %1 doses a day").arg(english.toString(k.dosesPerDay));
         parts << v;
     }
-    if (k.useAntivirals == 1 && k.antiviralsFromDay > 1)
+    if (withStarts && k.useAntivirals == 1 && k.antiviralsFromDay > 1)
         parts << tr("antivirals from day %1").arg(k.antiviralsFromDay);
-    if (k.absenteeismMode != 0 && k.absenteeismFromDay > 1)
+    if (withStarts && k.absenteeismMode != 0 && k.absenteeismFromDay > 1)
         parts << tr("absenteeism from day %1").arg(k.absenteeismFromDay);
     const bool trigger = k.triggerCasesPer100k > 0;
     const QString distancingContact = tr("work %1 %, errands %2 %")
@@ -205,8 +205,14 @@ QString timelineText(const Settings& k)
     }
     if (k.pairedDraws != 0)
         parts << tr("paired draws");
+    return parts;
+}
+
+QString timelineText(const Settings& k)
+{
+    QStringList parts = timelineParts(k, true);
     if (parts.isEmpty())
         return QString();
     parts[0][0] = parts[0][0].toUpper();
-    return tr("Timeline: %1").arg(parts.join(QStringLiteral("; ")));
+    return QStringLiteral("Timeline: %1").arg(parts.join(QStringLiteral("; ")));
 }

@@ -4,6 +4,7 @@
 #include "../model/Settings.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <memory>
@@ -100,3 +101,6 @@ constexpr int DosePriority[6] = {5, 4, 0, 3, 2, 1};
 // 30, 240 doses a day; schools closed on days 20 to 40"), or empty when it is
 // the standing one.
 QString timelineText(const Settings& k);
+// Its parts, each a phrase; without the start days and doses of
+// vaccination, antivirals and absenteeism unless `withStarts`.
+QStringList timelineParts(const Settings& k, bool withStarts);

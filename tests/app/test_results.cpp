@@ -531,6 +531,28 @@ void ResultsTest::pairedComparisonOfMatchingResults()
     const QString samePeople = find<QLabel>("pairedSummary")->text();
     QVERIFY2(samePeople.contains("of 3 paired runs") && !samePeople.contains("Careful"),
              qPrintable(samePeople));
+
+    // The brief of the ticked result and the plot: both scenarios, the
+    // comparison of the same people, the figures the page shows.
+    QTemporaryDir out;
+    for (const char* name : {"brief.html", "brief.pdf"}) {
+        const QString path = out.filePath(QLatin1String(name));
+        FileDialog::setNextFileName(path);
+        find<QPushButton>("exportReport")->click();
+        QFile written(path);
+        QVERIFY2(written.open(QIODevice::ReadOnly), name);
+        const QByteArray bytes = written.readAll();
+        if (path.endsWith(QLatin1String(".pdf"))) {
+            QVERIFY(bytes.startsWith("%PDF-"));
+            continue;
+        }
+        const QString html = QString::fromUtf8(bytes);
+        QVERIFY(html.contains("<b>A</b>: Result "));
+        QVERIFY(html.contains("<b>B</b>: The plot (result "));
+        QVERIFY(html.contains("<h3>B against A, run by run"));
+        QVERIFY(!html.contains("Careful"));
+        QVERIFY(html.count("<img src=\"data:image/png;base64,") >= 4);
+    }
     find<QCheckBox>("pairedDrawsInput")->setChecked(false);
 }
 

@@ -156,6 +156,12 @@ void MpiRunner::sameFilesAsOneMachine_data()
                                                                    "--csv",
                                                                    "t.csv"}
                                                << QStringList() << false;
+#ifdef FLU_HAVE_REPORTS_TEST
+    // The first rank writes the brief, the same as one machine's.
+    QTest::newRow("a brief") << 3 << QStringList{"--runs",        "3",    "--days",   "10",
+                                                 "--absenteeism", "hosp", "--report", "b.html"}
+                             << QStringList() << false;
+#endif
 }
 
 void MpiRunner::sameFilesAsOneMachine()
