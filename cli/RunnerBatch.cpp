@@ -358,8 +358,7 @@ void writeTableFile(const QString& path, const QByteArray& table, CliHost& host)
 BatchSettings triggerLines(const BatchRecord& batch, const SimConstants& k)
 {
     BatchSettings lines;
-    if (!(k.triggerCasesPer100k > 0) ||
-        (k.schoolClosureOnTrigger == 0 && k.distancingOnTrigger == 0))
+    if (!k.hasTrigger())
         return lines;
     for (const RunRecord& run : batch.runs)
         if (run.completed)

@@ -75,8 +75,7 @@ void InterventionTimeline::startDay(int day, DayPolicy& policy,
         policy.antivirals = day >= k.antiviralsFromDay;
         if (day < k.absenteeismFromDay)
             policy.absenteeismMode = 0;
-        const bool triggered = (k.schoolClosureOnTrigger != 0 || k.distancingOnTrigger != 0) &&
-                               m_trigger.inForceOn(day);
+        const bool triggered = k.hasTrigger() && m_trigger.inForceOn(day);
         const bool distancing = k.distancingOnTrigger != 0
                                     ? triggered
                                     : within(k.distancingFirstDay, k.distancingLastDay);
@@ -177,20 +176,24 @@ QStringList timelineParts(const Settings& k, bool withStarts)
         parts << tr("antivirals from day %1").arg(k.antiviralsFromDay);
     if (withStarts && k.absenteeismMode != 0 && k.absenteeismFromDay > 1)
         parts << tr("absenteeism from day %1").arg(k.absenteeismFromDay);
-    const bool trigger = k.triggerCasesPer100k > 0;
+    // As the policy step reads them: a closure or distancing on the trigger
+    // never acts on its window days.
+    const bool trigger = k.hasTrigger();
     const QString distancingContact = tr("work %1 %, errands %2 %")
                                           .arg(qRound(double(k.distancingWorkplace) * 100))
                                           .arg(qRound(double(k.distancingErrand) * 100));
     if (k.distancingOnTrigger != 0 && trigger)
         parts << tr("distancing while the trigger holds (%1)").arg(distancingContact);
-    else if (Settings::windowSet(k.distancingFirstDay, k.distancingLastDay))
+    else if (k.distancingOnTrigger == 0 &&
+             Settings::windowSet(k.distancingFirstDay, k.distancingLastDay))
         parts << tr("distancing %1 (%2)")
                      .arg(days(k.distancingFirstDay, k.distancingLastDay), distancingContact);
     if (k.schoolClosureOnTrigger != 0 && trigger)
         parts << tr("schools closed while the trigger holds");
-    else if (Settings::windowSet(k.schoolClosureFirstDay, k.schoolClosureLastDay))
+    else if (k.schoolClosureOnTrigger == 0 &&
+             Settings::windowSet(k.schoolClosureFirstDay, k.schoolClosureLastDay))
         parts << tr("schools closed %1").arg(days(k.schoolClosureFirstDay, k.schoolClosureLastDay));
-    if (trigger && (k.distancingOnTrigger != 0 || k.schoolClosureOnTrigger != 0)) {
+    if (trigger) {
         QString t = tr("trigger at %1 reported cases a day per 100,000 (%2 % reported, %3 days "
                        "late, %4 days in a row), holding %5 days")
                         .arg(QString::number(double(k.triggerCasesPer100k), 'g', 6))

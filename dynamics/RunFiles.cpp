@@ -167,8 +167,7 @@ void RunFiles::runEnded(const Simulation& run, int generations)
 void RunFiles::writeTriggerDays(const Simulation& run)
 {
     const Settings& k = run.settings;
-    if (!(k.triggerCasesPer100k > 0) ||
-        (k.schoolClosureOnTrigger == 0 && k.distancingOnTrigger == 0))
+    if (!k.hasTrigger())
         return;
     const QString name = QStringLiteral("Run_no%1_trigger.txt").arg(m_runNumber);
     std::FILE* out = createOutput(name);

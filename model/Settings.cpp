@@ -76,8 +76,7 @@ bool Settings::hasTimeline() const
 {
     return vaccinationFromDay > 1 || dosesPerDay > 0 || antiviralsFromDay > 1 ||
            absenteeismFromDay > 1 || windowSet(distancingFirstDay, distancingLastDay) ||
-           windowSet(schoolClosureFirstDay, schoolClosureLastDay) ||
-           (triggerCasesPer100k > 0 && (distancingOnTrigger != 0 || schoolClosureOnTrigger != 0));
+           windowSet(schoolClosureFirstDay, schoolClosureLastDay) || hasTrigger();
 }
 
 LoadStatus Settings::loadConstants(const QString& directory)

@@ -113,6 +113,12 @@ struct Settings {
     void clearTimeline();
     // Whether any part of the timeline differs from "everything from day 1".
     bool hasTimeline() const;
+    // A trigger with something to start: a level, and a closure or
+    // distancing that waits for it.
+    bool hasTrigger() const
+    {
+        return triggerCasesPer100k > 0 && (schoolClosureOnTrigger != 0 || distancingOnTrigger != 0);
+    }
     // A window of days is set (first >= 1 and last >= first).
     static bool windowSet(int first, int last) { return first >= 1 && last >= first; }
 
