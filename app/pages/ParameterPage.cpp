@@ -105,6 +105,14 @@ ParameterPage::ParameterPage(QWidget* parent) : RunPage(parent)
                                            ui.AntiViralUse};
     for (QAbstractButton* button : switches)
         connect(button, &QAbstractButton::toggled, this, &ParameterPage::inputsChanged);
+    for (QSpinBox* box : timelineBoxes())
+        connect(box, QOverload<int>::of(&QSpinBox::valueChanged), this,
+                &ParameterPage::inputsChanged);
+    for (QCheckBox* box : timelineSwitches())
+        connect(box, &QAbstractButton::toggled, this, &ParameterPage::inputsChanged);
+    connect(ui.triggerInput, QOverload<int>::of(&QSpinBox::valueChanged), this,
+            &ParameterPage::updateTriggerSwitches);
+    updateTriggerSwitches();
     connect(this, &ParameterPage::inputsChanged, this, &RunPage::updateCaption);
 
     // The estimate follows everything it depends on.
@@ -317,7 +325,35 @@ QString ParameterPage::inputs() const
                                                  ui.AbdsHosp};
     for (const QAbstractButton* box : switches)
         values << (box->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+    for (const QSpinBox* box : timelineBoxes())
+        values << QString::number(box->value());
+    for (const QCheckBox* box : timelineSwitches())
+        values << (box->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
     return values.join(QLatin1Char(' '));
+}
+
+std::vector<QSpinBox*> ParameterPage::timelineBoxes() const
+{
+    return {ui.vaccinationFromDayInput,  ui.dosesPerDayInput,      ui.antiviralsFromDayInput,
+            ui.absenteeismFromDayInput,  ui.distancingFirstInput,  ui.distancingLastInput,
+            ui.distancingWorkplaceInput, ui.distancingErrandInput, ui.schoolClosureFirstInput,
+            ui.schoolClosureLastInput,   ui.triggerInput};
+}
+
+std::vector<QCheckBox*> ParameterPage::timelineSwitches() const
+{
+    return {ui.distancingOnTriggerInput, ui.schoolClosureOnTriggerInput, ui.pairedDrawsInput};
+}
+
+// What waits for the trigger can be ticked only once the trigger has a level.
+void ParameterPage::updateTriggerSwitches()
+{
+    const bool level = ui.triggerInput->value() > 0;
+    for (QCheckBox* box : {ui.distancingOnTriggerInput, ui.schoolClosureOnTriggerInput}) {
+        if (!level)
+            box->setChecked(false);
+        box->setEnabled(level);
+    }
 }
 
 void ParameterPage::batchEnded(std::optional<BatchResult> result)
@@ -878,6 +914,7 @@ bool ParameterPage::openScenario(const QString& path)
     SimConstants::instance()->setSettings(scenario.settings);
     m_scenarioInputs.show(this, scenario.settings);
     updateVaccinePanel();
+    updateTriggerSwitches();
     ui.AV->setEnabled(ui.AntiViralUse->isChecked());
     noteScenario(path,
                  scenario.name.isEmpty() ? QFileInfo(path).completeBaseName() : scenario.name);

@@ -98,12 +98,16 @@ private slots:
     void on_exportCsv_clicked();
     void on_exportImage_clicked();
     void on_exportReport_clicked();
+    void updateTriggerSwitches();
     void on_clearKeptResults_clicked();
 
 protected:
     void afterDraw() override;
 
 private:
+    // The timeline's inputs, for the caption's record of the inputs.
+    std::vector<QSpinBox*> timelineBoxes() const;
+    std::vector<QCheckBox*> timelineSwitches() const;
     void writeSetting(int SimConstants::*field, int value);
     void updateVaccinePanel();
     QString resultName(const BatchResult& result) const;

@@ -449,6 +449,21 @@ void BatchesTest::timelineFromThePageIsShadedAndCaptioned()
         QCOMPARE(inForce("Schools closed", day), day >= 10 && day <= 23 ? 1.0 : 0.0);
         QCOMPARE(inForce("Vaccination in force", day), day >= 30 ? 1.0 : 0.0);
     }
+    // The timeline is one of the inputs the plot records: a change marks it.
+    QVERIFY(!captionElement(plot, "plotOutOfDate"));
+    find<QSpinBox>("schoolClosureLastInput")->setValue(30);
+    QVERIFY(captionElement(plot, "plotOutOfDate"));
+    find<QSpinBox>("schoolClosureLastInput")->setValue(23);
+
+    // What waits for the trigger is ticked only once the trigger has a level.
+    auto* onTrigger = find<QCheckBox>("schoolClosureOnTriggerInput");
+    QVERIFY(!onTrigger->isEnabled());
+    find<QSpinBox>("triggerInput")->setValue(30);
+    QVERIFY(onTrigger->isEnabled());
+    onTrigger->setChecked(true);
+    find<QSpinBox>("triggerInput")->setValue(0);
+    QVERIFY(!onTrigger->isChecked() && !onTrigger->isEnabled());
+
     // A result without a timeline shades nothing and says nothing of one.
     find<QSpinBox>("vaccinationFromDayInput")->setValue(1);
     find<QSpinBox>("dosesPerDayInput")->setValue(0);
