@@ -836,12 +836,15 @@ void ParameterPage::on_exportImage_clicked()
 
 QStringList ParameterPage::presetScenarios()
 {
-    // The order of the list: the baseline first, then by name.
+    // The order of the list: the baseline first, then the severities, then
+    // the interventions, the timed ones last.
     QStringList presets;
     for (const QString& name :
          {QStringLiteral("baseline.json"), QStringLiteral("severe-1918.json"),
           QStringLiteral("mild-2009.json"), QStringLiteral("seasonal-h3n2.json"),
-          QStringLiteral("vaccination-both.json"), QStringLiteral("all-interventions.json")})
+          QStringLiteral("vaccination-both.json"), QStringLiteral("all-interventions.json"),
+          QStringLiteral("vaccination-campaign-2009.json"),
+          QStringLiteral("school-closure-trigger.json")})
         presets << QStringLiteral(":/scenarios/") + name;
     return presets;
 }
