@@ -48,6 +48,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
+#include <cstdio>
 #include <mutex>
 #include <thread>
 #include <unistd.h>
@@ -793,6 +794,18 @@ std::unique_ptr<QCoreApplication> makeRunnerApplication(int& argc, char** argv)
         // A brief draws its plots; a runner has no display to draw on.
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
+        // Drawing offscreen asks for a runtime folder a server session may
+        // not have; that it falls back to another is no news to the user.
+        static const QtMessageHandler previous = qInstallMessageHandler(
+            [](QtMsgType type, const QMessageLogContext& context, const QString& message) {
+                if (type == QtWarningMsg &&
+                    message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set")))
+                    return;
+                if (previous)
+                    previous(type, context, message);
+                else
+                    std::fprintf(stderr, "%s\n", qPrintable(message));
+            });
         return std::make_unique<QApplication>(argc, argv);
     }
 #endif

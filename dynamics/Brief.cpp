@@ -158,7 +158,13 @@ Brief makeBrief(std::vector<BriefInput> scenarios, double bedsPer100k, const QSt
     beds.title = QStringLiteral("People in hospital, against the beds");
     beds.yLabel = QStringLiteral("People in hospital");
     beds.days = days;
-    beds.capacity = bedsPer100k * first.population / 100000.0;
+    // The beds of the people of the first scenario whose people are known
+    // (a scenario read back from a table does not say).
+    for (const BriefInput& s : b.scenarios)
+        if (s.population > 0) {
+            beds.capacity = bedsPer100k * s.population / 100000.0;
+            break;
+        }
     beds.capacityName =
         QStringLiteral("Beds (%1 per 100,000 people)").arg(QString::number(bedsPer100k, 'g', 6));
     BriefPlot absence;
