@@ -29,6 +29,13 @@ void City::step(int hour, int day)
     } else if (hour >= FirstRegistrationHour && hour <= LastRegistrationHour) {
         m_presence->registerAll(hour);
         collectAllContacts(hour, day);
+#ifndef NDEBUG
+        // Debug and sanitizer builds hold the presence index to the plans
+        // once a day, in an hour when people are at work, school and errands.
+        if (hour == PresenceCheckHour)
+            if (const QString problem = presenceProblem(hour); !problem.isEmpty())
+                qFatal("%s", qPrintable(problem));
+#endif
     }
     countPresence(hour, day);
     if (hour == 24)
@@ -332,6 +339,35 @@ QString City::cacheProblem() const
                                   "not")
                 .arg(index)
                 .arg(dayCounter)
+                .arg(i);
+    }
+    return QString();
+}
+
+QString City::presenceProblem(int hour)
+{
+    // A sample that moves day by day: every resident is looked at within a
+    // few months of days, and a day's check stays cheap.
+    constexpr std::size_t Stride = 97;
+    for (std::size_t i = static_cast<std::size_t>(dayCounter) % Stride; i < residents.size();
+         i += Stride) {
+        Person& p = residents[i];
+        if (p.currentCityIndex != index || p.absence == 2 || p.lodging == awayMarker())
+            continue;
+        m_presence->writePlan(p);
+        Location* where = p.locationAt(hour);
+        if (!where || where->city() != this)
+            continue;
+        const PresenceIndex::PresentView present = m_presence->presentAt(*where);
+        bool found = false;
+        for (int k = 0; k < present.size() && !found; ++k)
+            found = present.at(k) == &p;
+        if (!found)
+            return QStringLiteral("city %1, day %2, hour %3: resident %4 is not registered where "
+                                  "its plan puts it")
+                .arg(index)
+                .arg(dayCounter)
+                .arg(hour)
                 .arg(i);
     }
     return QString();

@@ -18,6 +18,8 @@
 constexpr int FirstRegistrationHour = 8;
 constexpr int LastRegistrationHour = 21;
 constexpr int RegistrationHourCount = LastRegistrationHour - FirstRegistrationHour + 1;
+// The hour at which debug builds hold the presence index to the plans.
+constexpr int PresenceCheckHour = 16;
 
 // A working adult is at work from 8 to 17 and may run an errand at 18 and
 // another at 19; a pupil is at school from 8 to 15 and at an after-school

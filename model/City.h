@@ -95,6 +95,10 @@ public:
     // disagree with its record, in words, or empty. Debug builds ask at the
     // end of every day.
     QString cacheProblem() const;
+    // The first resident of a sample that the presence index does not show
+    // where its plan puts it at `hour` (a registration hour, after the
+    // registration), in words, or empty. Debug builds ask once a day.
+    QString presenceProblem(int hour);
 
     // Where its people are registered hour by hour, and who is at a
     // place now (PresenceIndex).

@@ -99,6 +99,7 @@ private slots:
     void wholeRunWindowsChangeNothing();
     void dosesReachPeopleOverTheDaysInTheirOrder();
     void cacheCheckFindsAChangeAroundItsOwner();
+    void presenceCheckFindsAPlanTheIndexDoesNotHold();
     void runnerTakesTheTimeline();
     void runnerRefusesAMalformedTimeline_data();
     void runnerRefusesAMalformedTimeline();
@@ -457,6 +458,52 @@ void TimelineTest::cacheCheckFindsAChangeAroundItsOwner()
     QVERIFY(city.cacheProblem().contains(QStringLiteral("state byte")));
     city.giveDose(std::size_t(waiting - city.residents.data()));
     QCOMPARE(city.cacheProblem(), QString());
+}
+
+// The presence index shows everybody where the plans put them, on open and
+// closed school days alike; a lodging changed around the planning is found.
+void TimelineTest::presenceCheckFindsAPlanTheIndexDoesNotHold()
+{
+    Settings k = small();
+    k.days = 12;
+    k.schoolClosureFirstDay = 3;
+    k.schoolClosureLastDay = 5;
+    QStringList problems;
+    QString afterMove;
+    int checked = 0;
+    Watcher w;
+    w.onHour = [&](const City& c, int hour, int day) {
+        if (hour != 16)
+            return;
+        City& city = const_cast<City&>(c);
+        ++checked;
+        if (const QString p = city.presenceProblem(hour); !p.isEmpty())
+            problems << p;
+        if (day != 6 || city.index != 0)
+            return;
+        // Day 6, a weekend day: the sampled residents at home are moved to
+        // another household after the hour's registration, behind the
+        // planning's back, and put back before anything else reads them.
+        std::vector<std::pair<Person*, Location*>> moved;
+        for (std::size_t i = std::size_t(city.dayCounter) % 97; i < city.residents.size();
+             i += 97) {
+            Person& p = city.residents[i];
+            if (p.lodging == p.household() && p.locationAt(16) == p.lodging) {
+                moved.emplace_back(&p, p.lodging);
+                p.lodging = &city.households[p.householdIndex == 0 ? 1 : 0];
+            }
+        }
+        afterMove = moved.empty() ? QStringLiteral("nobody at home") : city.presenceProblem(16);
+        for (const auto& [person, lodging] : moved)
+            person->lodging = lodging;
+    };
+    QuietHost host;
+    Simulation run(0, &host, k);
+    run.addObserver(&w);
+    run.run();
+    QVERIFY(checked >= 12);
+    QCOMPARE(problems, QStringList());
+    QVERIFY2(afterMove.contains(QStringLiteral("not registered where")), qPrintable(afterMove));
 }
 
 // The runner's options set the timeline, the trigger's days go to a file of
