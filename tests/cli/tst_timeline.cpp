@@ -151,9 +151,9 @@ void TimelineTest::earlierVaccinationInfectsFewer()
                             .arg(a0)));
 }
 
-// The shipped world: on a closure weekday no pupil is at its school in
-// school hours, while on an open one most are; over ten paired runs the
-// closure lowers both the share infected and the peak.
+// The shipped world's first region: on a closure weekday no pupil is at its
+// school in school hours, while on an open one most are; over ten paired
+// runs the closure lowers both the share infected and the peak.
 void TimelineTest::closureEmptiesSchoolsAndLowersTheEpidemic()
 {
     m_folder = std::make_unique<TestFolder>(QStringLiteral(FLU_SOURCE_DIR "/data"));
@@ -189,7 +189,10 @@ void TimelineTest::closureEmptiesSchoolsAndLowersTheEpidemic()
     QVERIFY2(atSchoolOpen > pupils / 2, qPrintable(QString::number(atSchoolOpen)));
     QCOMPARE(atSchoolClosed, 0);
 
+    // The first region alone (about 44,000 people) has the whole epidemic
+    // by itself, at less than half the work.
     k = constants.settings();
+    k.cityCount = 1;
     k.runCount = 10;
     const BatchRecord open = runBatch(k);
     k.schoolClosureFirstDay = 20;
