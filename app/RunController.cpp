@@ -1,5 +1,6 @@
 #include "RunController.h"
 
+#include "dynamics/OutcomesReport.h"
 #include "dynamics/SimWorker.h"
 
 #include <QDir>
@@ -159,16 +160,7 @@ RunController::Outcome RunController::finish(SimWorker* worker)
 
 BatchRecord RunController::Outcome::runsWithOutcomes() const
 {
-    BatchRecord runs;
-    for (std::size_t i = 0; i < outcomes.size() && i < curves.runs.size(); ++i) {
-        RunRecord run;
-        run.runNumber = curves.runs[i].runNumber;
-        run.completed = true;
-        run.population = curves.runs[i].population;
-        run.outcomes = outcomes[i];
-        runs.runs.push_back(std::move(run));
-    }
-    return runs;
+    return ::runsWithOutcomes(curves, outcomes);
 }
 
 void RunController::notePace(const Outcome& outcome)

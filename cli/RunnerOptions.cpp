@@ -1,6 +1,9 @@
 #include "RunnerOptions.h"
 
 #include "dynamics/OutcomesReport.h"
+#ifdef FLU_HAVE_REPORTS
+#include "results/BriefDocument.h"
+#endif
 
 #include "FluVersion.h"
 
@@ -434,9 +437,7 @@ int RunnerOptions::applyTo(SimConstants& k)
     if (m_parser.isSet(QStringLiteral("report"))) {
 #ifdef FLU_HAVE_REPORTS
         const QString report = m_parser.value(QStringLiteral("report"));
-        if (!report.endsWith(QLatin1String(".html"), Qt::CaseInsensitive) &&
-            !report.endsWith(QLatin1String(".htm"), Qt::CaseInsensitive) &&
-            !report.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
+        if (!isBriefName(report))
             return usage(QStringLiteral("--report takes a file name ending in .html or .pdf, "
                                         "not \"%1\"")
                              .arg(report));

@@ -86,13 +86,7 @@ void InterventionTimeline::startDay(int day, DayPolicy& policy,
         policy.schoolsClosed = k.schoolClosureOnTrigger != 0
                                    ? triggered
                                    : within(k.schoolClosureFirstDay, k.schoolClosureLastDay);
-        policy.inForce = static_cast<std::uint8_t>(
-            (vaccinating && policy.vaccination ? DayPolicy::Vaccination : 0) |
-            (k.useAntivirals == 1 && policy.antivirals ? DayPolicy::Antivirals : 0) |
-            (policy.absenteeismMode != 0 ? DayPolicy::Absenteeism : 0) |
-            (distancing ? DayPolicy::Distancing : 0) |
-            (policy.schoolsClosed ? DayPolicy::SchoolClosure : 0) |
-            (triggered ? DayPolicy::Trigger : 0));
+        policy.inForce = inForceBits(k, policy, distancing, triggered);
         if (vaccinating && policy.vaccination && k.dosesPerDay > 0)
             giveDoses(day, cities);
     }

@@ -372,6 +372,22 @@ OutcomesComparison compareOutcomes(const OutcomesTable& earlier, const BatchReco
     return c;
 }
 
+BatchRecord runsWithOutcomes(const BatchCurves& curves, const std::vector<RunOutcomes>& outcomes)
+{
+    BatchRecord runs;
+    for (std::size_t i = 0; i < outcomes.size() && i < curves.runs.size(); ++i) {
+        RunRecord run;
+        run.runNumber = curves.runs[i].runNumber;
+        run.completed = true;
+        run.population = curves.runs[i].population;
+        run.populationDigest = curves.runs[i].populationDigest;
+        run.interventionDays = curves.runs[i].interventionDays;
+        run.outcomes = outcomes[i];
+        runs.runs.push_back(std::move(run));
+    }
+    return runs;
+}
+
 OutcomesTable outcomesTableOf(const BatchRecord& batch, const BatchSettings& settings)
 {
     OutcomesTable table;

@@ -99,6 +99,11 @@ struct OutcomesComparison {
     QString error;
 };
 OutcomesComparison compareOutcomes(const OutcomesTable& earlier, const BatchRecord& batch);
+// The completed runs of a batch's curves that have their outcomes
+// (outcomes[i] belongs to curves.runs[i]), as the summary, the tables and
+// the comparisons read them:
+// what the window keeps of a batch, made a record again.
+BatchRecord runsWithOutcomes(const BatchCurves& curves, const std::vector<RunOutcomes>& outcomes);
 // A batch's own runs as an earlier table would give them (totals by day), to
 // compare two batches held in memory.
 OutcomesTable outcomesTableOf(const BatchRecord& batch, const BatchSettings& settings);

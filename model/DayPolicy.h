@@ -35,6 +35,20 @@ struct DayPolicy {
     std::uint8_t inForce = 0;
 };
 
+// The interventions a day's policy has in force, by DayPolicy's bits: those
+// switched on in the settings that act that day, and the distancing and
+// closure of the day (`distancing`: its modifiers are the day's).
+inline std::uint8_t inForceBits(const Settings& k, const DayPolicy& p, bool distancing,
+                                bool triggered)
+{
+    return static_cast<std::uint8_t>(
+        ((k.vaccinateP == 1 || k.vaccinateS == 1) && p.vaccination ? DayPolicy::Vaccination : 0) |
+        (k.useAntivirals == 1 && p.antivirals ? DayPolicy::Antivirals : 0) |
+        (p.absenteeismMode != 0 ? DayPolicy::Absenteeism : 0) |
+        (distancing ? DayPolicy::Distancing : 0) |
+        (p.schoolsClosed ? DayPolicy::SchoolClosure : 0) | (triggered ? DayPolicy::Trigger : 0));
+}
+
 // The policy of a run without a timeline, and of any day on which nothing of
 // the timeline applies: every intervention switched on acts, with the
 // settings' modifiers.
@@ -45,9 +59,6 @@ inline DayPolicy standingPolicy(const Settings& k)
     p.homeModifier = k.homeModifier;
     p.workplaceModifier = k.workplaceModifier;
     p.errandModifier = k.errandModifier;
-    p.inForce = static_cast<std::uint8_t>(
-        (k.vaccinateP == 1 || k.vaccinateS == 1 ? DayPolicy::Vaccination : 0) |
-        (k.useAntivirals == 1 ? DayPolicy::Antivirals : 0) |
-        (k.absenteeismMode != 0 ? DayPolicy::Absenteeism : 0));
+    p.inForce = inForceBits(k, p, false, false);
     return p;
 }

@@ -8,6 +8,7 @@
 #include "dynamics/BatchMemory.h"
 #include "dynamics/OutcomesReport.h"
 #include "model/InputTables.h"
+#include "model/Parameters.h"
 #include "model/Scenario.h"
 #include "model/SimConstants.h"
 #include "model/WholeFile.h"
@@ -37,6 +38,19 @@
 namespace {
 
 const char* const RecentScenariosKey = "recentScenarios";
+
+// The inputs of the intervention timeline, as the parameter table names
+// them (its settings are those left out of a record at their default).
+template <class Input> std::vector<Input*> timelineInputs(const QWidget* page)
+{
+    std::vector<Input*> inputs;
+    for (const Parameter& p : parameterTable())
+        if (p.omittedAtDefault)
+            for (const WindowInput& w : p.window)
+                if (auto* input = page->findChild<Input*>(QLatin1String(w.object)))
+                    inputs.push_back(input);
+    return inputs;
+}
 constexpr int MaxRecentScenarios = 8;
 
 QString scenarioTitle(const QString& path)
@@ -105,10 +119,10 @@ ParameterPage::ParameterPage(QWidget* parent) : RunPage(parent)
                                            ui.AntiViralUse};
     for (QAbstractButton* button : switches)
         connect(button, &QAbstractButton::toggled, this, &ParameterPage::inputsChanged);
-    for (QSpinBox* box : timelineBoxes())
+    for (QSpinBox* box : timelineInputs<QSpinBox>(this))
         connect(box, QOverload<int>::of(&QSpinBox::valueChanged), this,
                 &ParameterPage::inputsChanged);
-    for (QCheckBox* box : timelineSwitches())
+    for (QCheckBox* box : timelineInputs<QCheckBox>(this))
         connect(box, &QAbstractButton::toggled, this, &ParameterPage::inputsChanged);
     connect(ui.triggerInput, QOverload<int>::of(&QSpinBox::valueChanged), this,
             &ParameterPage::updateTriggerSwitches);
@@ -325,24 +339,11 @@ QString ParameterPage::inputs() const
                                                  ui.AbdsHosp};
     for (const QAbstractButton* box : switches)
         values << (box->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
-    for (const QSpinBox* box : timelineBoxes())
+    for (const QSpinBox* box : timelineInputs<QSpinBox>(this))
         values << QString::number(box->value());
-    for (const QCheckBox* box : timelineSwitches())
+    for (const QCheckBox* box : timelineInputs<QCheckBox>(this))
         values << (box->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
     return values.join(QLatin1Char(' '));
-}
-
-std::vector<QSpinBox*> ParameterPage::timelineBoxes() const
-{
-    return {ui.vaccinationFromDayInput,  ui.dosesPerDayInput,      ui.antiviralsFromDayInput,
-            ui.absenteeismFromDayInput,  ui.distancingFirstInput,  ui.distancingLastInput,
-            ui.distancingWorkplaceInput, ui.distancingErrandInput, ui.schoolClosureFirstInput,
-            ui.schoolClosureLastInput,   ui.triggerInput};
-}
-
-std::vector<QCheckBox*> ParameterPage::timelineSwitches() const
-{
-    return {ui.distancingOnTriggerInput, ui.schoolClosureOnTriggerInput, ui.pairedDrawsInput};
 }
 
 // What waits for the trigger can be ticked only once the trigger has a level.
@@ -706,17 +707,7 @@ BriefInput briefInputOfResult(const BatchResult& r, const QString& name)
     Scenario scenario;
     scenario.settings.setTableDefaults();
     readScenarioBytes(QJsonDocument(r.scenario).toJson(), name, scenario);
-    BatchRecord runs;
-    for (std::size_t i = 0; i < r.curves.runs.size(); ++i) {
-        RunRecord run;
-        run.runNumber = r.curves.runs[i].runNumber;
-        run.completed = true;
-        run.population = r.curves.runs[i].population;
-        run.populationDigest = r.curves.runs[i].populationDigest;
-        if (i < r.outcomes.size())
-            run.outcomes = r.outcomes[i];
-        runs.runs.push_back(std::move(run));
-    }
+    const BatchRecord runs = runsWithOutcomes(r.curves, r.outcomes);
     BriefInput s = briefInputOf(!scenario.name.isEmpty() ? scenario.name : name, QString(),
                                 scenario.settings, runs, DefaultBedsPer100k);
     s.curves = r.curves;

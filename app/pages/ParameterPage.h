@@ -105,9 +105,6 @@ protected:
     void afterDraw() override;
 
 private:
-    // The timeline's inputs, for the caption's record of the inputs.
-    std::vector<QSpinBox*> timelineBoxes() const;
-    std::vector<QCheckBox*> timelineSwitches() const;
     void writeSetting(int SimConstants::*field, int value);
     void updateVaccinePanel();
     QString resultName(const BatchResult& result) const;
