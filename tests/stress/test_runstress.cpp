@@ -89,12 +89,11 @@ void RunStress::randomStartsAndStops()
         QVERIFY(buttons[i]);
     }
 
-    // Three hundred clicks at least, and on until a dozen batches have
-    // started: how many batches end within a click's pause depends on the
-    // machine and its load, so the count of clicks is not fixed in advance.
-    // The bound on steps only keeps a broken window from clicking forever.
-    constexpr int MinimumStarts = 12;
-    for (int step = 0; (step < 300 || started < MinimumStarts) && step < 200000; ++step) {
+    // Three hundred clicks in random order. How many batches start among them
+    // depends on the machine and its load (a busy machine ends fewer batches
+    // within a click's pause), so no count is asked of this part.
+    constexpr int Clicks = 300;
+    for (int step = 0; step < Clicks; ++step) {
         QPushButton* b = buttons[random.bounded(3)];
         if (b->isEnabled())
             b->click();
@@ -107,12 +106,29 @@ void RunStress::randomStartsAndStops()
         QVERIFY(!doubleEnd);
         QVERIFY(started - ended <= 1);
     }
+    // Then on, a start at a time, until a dozen batches have started: each
+    // waits for the window to be idle and for its batch to start, however
+    // long either takes, and is stopped at once or left to end, by turns.
+    constexpr int MinimumStarts = 12;
+    while (started < MinimumStarts) {
+        QTRY_VERIFY_WITH_TIMEOUT(ended == started, 120000);
+        QPushButton* b = buttons[random.bounded(3)];
+        QTRY_VERIFY_WITH_TIMEOUT(b->isEnabled() && b->text() != QLatin1String("Stop Simulation"),
+                                 120000);
+        const int before = started;
+        b->click();
+        QTRY_VERIFY_WITH_TIMEOUT(started == before + 1, 120000);
+        if (random.bounded(2) && b->isEnabled() && b->text() == QLatin1String("Stop Simulation"))
+            b->click();
+        QVERIFY(!doubleEnd);
+        QVERIFY(started - ended <= 1);
+    }
     // Stop whatever still runs and let it settle.
     for (QPushButton* b : buttons)
         if (b->isEnabled() && b->text() == QLatin1String("Stop Simulation"))
             b->click();
-    QTRY_COMPARE_WITH_TIMEOUT(ended, started, 60000);
-    QTRY_VERIFY_WITH_TIMEOUT(window->stopRequested.load() == 1, 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(ended, started, 120000);
+    QTRY_VERIFY_WITH_TIMEOUT(window->stopRequested.load() == 1, 120000);
 
     qInfo("%d batches started", started);
     QVERIFY(started >= MinimumStarts);
