@@ -35,8 +35,8 @@ int newOnDay(const std::vector<int>& series, int j)
 
 // Builds run r, executes it and keeps its series; the population goes with
 // the Simulation at the end of this function.
-RunRecord executeRun(const Settings& settings, int r, SimulationHost* host, bool writesLocationLog,
-                     const RunOutputs& outputs)
+RunRecord executeRun(const Settings& settings, int r, int threads, SimulationHost* host,
+                     bool writesLocationLog, const RunOutputs& outputs)
 {
     if (host)
         host->runStarted(r);
@@ -48,7 +48,7 @@ RunRecord executeRun(const Settings& settings, int r, SimulationHost* host, bool
     std::unique_ptr<OutcomesRecorder> recorder;
     std::unique_ptr<Simulation> sim;
     try {
-        sim = std::make_unique<Simulation>(r, host, settings);
+        sim = std::make_unique<Simulation>(r, host, settings, threads);
         if (outputs.statisticsFiles)
             sim->addObserver(&files);
         if (outputs.outcomes) {
@@ -196,6 +196,9 @@ void executeRuns(const Settings& settings, SimulationHost* host, int jobs,
     const int count = static_cast<int>(runNumbers.size());
     const int lastRun = settings.runCount - 1;
     jobs = std::max(1, std::min(jobs, count));
+    // Each run in progress takes its share of the cores: the runs at a time
+    // and their threads together fill what this process was given.
+    const int threadsPerRun = ThreadTeam::threadsFor(settings.threadCount, jobs);
 
     // Runs are handed out in order; a stop lets no further run start, as in a
     // one-at-a-time batch. Runs side by side would all write the one
@@ -214,8 +217,8 @@ void executeRuns(const Settings& settings, SimulationHost* host, int jobs,
             if (i >= count)
                 return;
             const int r = runNumbers[i];
-            RunRecord record =
-                executeRun(settings, r, host, !lastRunLogsLocations || r == lastRun, outputs);
+            RunRecord record = executeRun(settings, r, threadsPerRun, host,
+                                          !lastRunLogsLocations || r == lastRun, outputs);
             if (!record.inputProblem.isEmpty()) {
                 failed = true;
                 if (host)

@@ -2,6 +2,7 @@
 
 #include "../model/InputTables.h"
 #include "../model/Settings.h"
+#include "../model/ThreadTeam.h"
 
 #include <QFile>
 
@@ -93,9 +94,9 @@ double bytesPerRun(double people, int threadsPerRun)
 
 int threadsPerRun(const Settings& k)
 {
-    const int construction =
-        k.threadCount > 0 ? k.threadCount : static_cast<int>(std::thread::hardware_concurrency());
-    return 1 + std::max(1, construction);
+    // The run's own thread and its team's helpers, at their most (one run
+    // at a time), and a thread of the batch besides.
+    return 1 + ThreadTeam::threadsFor(k.threadCount, 1);
 }
 
 } // namespace BatchMemory

@@ -8,6 +8,7 @@
 
 #include "../model/City.h"
 #include "../model/Settings.h"
+#include "../model/ThreadTeam.h"
 
 #include <algorithm>
 #include <limits>
@@ -180,6 +181,10 @@ void City::syncClock(Person& p)
 
 void City::planResidents(int day)
 {
+    if (m_shared->team && m_shared->team->size() > 1) {
+        m_presence->planResidentsOnTeam(*m_shared->team, day);
+        return;
+    }
     const int n = static_cast<int>(residents.size());
     // A worker's plan reads the type of its workplace and is indexed at the
     // workplace's entry, in a large city two misses: ask for both a few

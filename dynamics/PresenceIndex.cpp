@@ -2,6 +2,7 @@
 
 #include "../model/City.h"
 #include "../model/Settings.h"
+#include "../model/ThreadTeam.h"
 
 #include <algorithm>
 #include <iterator>
@@ -152,8 +153,8 @@ constexpr std::uint32_t RegistrationHours = hoursMask(FirstRegistrationHour, Las
 // not noted: the grouping tells them from the code, as visits even to the own
 // workplace.
 __attribute__((always_inline)) inline PresenceIndex::PlanHours
-PresenceIndex::indexRanges(const DayPlan& plan, int ordinal, int ownWorkplace, int firstCoded,
-                           bool here)
+PresenceIndex::indexRanges(DayNotes& out, const DayPlan& plan, int ordinal, int ownWorkplace,
+                           int firstCoded, bool here)
 {
     PlanHours hours;
     for (int r = plan.ranges - 1; r >= 0; --r) {
@@ -174,41 +175,39 @@ PresenceIndex::indexRanges(const DayPlan& plan, int ordinal, int ownWorkplace, i
         if (w == ownWorkplace)
             hours.atWork |= held;
         else
-            noteVisit(w, ordinal, held);
+            noteVisit(*out.visits, w, ordinal, held);
     }
     return hours;
 }
 
 // A large city keeps a resident's code of the day in place of the visits it
 // tells; the first coded range, or MaxRanges when nothing is coded.
-__attribute__((always_inline)) inline int PresenceIndex::noteCode(int ordinal, CodedVisits coded)
+__attribute__((always_inline)) inline int PresenceIndex::noteCode(DayNotes& out, int ordinal,
+                                                                  CodedVisits coded)
 {
     if (!m_codedVisits || coded.code == 0 || coded.firstRange >= DayPlan::MaxRanges)
         return DayPlan::MaxRanges;
     m_planCode[ordinal] = coded.code;
-    ++m_codeTally[coded.code];
+    ++out.codeTally[coded.code];
     return coded.firstRange;
 }
 
 // The rest of the index of a resident lodging at its own household: the
 // counts of where it is at each registration hour, and its hours at home and
 // at its own workplace.
-__attribute__((always_inline)) inline void PresenceIndex::noteHomeDay(int ordinal, int ownWorkplace,
-                                                                      const PlanHours& held)
+__attribute__((always_inline)) inline void
+PresenceIndex::noteHomeDay(DayNotes& out, int ordinal, int ownWorkplace, const PlanHours& held)
 {
     const std::uint32_t lodgingHours = RegistrationHours & ~held.covered;
-    ++m_householdHoursCount[lodgingHours >> FirstRegistrationHour];
-    ++m_businessHoursCount[held.business >> FirstRegistrationHour];
+    ++out.householdHours[lodgingHours >> FirstRegistrationHour];
+    ++out.businessHours[held.business >> FirstRegistrationHour];
     m_homeHours[ordinal] = packHours(lodgingHours);
     m_workHours[ordinal] = packHours(held.atWork);
-    if (held.atWork) {
-        StaffDay& staff = m_staffDay[static_cast<std::size_t>(ownWorkplace)];
-        staff.hours |= held.atWork;
-        staff.change |= held.atWork ^ (held.atWork << 1);
-    }
+    if (held.atWork)
+        noteStaffDay(out, ownWorkplace, held.atWork);
 }
 
-void PresenceIndex::indexPerson(Person& p, int ordinal, CodedVisits coded)
+void PresenceIndex::indexPerson(DayNotes& out, Person& p, int ordinal, CodedVisits coded)
 {
     const bool resident = ordinal < static_cast<int>(m_workHours.size());
     if (resident) {
@@ -223,8 +222,8 @@ void PresenceIndex::indexPerson(Person& p, int ordinal, CodedVisits coded)
     Location* const lodging = p.lodging;
     const bool here = p.currentCityIndex == m_cityIndex;
     const int ownWorkplace = resident ? m_ownWorkplace[static_cast<std::size_t>(ordinal)] : -1;
-    const int firstCoded = resident && here ? noteCode(ordinal, coded) : DayPlan::MaxRanges;
-    const PlanHours held = indexRanges(plan, ordinal, ownWorkplace, firstCoded, here);
+    const int firstCoded = resident && here ? noteCode(out, ordinal, coded) : DayPlan::MaxRanges;
+    const PlanHours held = indexRanges(out, plan, ordinal, ownWorkplace, firstCoded, here);
     std::uint32_t businessHours = held.business;
     std::uint32_t atWork = held.atWork;
     bool cross = held.cross;
@@ -250,49 +249,46 @@ void PresenceIndex::indexPerson(Person& p, int ordinal, CodedVisits coded)
         if (w == ownWorkplace)
             atWork |= lodgingHours;
         else
-            noteVisit(w, ordinal, lodgingHours);
+            noteVisit(*out.visits, w, ordinal, lodgingHours);
     }
-    ++m_householdHoursCount[householdHours >> FirstRegistrationHour];
-    ++m_businessHoursCount[businessHours >> FirstRegistrationHour];
+    ++out.householdHours[householdHours >> FirstRegistrationHour];
+    ++out.businessHours[businessHours >> FirstRegistrationHour];
 
     if (resident) {
         if (ownWorkplace >= 0) {
             m_workHours[ordinal] = packHours(atWork);
-            if (atWork) {
-                StaffDay& staff = m_staffDay[static_cast<std::size_t>(ownWorkplace)];
-                staff.hours |= atWork;
-                staff.change |= atWork ^ (atWork << 1);
-            }
+            if (atWork)
+                noteStaffDay(out, ownWorkplace, atWork);
         }
         if (atOwnHousehold)
             m_homeHours[ordinal] = packHours(lodgingHours);
     }
     if (lodgingHousehold && !atOwnHousehold && lodgingHours != 0)
-        m_householdGuests.push_back(
+        out.guests->push_back(
             {static_cast<int>(static_cast<Household*>(lodging) - households.data()),
              {ordinal, lodgingHours}});
     if (cross)
-        m_crossRegistrants.push_back(ordinal);
+        out.cross->push_back(ordinal);
 }
 
 // What indexPerson does for the resident that most are on most days: in its
 // own city and lodging at its own household, with no guest's or traveller's
 // registration to make. Kept apart so that the day's pass over every
 // resident does only this.
-void PresenceIndex::indexResident(Person& p, int ordinal, CodedVisits coded)
+void PresenceIndex::indexResident(DayNotes& out, Person& p, int ordinal, CodedVisits coded)
 {
     Location* const lodging = p.lodging;
     if (p.currentCityIndex != m_cityIndex || p.absence == 2 || p.householdIndex < 0 ||
         lodging != households.data() + static_cast<std::size_t>(p.householdIndex)) {
-        indexPerson(p, ordinal, coded);
+        indexPerson(out, p, ordinal, coded);
         return;
     }
     const int ownWorkplace = m_ownWorkplace[static_cast<std::size_t>(ordinal)];
     if (m_codedVisits)
         m_planCode[ordinal] = 0;
-    const int firstCoded = noteCode(ordinal, coded);
-    const PlanHours held = indexRanges(p.schedule, ordinal, ownWorkplace, firstCoded, true);
-    noteHomeDay(ordinal, ownWorkplace, held);
+    const int firstCoded = noteCode(out, ordinal, coded);
+    const PlanHours held = indexRanges(out, p.schedule, ordinal, ownWorkplace, firstCoded, true);
+    noteHomeDay(out, ordinal, ownWorkplace, held);
 }
 
 // Whether planDay makes this resident's day from the table alone: it is not
@@ -318,11 +314,11 @@ bool PresenceIndex::plainToday(const Person& p) const
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wattributes"
 template <bool Record>
-__attribute__((always_inline)) inline void PresenceIndex::planPlain(Person* p, int ordinal, int own,
-                                                                    DayPlanKind kind, bool weekend)
+__attribute__((always_inline)) inline int
+PresenceIndex::planPlain(DayNotes& out, Person* p, int ordinal, int own, DayPlanKind kind,
+                         bool weekend, int start)
 {
-    RandomTable& rt = m_table;
-    const int start = rt.cursor;
+    int next;
     DayPlan* plan = Record ? &p->schedule : nullptr;
     if (Record)
         plan->reset(false);
@@ -336,7 +332,7 @@ __attribute__((always_inline)) inline void PresenceIndex::planPlain(Person* p, i
         const City::ErrandDay& e = m_plans.errandDays[k][static_cast<std::size_t>(start)];
         if (Record)
             p->errandCursor[k] = static_cast<std::uint16_t>(start);
-        rt.cursor = m_plans.errandNext[k][static_cast<std::size_t>(start)];
+        next = m_plans.errandNext[k][static_cast<std::size_t>(start)];
         held.covered = unpackHours(e.covered);
         held.business = unpackHours(e.business);
         for (int s = 0; s < 3; ++s) {
@@ -351,13 +347,13 @@ __attribute__((always_inline)) inline void PresenceIndex::planPlain(Person* p, i
             if (w == own)
                 held.atWork |= 1u << (slot + FirstRegistrationHour);
             else
-                m_visits.push(slot, {w, ordinal});
+                out.visits->push(slot, {w, ordinal});
         }
     } else {
         // A range after the ones set so far, holding its hours: no plan of
         // these kinds has two that overlap. In a large city a coded range is
         // not noted as a visit.
-        rt.cursor = planFromTable(
+        next = planFromTable(
             m_plans, kind, weekend, own,
             start, [&](int first, int last, int w, bool coded) __attribute__((always_inline)) {
                 if (Record)
@@ -371,38 +367,207 @@ __attribute__((always_inline)) inline void PresenceIndex::planPlain(Person* p, i
                 if (w == own)
                     held.atWork |= hours;
                 else
-                    noteVisitHours(w, ordinal, first, last);
+                    noteVisitHours(*out.visits, w, ordinal, first, last);
             });
     }
     const std::uint16_t code = planCode(kind, start);
     m_planCode[static_cast<std::size_t>(ordinal)] = code;
     if (codedVisits)
-        ++m_codeTally[code];
-    noteHomeDay(ordinal, own, held);
+        ++out.codeTally[code];
+    noteHomeDay(out, ordinal, own, held);
+    return next;
+}
+
+__attribute__((always_inline)) inline int
+PresenceIndex::planPlainResident(DayNotes& out, Person& p, int ordinal, bool weekend, int start)
+{
+    const int own = m_ownWorkplace[static_cast<std::size_t>(ordinal)];
+    const DayPlanKind weekdayKind = dayPlanKind(
+        false, p.age, false, [&]() { return own < 0 ? -1 : int{m_workplaceTypes[own]}; });
+    const int next = planPlain<true>(out, &p, ordinal, own,
+                                     weekend ? DayPlanKind::Errands : weekdayKind, weekend, start);
+    // From now on the day's pass knows this resident's days without its record.
+    std::uint8_t& state = m_city.residentState[static_cast<std::size_t>(ordinal)];
+    state = static_cast<std::uint8_t>((state & ~City::StatePlainKind) |
+                                      City::plainKindBits(static_cast<int>(weekdayKind)));
+    return next;
+}
+
+__attribute__((always_inline)) inline int PresenceIndex::planKnownPlain(DayNotes& out, int ordinal,
+                                                                        std::uint8_t state,
+                                                                        bool weekend, int start)
+{
+    const DayPlanKind kind =
+        weekend ? DayPlanKind::Errands : static_cast<DayPlanKind>(City::plainKindOf(state));
+    return planPlain<false>(out, nullptr, ordinal,
+                            m_ownWorkplace[static_cast<std::size_t>(ordinal)], kind, weekend,
+                            start);
 }
 
 __attribute__((always_inline)) void PresenceIndex::planPlainResident(Person& p, int ordinal,
                                                                      bool weekend)
 {
-    const int own = m_ownWorkplace[static_cast<std::size_t>(ordinal)];
-    const DayPlanKind weekdayKind = dayPlanKind(
-        false, p.age, false, [&]() { return own < 0 ? -1 : int{m_workplaceTypes[own]}; });
-    planPlain<true>(&p, ordinal, own, weekend ? DayPlanKind::Errands : weekdayKind, weekend);
-    // From now on the day's pass knows this resident's days without its record.
-    std::uint8_t& state = m_city.residentState[static_cast<std::size_t>(ordinal)];
-    state = static_cast<std::uint8_t>((state & ~City::StatePlainKind) |
-                                      City::plainKindBits(static_cast<int>(weekdayKind)));
+    m_table.cursor = planPlainResident(m_day, p, ordinal, weekend, m_table.cursor);
 }
 
 __attribute__((always_inline)) void PresenceIndex::planKnownPlain(int ordinal, std::uint8_t state,
                                                                   bool weekend)
 {
-    const DayPlanKind kind =
-        weekend ? DayPlanKind::Errands : static_cast<DayPlanKind>(City::plainKindOf(state));
-    planPlain<false>(nullptr, ordinal, m_ownWorkplace[static_cast<std::size_t>(ordinal)], kind,
-                     weekend);
+    m_table.cursor = planKnownPlain(m_day, ordinal, state, weekend, m_table.cursor);
 }
 #pragma GCC diagnostic pop
+
+// The lists and counts of a share of the residents planned on a thread of
+// its own, added to the city's once every share is planned.
+struct PresenceIndex::PartNotes {
+    HourVisits visits;
+    std::vector<int> householdHours;
+    std::vector<int> businessHours;
+    std::vector<int> codeTally;
+    std::vector<Guest> guests;
+    std::vector<int> cross;
+    DayNotes begin(bool codedVisits)
+    {
+        visits.clear();
+        householdHours.assign(HourSets, 0);
+        businessHours.assign(HourSets, 0);
+        if (codedVisits)
+            codeTally.assign(CodedVisits::CodeCount, 0);
+        guests.clear();
+        cross.clear();
+        return {
+            &visits, householdHours.data(), businessHours.data(), codeTally.data(), &guests, &cross,
+            true};
+    }
+};
+
+PresenceIndex::~PresenceIndex() = default;
+
+// Where the table stands after a plain plan of a kind that begins at `start`:
+// what planFromTable returns, without the plan.
+int PresenceIndex::nextCursor(DayPlanKind kind, bool weekend, int start) const
+{
+    switch (kind) {
+    case DayPlanKind::Errands:
+        return m_plans.errandNext[weekend ? 1 : 0][static_cast<std::size_t>(start)];
+    case DayPlanKind::Work:
+        return RandomTable::after(RandomTable::after(start));
+    case DayPlanKind::School:
+        return RandomTable::after(start);
+    }
+    return start;
+}
+
+// The residents' plans draw from the one table in household order, so where
+// each resident's draws begin depends on everybody before it. A plain day
+// moves the table by an amount its kind and its first entry tell (a worker's
+// evening two entries, a pupil's afternoon one, a day of errands what
+// ErrandDay worked out), so one pass in order finds every resident's first
+// entry at a few operations a person; a resident whose day is not plain (ill,
+// absent, travelling: a few in a hundred) is planned in full in that pass,
+// with its draws. The shares of the residents are then planned and indexed
+// on the team's threads from those entries, each into lists of its own that
+// are added to the city's in the shares' order: every list then holds its
+// people in registration order, as one thread would have left it.
+void PresenceIndex::planResidentsOnTeam(ThreadTeam& team, int day)
+{
+    const int n = static_cast<int>(residents.size());
+    const bool weekend = m_todaysKind == 1;
+    const std::uint8_t* state = m_city.residentState.data();
+    m_dayStart.resize(residents.size());
+    m_generalDays.clear();
+    constexpr int Ahead = 32;
+    int cursor = m_table.cursor;
+    for (int i = 0; i < n; ++i) {
+        if (i + Ahead < n && !(state[i + Ahead] & City::StatePlainKind))
+            __builtin_prefetch(&residents[static_cast<std::size_t>(i + Ahead)]);
+        const std::uint8_t s = state[i];
+        if (s & City::StatePlainKind) {
+            const DayPlanKind kind =
+                weekend ? DayPlanKind::Errands : static_cast<DayPlanKind>(City::plainKindOf(s));
+            m_dayStart[static_cast<std::size_t>(i)] = static_cast<std::uint16_t>(cursor);
+            cursor = nextCursor(kind, weekend, cursor);
+            continue;
+        }
+        Person& p = residents[static_cast<std::size_t>(i)];
+        if (plainToday(p)) {
+            const int own = m_ownWorkplace[static_cast<std::size_t>(i)];
+            const DayPlanKind kind =
+                weekend ? DayPlanKind::Errands : dayPlanKind(false, p.age, false, [&]() {
+                    return own < 0 ? -1 : int{m_workplaceTypes[own]};
+                });
+            m_dayStart[static_cast<std::size_t>(i)] =
+                static_cast<std::uint16_t>(cursor | PlainTodayMark);
+            cursor = nextCursor(kind, weekend, cursor);
+            continue;
+        }
+        m_table.cursor = cursor;
+        m_generalDays.emplace_back(i, p.planDay(day));
+        cursor = m_table.cursor;
+        m_dayStart[static_cast<std::size_t>(i)] = GeneralMark;
+    }
+    m_table.cursor = cursor;
+
+    const int parts = team.size();
+    while (static_cast<int>(m_parts.size()) < parts - 1)
+        m_parts.push_back(std::make_unique<PartNotes>());
+    const bool fetchAhead = largeStaffDay();
+    team.run([&](int part) {
+        DayNotes out = m_day;
+        if (part > 0)
+            out = m_parts[static_cast<std::size_t>(part - 1)]->begin(m_codedVisits);
+        out.sharedStaff = true;
+        int first = 0;
+        int last = 0;
+        ThreadTeam::share(n, part, parts, first, last);
+        auto general = std::lower_bound(
+            m_generalDays.begin(), m_generalDays.end(), first,
+            [](const std::pair<int, CodedVisits>& g, int ordinal) { return g.first < ordinal; });
+        const City::ErrandDay* errandDays = m_plans.errandDays[weekend ? 1 : 0];
+        for (int i = first; i < last; ++i) {
+            if (i + Ahead < last) {
+                const std::uint16_t ahead = m_dayStart[static_cast<std::size_t>(i + Ahead)];
+                if (ahead & (PlainTodayMark | GeneralMark))
+                    __builtin_prefetch(&residents[static_cast<std::size_t>(i + Ahead)]);
+                else
+                    __builtin_prefetch(&errandDays[ahead]);
+                if (fetchAhead)
+                    if (const int w = ownWorkplace(i + Ahead); w >= 0)
+                        prefetchStaffDay(w);
+            }
+            const std::uint16_t mark = m_dayStart[static_cast<std::size_t>(i)];
+            if (mark & GeneralMark) {
+                indexResident(out, residents[static_cast<std::size_t>(i)], i, general->second);
+                ++general;
+            } else if (mark & PlainTodayMark) {
+                planPlainResident(out, residents[static_cast<std::size_t>(i)], i, weekend,
+                                  mark & ~PlainTodayMark);
+            } else {
+                planKnownPlain(out, i, state[i], weekend, mark);
+            }
+        }
+    });
+    for (int part = 1; part < parts; ++part)
+        addPartNotes(*m_parts[static_cast<std::size_t>(part - 1)]);
+}
+
+void PresenceIndex::addPartNotes(PartNotes& part)
+{
+    for (int h = 0; h < RegistrationHourCount; ++h)
+        part.visits.forEach(h, [this, h](const Visit& v) { m_visits.push(h, v); });
+    part.visits.clear();
+    for (int set = 0; set < HourSets; ++set) {
+        m_householdHoursCount[static_cast<std::size_t>(set)] +=
+            part.householdHours[static_cast<std::size_t>(set)];
+        m_businessHoursCount[static_cast<std::size_t>(set)] +=
+            part.businessHours[static_cast<std::size_t>(set)];
+    }
+    if (m_codedVisits)
+        for (std::size_t c = 0; c < m_codeTally.size(); ++c)
+            m_codeTally[c] += part.codeTally[c];
+    m_householdGuests.insert(m_householdGuests.end(), part.guests.begin(), part.guests.end());
+    m_crossRegistrants.insert(m_crossRegistrants.end(), part.cross.begin(), part.cross.end());
+}
 
 void PresenceIndex::beginIndex()
 {
@@ -417,6 +582,13 @@ void PresenceIndex::beginIndex()
     m_businessHoursCount.assign(HourSets, 0);
     if (m_codedVisits)
         m_codeTally.assign(CodedVisits::CodeCount, 0);
+    m_day.visits = &m_visits;
+    m_day.householdHours = m_householdHoursCount.data();
+    m_day.businessHours = m_businessHoursCount.data();
+    m_day.codeTally = m_codeTally.data();
+    m_day.guests = &m_householdGuests;
+    m_day.cross = &m_crossRegistrants;
+    m_day.sharedStaff = false;
 }
 
 void PresenceIndex::indexVisitors()
@@ -426,7 +598,7 @@ void PresenceIndex::indexVisitors()
     const int r = static_cast<int>(residents.size());
     const std::vector<Person*>& visitors = m_city.visitors;
     for (std::size_t v = 0; v < visitors.size(); ++v)
-        indexPerson(*visitors[v], r + static_cast<int>(v));
+        indexPerson(m_day, *visitors[v], r + static_cast<int>(v));
 }
 
 void PresenceIndex::finishIndex()
@@ -455,7 +627,7 @@ void PresenceIndex::indexPlans()
 {
     beginIndex();
     for (std::size_t i = 0; i < residents.size(); ++i)
-        indexPerson(residents[i], static_cast<int>(i));
+        indexPerson(m_day, residents[i], static_cast<int>(i));
     indexVisitors();
     finishIndex();
 }

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 // Where a city's people are registered, hour by hour. At every hour from 8 to
@@ -36,12 +37,14 @@
 // morning (until hour 8), when the day plans have already changed, and in a
 // city that has finished its days they stand for the rest of the run.
 struct GroupingScratch;
+class ThreadTeam;
 
 class PresenceIndex {
 public:
     // Indexes the city as built: everybody at home, as after an hour 21. The
     // city's residents, households and workplaces do not move afterwards.
     PresenceIndex(City& city, GroupingScratch& scratch);
+    ~PresenceIndex();
     PresenceIndex(const PresenceIndex&) = delete;
     PresenceIndex& operator=(const PresenceIndex&) = delete;
 
@@ -95,6 +98,10 @@ public:
     // The same for a resident whose plain days the state byte tells
     // (City::StatePlainKind), from the byte alone: only the index is made.
     void planKnownPlain(int ordinal, std::uint8_t state, bool weekend);
+    // The day's plans and index of every resident on the run's threads
+    // (ThreadTeam), with the same draws, plans and index as planned one after
+    // another, whatever the number of threads. See planResidentsOnTeam.
+    void planResidentsOnTeam(ThreadTeam& team, int day);
     // Writes today's plan into the record of a resident planned from its
     // state byte, for a reader of the record; nothing for anybody else.
     void writePlan(Person& p);
@@ -104,7 +111,10 @@ public:
     {
         return m_ownWorkplace[static_cast<std::size_t>(ordinal)];
     }
-    void indexResident(Person& p, int ordinal, CodedVisits coded);
+    void indexResident(Person& p, int ordinal, CodedVisits coded)
+    {
+        indexResident(m_day, p, ordinal, coded);
+    }
     void finishDay();
     // Indexes the day plans as they stand, all at once.
     void indexPlans();
@@ -147,12 +157,45 @@ private:
     };
     std::vector<ExtraList> extraLists;
 
+    struct HourVisits;
+    struct Guest;
+    // Where the index of a share of the residents goes while their day is
+    // planned: the city's own lists and counts, or, for the shares planned on
+    // other threads, lists and counts of their own, added to the city's in
+    // order of the shares once all are planned (PartNotes).
+    struct DayNotes {
+        HourVisits* visits = nullptr;
+        int* householdHours = nullptr;
+        int* businessHours = nullptr;
+        int* codeTally = nullptr;
+        std::vector<Guest>* guests = nullptr;
+        std::vector<int>* cross = nullptr;
+        // Other shares note the staff days of the same workplaces at once.
+        bool sharedStaff = false;
+    };
+    struct PartNotes;
+    DayNotes m_day;
+    std::vector<std::unique_ptr<PartNotes>> m_parts;
+    void addPartNotes(PartNotes& part);
+    // Where each resident's draws begin today, and whether its day is
+    // planned from the table (bit PlainTodayMark) or in full beforehand
+    // (GeneralMark); a table entry fits in the other bits.
+    static constexpr std::uint16_t PlainTodayMark = 1u << 14;
+    static constexpr std::uint16_t GeneralMark = 1u << 15;
+    std::vector<std::uint16_t> m_dayStart;
+    std::vector<std::pair<int, CodedVisits>> m_generalDays;
+    int nextCursor(DayPlanKind kind, bool weekend, int start) const;
+    int planPlainResident(DayNotes& out, Person& p, int ordinal, bool weekend, int start);
+    int planKnownPlain(DayNotes& out, int ordinal, std::uint8_t state, bool weekend, int start);
+    void indexResident(DayNotes& out, Person& p, int ordinal, CodedVisits coded);
+
     template <bool Record>
-    void planPlain(Person* p, int ordinal, int own, DayPlanKind kind, bool weekend);
+    int planPlain(DayNotes& out, Person* p, int ordinal, int own, DayPlanKind kind, bool weekend,
+                  int start);
     Person* registrant(int ordinal);
     bool registrable(const Person& p, int ordinal) const;
     void beginIndex();
-    void indexPerson(Person& p, int ordinal, CodedVisits coded = {});
+    void indexPerson(DayNotes& out, Person& p, int ordinal, CodedVisits coded = {});
     // What the ranges of a day plan hold (bits by hour): every hour they
     // cover, those at a business, those at the own workplace, and whether
     // any is in another city.
@@ -162,10 +205,22 @@ private:
         std::uint32_t atWork = 0;
         bool cross = false;
     };
-    PlanHours indexRanges(const DayPlan& plan, int ordinal, int ownWorkplace, int firstCoded,
-                          bool here);
-    int noteCode(int ordinal, CodedVisits coded);
-    void noteHomeDay(int ordinal, int ownWorkplace, const PlanHours& held);
+    PlanHours indexRanges(DayNotes& out, const DayPlan& plan, int ordinal, int ownWorkplace,
+                          int firstCoded, bool here);
+    int noteCode(DayNotes& out, int ordinal, CodedVisits coded);
+    void noteHomeDay(DayNotes& out, int ordinal, int ownWorkplace, const PlanHours& held);
+    void noteStaffDay(const DayNotes& out, int workplace, std::uint32_t atWork)
+    {
+        StaffDay& staff = m_staffDay[static_cast<std::size_t>(workplace)];
+        const std::uint32_t change = atWork ^ (atWork << 1);
+        if (out.sharedStaff) {
+            __atomic_fetch_or(&staff.hours, atWork, __ATOMIC_RELAXED);
+            __atomic_fetch_or(&staff.change, change, __ATOMIC_RELAXED);
+        } else {
+            staff.hours |= atWork;
+            staff.change |= change;
+        }
+    }
     void indexVisitors();
     void finishIndex();
     int tallyKind(const Location* location) const;
@@ -299,22 +354,23 @@ private:
     std::vector<std::uint16_t> m_wantedHours;
     std::vector<int> m_hourVisitors;   // the grouped hour's visitors (ordinals), by workplace
     std::vector<int> m_hourVisitStart; // per workplace: first index in m_hourVisitors
-    __attribute__((always_inline)) void noteVisit(int workplace, int ordinal, std::uint32_t hours)
+    __attribute__((always_inline)) static void noteVisit(HourVisits& visits, int workplace,
+                                                         int ordinal, std::uint32_t hours)
     {
         hours &= (2u << LastRegistrationHour) - (1u << FirstRegistrationHour);
         while (hours) {
             const int h = __builtin_ctz(hours);
-            m_visits.push(h - FirstRegistrationHour, {workplace, ordinal});
+            visits.push(h - FirstRegistrationHour, {workplace, ordinal});
             hours &= hours - 1;
         }
     }
     // The same for a range of hours, in order.
-    __attribute__((always_inline)) void noteVisitHours(int workplace, int ordinal, int first,
-                                                       int last)
+    __attribute__((always_inline)) static void noteVisitHours(HourVisits& visits, int workplace,
+                                                              int ordinal, int first, int last)
     {
         for (int h = std::max(first, FirstRegistrationHour);
              h <= std::min(last, LastRegistrationHour); ++h)
-            m_visits.push(h - FirstRegistrationHour, {workplace, ordinal});
+            visits.push(h - FirstRegistrationHour, {workplace, ordinal});
     }
     void groupVisits(int hour, bool all);
     void groupNotedVisits(int hour, bool all);

@@ -34,11 +34,13 @@ void Simulation::resetPeakLiving()
     peakRuns.store(livingRuns.load());
 }
 
-Simulation::Simulation(int runNumber, SimulationHost* host, const Settings& settings)
+Simulation::Simulation(int runNumber, SimulationHost* host, const Settings& settings, int threads)
     : runNumber(runNumber), settings(settings),
       randomTable(static_cast<int>(static_cast<unsigned>(settings.seed) +
                                    static_cast<unsigned>(runNumber))),
-      host(host), m_days(settings.days)
+      host(host), m_team(std::make_unique<ThreadTeam>(
+                      threads > 0 ? threads : std::max(1, settings.threadCount))),
+      m_days(settings.days)
 {
     countBuiltRun();
     build();
@@ -47,7 +49,7 @@ Simulation::Simulation(int runNumber, SimulationHost* host, const Settings& sett
 Simulation::Simulation(int runNumber, SimulationHost* host, const Settings& settings,
                        const RandomTable& table)
     : runNumber(runNumber), settings(settings), randomTable(table), host(host),
-      m_days(settings.days)
+      m_team(std::make_unique<ThreadTeam>(std::max(1, settings.threadCount))), m_days(settings.days)
 {
     countBuiltRun();
     build();
@@ -64,6 +66,7 @@ void Simulation::build()
 {
     keepLargeBlocksApart();
     cityShared.settings = &settings;
+    cityShared.team = m_team.get();
     // The people's own streams start from the run's seed alone.
     cityShared.pairedSeed = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(settings.seed) +
                                                         static_cast<std::uint32_t>(runNumber)) +

@@ -7,6 +7,7 @@
 
 #include "../model/City.h"
 #include "../model/RandomTable.h"
+#include "../model/ThreadTeam.h"
 
 #include <QStringList>
 
@@ -29,8 +30,11 @@ class Simulation {
 public:
     // Builds run `runNumber` of a batch with these settings (the run keeps
     // its own copy): fills the random table from seed + runNumber and
-    // constructs the cities in order (the expensive part).
-    Simulation(int runNumber, SimulationHost* host, const Settings& settings);
+    // constructs the cities in order (the expensive part). `threads` is how
+    // many threads its parallel steps use (ThreadTeam); 0 takes the settings'
+    // threadCount, or one thread when that is automatic. The count never
+    // changes a result.
+    Simulation(int runNumber, SimulationHost* host, const Settings& settings, int threads = 0);
     // The same with a prepared random table, for tests that script the draws.
     Simulation(int runNumber, SimulationHost* host, const Settings& settings,
                const RandomTable& table);
@@ -110,6 +114,7 @@ private:
     void reportStatus(const QString& text);
 
     DaySeries m_series;
+    std::unique_ptr<ThreadTeam> m_team;
     std::unique_ptr<InterventionTimeline> m_timeline;
     // The day's new symptomatic cases so far, for the trigger.
     int m_symptomaticToday = 0;

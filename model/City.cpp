@@ -1,4 +1,5 @@
 #include "City.h"
+#include "ThreadTeam.h"
 
 #include "RandomTable.h"
 #include "Settings.h"
@@ -9,7 +10,6 @@
 
 #include <cstdio>
 #include <mutex>
-#include <omp.h>
 #include <stdexcept>
 
 std::array<City*, City::SlotCount> City::s_slots{};
@@ -242,12 +242,11 @@ void City::knowCities(const std::vector<std::unique_ptr<City>>& all)
         m_cities[i] = all[i].get();
 }
 
-// Everybody starts the run at home. No draws, so the work is spread over
-// threads in contiguous blocks of households; each household is touched by
-// one thread only.
+// Everybody starts the run at home. No draws, so the work is spread over the
+// run's threads in contiguous blocks of households; each household is touched
+// by one thread only.
 void City::registerAtHome()
 {
-    const int threads = m_settings->threadCount;
     const int n = static_cast<int>(households.size());
     Household* hs = households.data();
     auto registerHousehold = [hs](Household& h) {
@@ -258,15 +257,15 @@ void City::registerAtHome()
             p.lodging = &h;
         }
     };
-    if (threads > 0) {
-#pragma omp parallel for schedule(static) num_threads(threads)
-        for (int i = 0; i < n; ++i)
+    ThreadTeam single(1);
+    ThreadTeam& team = m_shared->team ? *m_shared->team : single;
+    team.run([&](int part) {
+        int first = 0;
+        int last = 0;
+        ThreadTeam::share(n, part, team.size(), first, last);
+        for (int i = first; i < last; ++i)
             registerHousehold(hs[i]);
-    } else {
-#pragma omp parallel for schedule(static)
-        for (int i = 0; i < n; ++i)
-            registerHousehold(hs[i]);
-    }
+    });
 }
 
 void Household::assignWorkplaces(std::vector<Workplace>& list)

@@ -19,6 +19,7 @@
 #include <vector>
 
 class PresenceIndex;
+class ThreadTeam;
 class RunObserver;
 struct GroupingScratch;
 
@@ -456,6 +457,9 @@ struct City::Shared {
     ChunkedStore<ContactBatch>::Pool batches;
     // The lists a grouping of the presence index uses while it runs.
     std::unique_ptr<GroupingScratch, PresenceIndexDelete> grouping;
+    // The threads the run's parallel steps share out their people over
+    // (ThreadTeam); one unless the run was given more.
+    ThreadTeam* team = nullptr;
     Shared();
 };
 

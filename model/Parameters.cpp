@@ -236,8 +236,10 @@ std::vector<Parameter> makeTable()
         Row(integer("threadCount", &Settings::threadCount, 0, MaxThreadCount, 0))
             .unit("threads")
             .file(21)
-            .says("Threads of the parallel step of city construction; 0 lets the runtime choose. "
-                  "Never changes a result.",
+            .option("threads")
+            .says("Threads of one run: its day planning and the registration of its people at "
+                  "home are shared out over them. 0: the cores not taken by the other runs at a "
+                  "time. Never changes a result.",
                   "automatic"),
         Row(integer("cityCount", &Settings::cityCount, 1, 4, 4))
             .unit("regions")

@@ -1,7 +1,7 @@
 // Every statistics file of a small fixed-seed batch, byte for byte, against
 // golden files made by tools/update-golden.sh. They pin the formats, the draw
 // order of the whole model and the independence of results from how many runs
-// execute side by side.
+// execute side by side and how many threads each run uses.
 
 #include "RunnerFolder.h"
 
@@ -30,6 +30,15 @@ void BatchFiles::matchesGolden_data()
         QTest::newRow(qPrintable(name)) << name << args;
         QTest::newRow(qPrintable(name + QStringLiteral(", two jobs")))
             << name << (args + QStringList{QStringLiteral("--jobs"), QStringLiteral("2")});
+        // A run's day shared out over its threads, as many as it has people
+        // to share or more; also two runs at a time of three threads each.
+        for (const char* threads : {"1", "2", "4", "7"})
+            QTest::newRow(qPrintable(name + QStringLiteral(", %1 threads").arg(threads)))
+                << name << (args + QStringList{QStringLiteral("--threads"), threads});
+        QTest::newRow(qPrintable(name + QStringLiteral(", two jobs of three threads")))
+            << name
+            << (args + QStringList{QStringLiteral("--jobs"), QStringLiteral("2"),
+                                   QStringLiteral("--threads"), QStringLiteral("3")});
     }
 }
 

@@ -231,6 +231,8 @@ private slots:
     void stopInTheMiddleOfADay();
     void noInitialCasesNoInfections();
     void shippedRunInfectsWithBothVirusesAndRepeats();
+    void aRunIsTheSameOnAnyNumberOfThreads_data();
+    void aRunIsTheSameOnAnyNumberOfThreads();
 };
 
 void RunTest::hoursAndDaysOfARun()
@@ -1645,6 +1647,121 @@ void RunTest::shippedRunInfectsWithBothVirusesAndRepeats()
             QCOMPARE(series, firstSeries);
             QCOMPARE(runFile, firstRunFile);
         }
+    }
+}
+
+// Everything a run tells its observers, hour by hour, and where its random
+// table stands at each day's end: two runs that agree on this wrote the same
+// files.
+class RunTrace : public RunObserver {
+public:
+    QStringList lines;
+    void runStarted(const Simulation&) override {}
+    void hourCounted(const City& city, int hour, int day) override
+    {
+        lines << QStringLiteral("%1 %2 %3: %4 %5")
+                     .arg(day)
+                     .arg(hour)
+                     .arg(city.index)
+                     .arg(city.householdPresent)
+                     .arg(city.businessPresent);
+    }
+    void cityDayEnded(const City& city) override
+    {
+        QStringList categories;
+        for (int c : city.newInCategory)
+            categories << QString::number(c);
+        lines << QStringLiteral("city %1 day %2: %3 %4 %5 %6 [%7] %8")
+                     .arg(city.index)
+                     .arg(city.dayCounter)
+                     .arg(city.newInfectedP)
+                     .arg(city.newInfectedS)
+                     .arg(city.recoveredP)
+                     .arg(city.recoveredS)
+                     .arg(categories.join(' '))
+                     .arg(city.visitors.size());
+    }
+    void dayEnded(const Simulation& run, int day) override
+    {
+        lines << QStringLiteral("day %1: %2 %3 %4 cursor %5")
+                     .arg(day)
+                     .arg(run.infectedP)
+                     .arg(run.infectedS)
+                     .arg(run.infectedTotal)
+                     .arg(run.randomTable.cursor);
+    }
+    void hoursEnded(const Simulation&) override {}
+    void generationsClosed(const City&, const GenerationTable&) override {}
+    void runEnded(const Simulation&, int generations) override
+    {
+        lines << QStringLiteral("generations %1").arg(generations);
+    }
+};
+
+void RunTest::aRunIsTheSameOnAnyNumberOfThreads_data()
+{
+    QTest::addColumn<int>("cities");
+    QTest::addColumn<bool>("coded");
+    QTest::addColumn<bool>("lodgers");
+    QTest::addColumn<int>("absenteeism");
+    // Shipped data: households of every kind, travel between the regions and
+    // visitors from outside (travellers planned in full, guests in
+    // households and hotels, registrations in other cities).
+    QTest::newRow("one region") << 1 << false << false << 0;
+    QTest::newRow("two regions, absenteeism and hospital") << 2 << false << false << 2;
+    // A large city's day: most visits told by the plans' codes.
+    QTest::newRow("one region, coded") << 1 << true << false << 0;
+    QTest::newRow("two regions, coded, absenteeism") << 2 << true << false << 1;
+    // Residents lodging at workplaces, planned in full every day.
+    QTest::newRow("one region, coded, lodgers") << 1 << true << true << 0;
+    QTest::newRow("one region, lodgers") << 1 << false << true << 2;
+}
+
+// The day's plans and their index are shared out over a run's threads; the
+// run must be the same hour by hour, draw by draw, for any number of them,
+// including more threads than the work would need.
+void RunTest::aRunIsTheSameOnAnyNumberOfThreads()
+{
+    QFETCH(int, cities);
+    QFETCH(bool, coded);
+    QFETCH(bool, lodgers);
+    QFETCH(int, absenteeism);
+    ShippedData data;
+    QVERIFY2(data.ok(), qPrintable(data.message()));
+    SimConstants& k = *SimConstants::instance();
+    k.cityCount = cities;
+    k.days = 24;
+    k.absenteeismMode = absenteeism;
+    k.initialInfectedP = 40;
+    k.initialInfectedS = 40;
+    auto trace = [&](int threads) {
+        Simulation sim(0, nullptr, k.settings(), threads);
+        for (const std::unique_ptr<City>& city : sim.cities)
+            city->presence().setCodedVisits(coded);
+        if (lodgers) {
+            City& city = *sim.cities[0];
+            const std::size_t count = city.workplaces.size();
+            for (std::size_t i = 0; i < city.residents.size(); i += 53)
+                city.residents[i].lodging = &city.workplaces[(7 * i + 1) % count];
+            city.residentsChanged();
+        }
+        RunTrace t;
+        sim.addObserver(&t);
+        sim.run();
+        return t.lines;
+    };
+    const QStringList one = trace(1);
+    QVERIFY(one.size() > 24 * 24);
+    QCOMPARE(one.filter(QRegularExpression(QStringLiteral("^day 24:"))).size(), 1);
+    for (int threads : {2, 3, 4, 7}) {
+        const QStringList other = trace(threads);
+        QCOMPARE(other.size(), one.size());
+        for (int i = 0; i < one.size(); ++i)
+            if (other[i] != one[i])
+                QFAIL(qPrintable(QStringLiteral("%1 threads, line %2: %3, one thread: %4")
+                                     .arg(threads)
+                                     .arg(i)
+                                     .arg(other[i], one[i])));
     }
 }
 
