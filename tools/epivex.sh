@@ -4,7 +4,8 @@
 #   epivex.sh test   install what is missing, build, run every test through ctest
 #   epivex.sh build  install what is missing and build only
 #   epivex.sh package  install what is missing, build, and make the Debian package
-#                    build/flu-epivex_<version>_<arch>.deb (install it with apt install ./FILE)
+#                    build/flu-epivex_<version>_<arch>.deb and, with Open MPI, the cluster
+#                    runner's build/flu-epivex-mpi_<version>_<arch>.deb (apt install ./FILE)
 #   epivex.sh sanitize  build the core, the runner and their tests with Address-
 #                    and UndefinedBehaviorSanitizer (in build-asan/) and run those tests
 # Works from any current directory. Set FLU_WORKDIR to choose the working folder
@@ -82,7 +83,7 @@ case "$mode" in
         build_all
         cpack --config "$build/CPackConfig.cmake" -B "$build"
         rm -rf "$build/_CPack_Packages"
-        ls -1 "$build"/flu-epivex_*.deb
+        ls -1 "$build"/flu-epivex_*.deb "$build"/flu-epivex-mpi_*.deb 2>/dev/null || true
         ;;
     sanitize)
         install_missing

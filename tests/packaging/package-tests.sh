@@ -16,7 +16,10 @@ mode="$1"
 build="$2"
 version="$3"
 out="$build/package-test"
-deb="$out/flu-epivex_${version}_$(dpkg --print-architecture).deb"
+arch="$(dpkg --print-architecture)"
+deb="$out/flu-epivex_${version}_${arch}.deb"
+# The cluster runner's package, made where Open MPI was found.
+mpi_deb="$out/flu-epivex-mpi_${version}_${arch}.deb"
 
 need() {
     local tool
@@ -49,34 +52,54 @@ build)
     [ -f "$deb" ] || { ls "$out"; fail "cpack made no $(basename "$deb")"; }
     dpkg-deb --info "$deb"
     depends="$(dpkg-deb --field "$deb" Depends)"
-    # The dependencies are worked out from the programs' libraries.
-    for lib in libqt5core5a libqt5widgets5 libqcustomplot libgomp1 libc6; do
+    # The dependencies are worked out from the programs' libraries; the
+    # desktop package takes no MPI with it.
+    for lib in libqt5core5a libqt5widgets5 libqcustomplot libc6; do
         grep -q "$lib" <<<"$depends" || fail "Depends lacks $lib: $depends"
     done
+    if grep -qi "mpi" <<<"$depends"; then fail "the desktop package depends on MPI: $depends"; fi
     [ "$(dpkg-deb --field "$deb" Version)" = "$version" ] || fail "the package's version is not $version"
-    dpkg-deb --contents "$deb"
+    contents="$(dpkg-deb --contents "$deb")"
+    echo "$contents"
+    if grep -q "flu-epivex-mpi" <<<"$contents"; then
+        fail "the desktop package holds the cluster runner"
+    fi
+    if [ -f "$mpi_deb" ]; then
+        dpkg-deb --info "$mpi_deb"
+        mpi_depends="$(dpkg-deb --field "$mpi_deb" Depends)"
+        grep -q "flu-epivex (= $version)" <<<"$mpi_depends" || fail "the cluster runner's package does not depend on flu-epivex $version: $mpi_depends"
+        grep -q "libopenmpi" <<<"$mpi_depends" || fail "the cluster runner's package lacks Open MPI: $mpi_depends"
+        contents="$(dpkg-deb --contents "$mpi_deb")"
+        echo "$contents"
+        grep -q "usr/bin/flu-epivex-mpi$" <<<"$contents" || fail "no cluster runner in its package"
+    elif command -v mpicxx >/dev/null; then
+        fail "Open MPI is installed, but cpack made no $(basename "$mpi_deb")"
+    fi
     ;;
 lintian)
     need lintian
     [ -f "$deb" ] || fail "no package $deb (the build test makes it)"
     # Every tag down to the informational ones is shown; only errors fail.
-    set +e
-    report="$(lintian --display-info --fail-on error "$deb" 2>&1)"
-    status=$?
-    set -e
-    echo "lintian $(lintian --version | awk '{print $2}') on $(basename "$deb"):"
-    echo "${report:-(no tags)}"
-    if [ $status -ne 0 ] || grep -q '^E: ' <<<"$report"; then
-        fail "lintian reports errors"
-    fi
+    for package in "$deb" "$mpi_deb"; do
+        [ -f "$package" ] || continue
+        set +e
+        report="$(lintian --display-info --fail-on error "$package" 2>&1)"
+        status=$?
+        set -e
+        echo "lintian $(lintian --version | awk '{print $2}') on $(basename "$package"):"
+        echo "${report:-(no tags)}"
+        if [ $status -ne 0 ] || grep -q '^E: ' <<<"$report"; then
+            fail "lintian reports errors in $(basename "$package")"
+        fi
+    done
     ;;
 validate)
     need desktop-file-validate appstreamcli dpkg-deb
     root="$(extract)"
     trap 'rm -rf "$root"' EXIT
     desktop="$(find "$root/usr/share/applications" -name '*.desktop')"
-    metainfo="$(find "$root/usr/share/metainfo" -name '*.metainfo.xml')"
-    [ -n "$desktop" ] && [ -n "$metainfo" ] || fail "no desktop entry or no metainfo in the package"
+    metainfo="$root/usr/share/metainfo/org.epivex.FluEpivex.metainfo.xml"
+    [ -n "$desktop" ] && [ -f "$metainfo" ] || fail "no desktop entry or no metainfo in the package"
     desktop-file-validate "$desktop" || fail "desktop-file-validate: $desktop"
     appstreamcli validate --no-net "$metainfo" || fail "appstreamcli validate: $metainfo"
     # The icon the entry names is there in every size and as a scalable drawing.
@@ -86,6 +109,17 @@ validate)
     done
     [ -f "$root/usr/share/icons/hicolor/scalable/apps/$icon.svg" ] || fail "no scalable icon $icon"
     grep -q "<release version=\"$version\"" "$metainfo" || fail "metainfo names no release $version"
+    # Each package's metainfo lists the programs it provides.
+    for program in flu-epivex flu-epivex-cli; do
+        grep -q "<binary>$program</binary>" "$metainfo" || fail "metainfo does not list $program"
+    done
+    if [ -f "$mpi_deb" ]; then
+        dpkg-deb -x "$mpi_deb" "$root"
+        mpi_metainfo="$root/usr/share/metainfo/org.epivex.FluEpivex.Mpi.metainfo.xml"
+        [ -f "$mpi_metainfo" ] || fail "no metainfo in the cluster runner's package"
+        appstreamcli validate --no-net "$mpi_metainfo" || fail "appstreamcli validate: $mpi_metainfo"
+        grep -q "<binary>flu-epivex-mpi</binary>" "$mpi_metainfo" || fail "its metainfo does not list flu-epivex-mpi"
+    fi
     # The manual pages format without warnings and name the installed data.
     for page in "$root"/usr/share/man/man1/*.1.gz; do
         warnings="$(zcat "$page" | LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l - 2>&1 >/dev/null || true)"
