@@ -179,7 +179,9 @@ void City::syncClock(Person& p)
     p.clockSyncTick = static_cast<int>(m_clockTick);
 }
 
-void City::planResidents(int day)
+// Kept out of the hour's step: inlined there, its loop over every resident
+// shares the registers of the whole step, and a run is several percent slower.
+__attribute__((noinline)) void City::planResidents(int day)
 {
     if (m_shared->team && m_shared->team->size() > 1) {
         m_presence->planResidentsOnTeam(*m_shared->team, day);

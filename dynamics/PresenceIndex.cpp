@@ -152,6 +152,7 @@ constexpr std::uint32_t RegistrationHours = hoursMask(FirstRegistrationHour, Las
 // noted does not matter. A resident's coded ranges (from `firstCoded` on) are
 // not noted: the grouping tells them from the code, as visits even to the own
 // workplace.
+template <bool Shared>
 __attribute__((always_inline)) inline PresenceIndex::PlanHours
 PresenceIndex::indexRanges(DayNotes& out, const DayPlan& plan, int ordinal, int ownWorkplace,
                            int firstCoded, bool here)
@@ -175,38 +176,41 @@ PresenceIndex::indexRanges(DayNotes& out, const DayPlan& plan, int ordinal, int 
         if (w == ownWorkplace)
             hours.atWork |= held;
         else
-            noteVisit(*out.visits, w, ordinal, held);
+            noteVisit(visitsOf<Shared>(out), w, ordinal, held);
     }
     return hours;
 }
 
 // A large city keeps a resident's code of the day in place of the visits it
 // tells; the first coded range, or MaxRanges when nothing is coded.
+template <bool Shared>
 __attribute__((always_inline)) inline int PresenceIndex::noteCode(DayNotes& out, int ordinal,
                                                                   CodedVisits coded)
 {
     if (!m_codedVisits || coded.code == 0 || coded.firstRange >= DayPlan::MaxRanges)
         return DayPlan::MaxRanges;
     m_planCode[ordinal] = coded.code;
-    ++out.codeTally[coded.code];
+    ++codeTallyOf<Shared>(out)[coded.code];
     return coded.firstRange;
 }
 
 // The rest of the index of a resident lodging at its own household: the
 // counts of where it is at each registration hour, and its hours at home and
 // at its own workplace.
+template <bool Shared>
 __attribute__((always_inline)) inline void
 PresenceIndex::noteHomeDay(DayNotes& out, int ordinal, int ownWorkplace, const PlanHours& held)
 {
     const std::uint32_t lodgingHours = RegistrationHours & ~held.covered;
-    ++out.householdHours[lodgingHours >> FirstRegistrationHour];
-    ++out.businessHours[held.business >> FirstRegistrationHour];
+    ++householdHoursOf<Shared>(out)[lodgingHours >> FirstRegistrationHour];
+    ++businessHoursOf<Shared>(out)[held.business >> FirstRegistrationHour];
     m_homeHours[ordinal] = packHours(lodgingHours);
     m_workHours[ordinal] = packHours(held.atWork);
     if (held.atWork)
-        noteStaffDay(out, ownWorkplace, held.atWork);
+        noteStaffDay<Shared>(ownWorkplace, held.atWork);
 }
 
+template <bool Shared>
 void PresenceIndex::indexPerson(DayNotes& out, Person& p, int ordinal, CodedVisits coded)
 {
     const bool resident = ordinal < static_cast<int>(m_workHours.size());
@@ -222,8 +226,9 @@ void PresenceIndex::indexPerson(DayNotes& out, Person& p, int ordinal, CodedVisi
     Location* const lodging = p.lodging;
     const bool here = p.currentCityIndex == m_cityIndex;
     const int ownWorkplace = resident ? m_ownWorkplace[static_cast<std::size_t>(ordinal)] : -1;
-    const int firstCoded = resident && here ? noteCode(out, ordinal, coded) : DayPlan::MaxRanges;
-    const PlanHours held = indexRanges(out, plan, ordinal, ownWorkplace, firstCoded, here);
+    const int firstCoded =
+        resident && here ? noteCode<Shared>(out, ordinal, coded) : DayPlan::MaxRanges;
+    const PlanHours held = indexRanges<Shared>(out, plan, ordinal, ownWorkplace, firstCoded, here);
     std::uint32_t businessHours = held.business;
     std::uint32_t atWork = held.atWork;
     bool cross = held.cross;
@@ -249,46 +254,48 @@ void PresenceIndex::indexPerson(DayNotes& out, Person& p, int ordinal, CodedVisi
         if (w == ownWorkplace)
             atWork |= lodgingHours;
         else
-            noteVisit(*out.visits, w, ordinal, lodgingHours);
+            noteVisit(visitsOf<Shared>(out), w, ordinal, lodgingHours);
     }
-    ++out.householdHours[householdHours >> FirstRegistrationHour];
-    ++out.businessHours[businessHours >> FirstRegistrationHour];
+    ++householdHoursOf<Shared>(out)[householdHours >> FirstRegistrationHour];
+    ++businessHoursOf<Shared>(out)[businessHours >> FirstRegistrationHour];
 
     if (resident) {
         if (ownWorkplace >= 0) {
             m_workHours[ordinal] = packHours(atWork);
             if (atWork)
-                noteStaffDay(out, ownWorkplace, atWork);
+                noteStaffDay<Shared>(ownWorkplace, atWork);
         }
         if (atOwnHousehold)
             m_homeHours[ordinal] = packHours(lodgingHours);
     }
     if (lodgingHousehold && !atOwnHousehold && lodgingHours != 0)
-        out.guests->push_back(
+        guestsOf<Shared>(out).push_back(
             {static_cast<int>(static_cast<Household*>(lodging) - households.data()),
              {ordinal, lodgingHours}});
     if (cross)
-        out.cross->push_back(ordinal);
+        crossOf<Shared>(out).push_back(ordinal);
 }
 
 // What indexPerson does for the resident that most are on most days: in its
 // own city and lodging at its own household, with no guest's or traveller's
 // registration to make. Kept apart so that the day's pass over every
 // resident does only this.
+template <bool Shared>
 void PresenceIndex::indexResident(DayNotes& out, Person& p, int ordinal, CodedVisits coded)
 {
     Location* const lodging = p.lodging;
     if (p.currentCityIndex != m_cityIndex || p.absence == 2 || p.householdIndex < 0 ||
         lodging != households.data() + static_cast<std::size_t>(p.householdIndex)) {
-        indexPerson(out, p, ordinal, coded);
+        indexPerson<Shared>(out, p, ordinal, coded);
         return;
     }
     const int ownWorkplace = m_ownWorkplace[static_cast<std::size_t>(ordinal)];
     if (m_codedVisits)
         m_planCode[ordinal] = 0;
-    const int firstCoded = noteCode(out, ordinal, coded);
-    const PlanHours held = indexRanges(out, p.schedule, ordinal, ownWorkplace, firstCoded, true);
-    noteHomeDay(out, ordinal, ownWorkplace, held);
+    const int firstCoded = noteCode<Shared>(out, ordinal, coded);
+    const PlanHours held =
+        indexRanges<Shared>(out, p.schedule, ordinal, ownWorkplace, firstCoded, true);
+    noteHomeDay<Shared>(out, ordinal, ownWorkplace, held);
 }
 
 // Whether planDay makes this resident's day from the table alone: it is not
@@ -313,7 +320,7 @@ bool PresenceIndex::plainToday(const Person& p) const
 // older plan (see City::StatePlainKind).
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wattributes"
-template <bool Record>
+template <bool Record, bool Shared>
 __attribute__((always_inline)) inline int
 PresenceIndex::planPlain(DayNotes& out, Person* p, int ordinal, int own, DayPlanKind kind,
                          bool weekend, int start)
@@ -347,7 +354,7 @@ PresenceIndex::planPlain(DayNotes& out, Person* p, int ordinal, int own, DayPlan
             if (w == own)
                 held.atWork |= 1u << (slot + FirstRegistrationHour);
             else
-                out.visits->push(slot, {w, ordinal});
+                visitsOf<Shared>(out).push(slot, {w, ordinal});
         }
     } else {
         // A range after the ones set so far, holding its hours: no plan of
@@ -367,25 +374,26 @@ PresenceIndex::planPlain(DayNotes& out, Person* p, int ordinal, int own, DayPlan
                 if (w == own)
                     held.atWork |= hours;
                 else
-                    noteVisitHours(*out.visits, w, ordinal, first, last);
+                    noteVisitHours(visitsOf<Shared>(out), w, ordinal, first, last);
             });
     }
     const std::uint16_t code = planCode(kind, start);
     m_planCode[static_cast<std::size_t>(ordinal)] = code;
     if (codedVisits)
-        ++out.codeTally[code];
-    noteHomeDay(out, ordinal, own, held);
+        ++codeTallyOf<Shared>(out)[code];
+    noteHomeDay<Shared>(out, ordinal, own, held);
     return next;
 }
 
+template <bool Shared>
 __attribute__((always_inline)) inline int
 PresenceIndex::planPlainResident(DayNotes& out, Person& p, int ordinal, bool weekend, int start)
 {
     const int own = m_ownWorkplace[static_cast<std::size_t>(ordinal)];
     const DayPlanKind weekdayKind = dayPlanKind(
         false, p.age, false, [&]() { return own < 0 ? -1 : int{m_workplaceTypes[own]}; });
-    const int next = planPlain<true>(out, &p, ordinal, own,
-                                     weekend ? DayPlanKind::Errands : weekdayKind, weekend, start);
+    const int next = planPlain<true, Shared>(
+        out, &p, ordinal, own, weekend ? DayPlanKind::Errands : weekdayKind, weekend, start);
     // From now on the day's pass knows this resident's days without its record.
     std::uint8_t& state = m_city.residentState[static_cast<std::size_t>(ordinal)];
     state = static_cast<std::uint8_t>((state & ~City::StatePlainKind) |
@@ -393,27 +401,33 @@ PresenceIndex::planPlainResident(DayNotes& out, Person& p, int ordinal, bool wee
     return next;
 }
 
+template <bool Shared>
 __attribute__((always_inline)) inline int PresenceIndex::planKnownPlain(DayNotes& out, int ordinal,
                                                                         std::uint8_t state,
                                                                         bool weekend, int start)
 {
     const DayPlanKind kind =
         weekend ? DayPlanKind::Errands : static_cast<DayPlanKind>(City::plainKindOf(state));
-    return planPlain<false>(out, nullptr, ordinal,
-                            m_ownWorkplace[static_cast<std::size_t>(ordinal)], kind, weekend,
-                            start);
+    return planPlain<false, Shared>(out, nullptr, ordinal,
+                                    m_ownWorkplace[static_cast<std::size_t>(ordinal)], kind,
+                                    weekend, start);
 }
 
 __attribute__((always_inline)) void PresenceIndex::planPlainResident(Person& p, int ordinal,
                                                                      bool weekend)
 {
-    m_table.cursor = planPlainResident(m_day, p, ordinal, weekend, m_table.cursor);
+    m_table.cursor = planPlainResident<false>(m_day, p, ordinal, weekend, m_table.cursor);
 }
 
 __attribute__((always_inline)) void PresenceIndex::planKnownPlain(int ordinal, std::uint8_t state,
                                                                   bool weekend)
 {
-    m_table.cursor = planKnownPlain(m_day, ordinal, state, weekend, m_table.cursor);
+    m_table.cursor = planKnownPlain<false>(m_day, ordinal, state, weekend, m_table.cursor);
+}
+
+void PresenceIndex::indexResident(Person& p, int ordinal, CodedVisits coded)
+{
+    indexResident<false>(m_day, p, ordinal, coded);
 }
 #pragma GCC diagnostic pop
 
@@ -435,9 +449,8 @@ struct PresenceIndex::PartNotes {
             codeTally.assign(CodedVisits::CodeCount, 0);
         guests.clear();
         cross.clear();
-        return {
-            &visits, householdHours.data(), businessHours.data(), codeTally.data(), &guests, &cross,
-            true};
+        return {&visits, householdHours.data(), businessHours.data(), codeTally.data(), &guests,
+                &cross};
     }
 };
 
@@ -516,7 +529,6 @@ void PresenceIndex::planResidentsOnTeam(ThreadTeam& team, int day)
         DayNotes out = m_day;
         if (part > 0)
             out = m_parts[static_cast<std::size_t>(part - 1)]->begin(m_codedVisits);
-        out.sharedStaff = true;
         int first = 0;
         int last = 0;
         ThreadTeam::share(n, part, parts, first, last);
@@ -537,13 +549,14 @@ void PresenceIndex::planResidentsOnTeam(ThreadTeam& team, int day)
             }
             const std::uint16_t mark = m_dayStart[static_cast<std::size_t>(i)];
             if (mark & GeneralMark) {
-                indexResident(out, residents[static_cast<std::size_t>(i)], i, general->second);
+                indexResident<true>(out, residents[static_cast<std::size_t>(i)], i,
+                                    general->second);
                 ++general;
             } else if (mark & PlainTodayMark) {
-                planPlainResident(out, residents[static_cast<std::size_t>(i)], i, weekend,
-                                  mark & ~PlainTodayMark);
+                planPlainResident<true>(out, residents[static_cast<std::size_t>(i)], i, weekend,
+                                        mark & ~PlainTodayMark);
             } else {
-                planKnownPlain(out, i, state[i], weekend, mark);
+                planKnownPlain<true>(out, i, state[i], weekend, mark);
             }
         }
     });
@@ -588,7 +601,6 @@ void PresenceIndex::beginIndex()
     m_day.codeTally = m_codeTally.data();
     m_day.guests = &m_householdGuests;
     m_day.cross = &m_crossRegistrants;
-    m_day.sharedStaff = false;
 }
 
 void PresenceIndex::indexVisitors()
@@ -598,7 +610,7 @@ void PresenceIndex::indexVisitors()
     const int r = static_cast<int>(residents.size());
     const std::vector<Person*>& visitors = m_city.visitors;
     for (std::size_t v = 0; v < visitors.size(); ++v)
-        indexPerson(m_day, *visitors[v], r + static_cast<int>(v));
+        indexPerson<false>(m_day, *visitors[v], r + static_cast<int>(v));
 }
 
 void PresenceIndex::finishIndex()
@@ -627,7 +639,7 @@ void PresenceIndex::indexPlans()
 {
     beginIndex();
     for (std::size_t i = 0; i < residents.size(); ++i)
-        indexPerson(m_day, residents[i], static_cast<int>(i));
+        indexPerson<false>(m_day, residents[i], static_cast<int>(i));
     indexVisitors();
     finishIndex();
 }

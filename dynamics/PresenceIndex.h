@@ -111,10 +111,7 @@ public:
     {
         return m_ownWorkplace[static_cast<std::size_t>(ordinal)];
     }
-    void indexResident(Person& p, int ordinal, CodedVisits coded)
-    {
-        indexResident(m_day, p, ordinal, coded);
-    }
+    void indexResident(Person& p, int ordinal, CodedVisits coded);
     void finishDay();
     // Indexes the day plans as they stand, all at once.
     void indexPlans();
@@ -170,9 +167,53 @@ private:
         int* codeTally = nullptr;
         std::vector<Guest>* guests = nullptr;
         std::vector<int>* cross = nullptr;
-        // Other shares note the staff days of the same workplaces at once.
-        bool sharedStaff = false;
     };
+    // The planning and indexing below come in two kinds: `Shared` for a
+    // share planned on a team (into its DayNotes, the staff days or-ed in
+    // atomically, since other shares note the same workplaces at once), and
+    // the city's own pass on one thread, straight into the city's lists.
+    template <bool Shared> HourVisits& visitsOf(const DayNotes& out)
+    {
+        if constexpr (Shared)
+            return *out.visits;
+        else
+            return m_visits;
+    }
+    template <bool Shared> int* householdHoursOf(const DayNotes& out)
+    {
+        if constexpr (Shared)
+            return out.householdHours;
+        else
+            return m_householdHoursCount.data();
+    }
+    template <bool Shared> int* businessHoursOf(const DayNotes& out)
+    {
+        if constexpr (Shared)
+            return out.businessHours;
+        else
+            return m_businessHoursCount.data();
+    }
+    template <bool Shared> int* codeTallyOf(const DayNotes& out)
+    {
+        if constexpr (Shared)
+            return out.codeTally;
+        else
+            return m_codeTally.data();
+    }
+    template <bool Shared> std::vector<Guest>& guestsOf(const DayNotes& out)
+    {
+        if constexpr (Shared)
+            return *out.guests;
+        else
+            return m_householdGuests;
+    }
+    template <bool Shared> std::vector<int>& crossOf(const DayNotes& out)
+    {
+        if constexpr (Shared)
+            return *out.cross;
+        else
+            return m_crossRegistrants;
+    }
     struct PartNotes;
     DayNotes m_day;
     std::vector<std::unique_ptr<PartNotes>> m_parts;
@@ -185,16 +226,20 @@ private:
     std::vector<std::uint16_t> m_dayStart;
     std::vector<std::pair<int, CodedVisits>> m_generalDays;
     int nextCursor(DayPlanKind kind, bool weekend, int start) const;
+    template <bool Shared>
     int planPlainResident(DayNotes& out, Person& p, int ordinal, bool weekend, int start);
+    template <bool Shared>
     int planKnownPlain(DayNotes& out, int ordinal, std::uint8_t state, bool weekend, int start);
+    template <bool Shared>
     void indexResident(DayNotes& out, Person& p, int ordinal, CodedVisits coded);
 
-    template <bool Record>
+    template <bool Record, bool Shared>
     int planPlain(DayNotes& out, Person* p, int ordinal, int own, DayPlanKind kind, bool weekend,
                   int start);
     Person* registrant(int ordinal);
     bool registrable(const Person& p, int ordinal) const;
     void beginIndex();
+    template <bool Shared>
     void indexPerson(DayNotes& out, Person& p, int ordinal, CodedVisits coded = {});
     // What the ranges of a day plan hold (bits by hour): every hour they
     // cover, those at a business, those at the own workplace, and whether
@@ -205,15 +250,17 @@ private:
         std::uint32_t atWork = 0;
         bool cross = false;
     };
+    template <bool Shared>
     PlanHours indexRanges(DayNotes& out, const DayPlan& plan, int ordinal, int ownWorkplace,
                           int firstCoded, bool here);
-    int noteCode(DayNotes& out, int ordinal, CodedVisits coded);
+    template <bool Shared> int noteCode(DayNotes& out, int ordinal, CodedVisits coded);
+    template <bool Shared>
     void noteHomeDay(DayNotes& out, int ordinal, int ownWorkplace, const PlanHours& held);
-    void noteStaffDay(const DayNotes& out, int workplace, std::uint32_t atWork)
+    template <bool Shared> void noteStaffDay(int workplace, std::uint32_t atWork)
     {
         StaffDay& staff = m_staffDay[static_cast<std::size_t>(workplace)];
         const std::uint32_t change = atWork ^ (atWork << 1);
-        if (out.sharedStaff) {
+        if constexpr (Shared) {
             __atomic_fetch_or(&staff.hours, atWork, __ATOMIC_RELAXED);
             __atomic_fetch_or(&staff.change, change, __ATOMIC_RELAXED);
         } else {
