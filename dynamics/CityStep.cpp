@@ -183,7 +183,9 @@ void City::syncClock(Person& p)
 // shares the registers of the whole step, and a run is several percent slower.
 __attribute__((noinline)) void City::planResidents(int day)
 {
-    if (m_shared->team && m_shared->team->size() > 1) {
+    // A city whose day stays in one core's cache gains nothing from sharing
+    // it out: the shares' writes would only pass its lines between cores.
+    if (m_shared->team && m_shared->team->size() > 1 && m_presence->plannedOnTeam()) {
         m_presence->planResidentsOnTeam(*m_shared->team, day);
         return;
     }

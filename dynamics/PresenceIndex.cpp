@@ -54,6 +54,7 @@ PresenceIndex::PresenceIndex(City& city, GroupingScratch& scratch)
     m_wantedHours.assign(workplaces.size(), 0);
     m_homeHours.assign(residents.size(), 0);
     setCodedVisits(residents.size() >= static_cast<std::size_t>(CodedVisitsFrom));
+    setPlannedOnTeam(residents.size() >= static_cast<std::size_t>(PlannedOnTeamFrom));
     m_baseHousehold = city.population;
     indexPlans();
     // Everybody is registered at home: the lists stand as at an hour 21.
@@ -207,7 +208,7 @@ PresenceIndex::noteHomeDay(DayNotes& out, int ordinal, int ownWorkplace, const P
     m_homeHours[ordinal] = packHours(lodgingHours);
     m_workHours[ordinal] = packHours(held.atWork);
     if (held.atWork)
-        noteStaffDay<Shared>(ownWorkplace, held.atWork);
+        noteStaffDay<Shared>(out, ownWorkplace, held.atWork);
 }
 
 template <bool Shared>
@@ -263,7 +264,7 @@ void PresenceIndex::indexPerson(DayNotes& out, Person& p, int ordinal, CodedVisi
         if (ownWorkplace >= 0) {
             m_workHours[ordinal] = packHours(atWork);
             if (atWork)
-                noteStaffDay<Shared>(ownWorkplace, atWork);
+                noteStaffDay<Shared>(out, ownWorkplace, atWork);
         }
         if (atOwnHousehold)
             m_homeHours[ordinal] = packHours(lodgingHours);
@@ -440,8 +441,10 @@ struct PresenceIndex::PartNotes {
     std::vector<int> codeTally;
     std::vector<Guest> guests;
     std::vector<int> cross;
-    DayNotes begin(bool codedVisits)
+    std::vector<StaffDay> staffDay;
+    DayNotes begin(bool codedVisits, std::size_t workplaces)
     {
+        staffDay.assign(workplaces, StaffDay{});
         visits.clear();
         householdHours.assign(HourSets, 0);
         businessHours.assign(HourSets, 0);
@@ -450,7 +453,7 @@ struct PresenceIndex::PartNotes {
         guests.clear();
         cross.clear();
         return {&visits, householdHours.data(), businessHours.data(), codeTally.data(), &guests,
-                &cross};
+                &cross,  staffDay.data()};
     }
 };
 
@@ -490,16 +493,29 @@ void PresenceIndex::planResidentsOnTeam(ThreadTeam& team, int day)
     m_dayStart.resize(residents.size());
     m_generalDays.clear();
     constexpr int Ahead = 32;
+    // Most residents are told plain by their state byte: where the next one
+    // begins is then one look-up, by entry and plain bits, with no branch on
+    // the kind (the kinds of a household's members follow no pattern).
+    if (m_cursorSteps[0].empty())
+        for (int k = 0; k < 2; ++k) {
+            m_cursorSteps[k].assign(4 * (RandomTable::Size + 1), 0);
+            for (int c = 1; c < RandomTable::Size; ++c)
+                for (int kind = 0; kind < 3; ++kind)
+                    m_cursorSteps[k][static_cast<std::size_t>(
+                        4 * c + (City::plainKindBits(kind) >> City::StatePlainShift))] =
+                        static_cast<std::uint16_t>(nextCursor(
+                            k ? DayPlanKind::Errands : static_cast<DayPlanKind>(kind), k, c));
+        }
+    const std::uint16_t* steps = m_cursorSteps[weekend ? 1 : 0].data();
     int cursor = m_table.cursor;
+    std::uint16_t* starts = m_dayStart.data();
     for (int i = 0; i < n; ++i) {
         if (i + Ahead < n && !(state[i + Ahead] & City::StatePlainKind))
             __builtin_prefetch(&residents[static_cast<std::size_t>(i + Ahead)]);
         const std::uint8_t s = state[i];
         if (s & City::StatePlainKind) {
-            const DayPlanKind kind =
-                weekend ? DayPlanKind::Errands : static_cast<DayPlanKind>(City::plainKindOf(s));
-            m_dayStart[static_cast<std::size_t>(i)] = static_cast<std::uint16_t>(cursor);
-            cursor = nextCursor(kind, weekend, cursor);
+            starts[i] = static_cast<std::uint16_t>(cursor);
+            cursor = steps[4 * cursor + ((s & City::StatePlainKind) >> City::StatePlainShift)];
             continue;
         }
         Person& p = residents[static_cast<std::size_t>(i)];
@@ -527,8 +543,10 @@ void PresenceIndex::planResidentsOnTeam(ThreadTeam& team, int day)
     const bool fetchAhead = largeStaffDay();
     team.run([&](int part) {
         DayNotes out = m_day;
+        out.staffDay = m_staffDay.data();
         if (part > 0)
-            out = m_parts[static_cast<std::size_t>(part - 1)]->begin(m_codedVisits);
+            out = m_parts[static_cast<std::size_t>(part - 1)]->begin(m_codedVisits,
+                                                                     workplaces.size());
         int first = 0;
         int last = 0;
         ThreadTeam::share(n, part, parts, first, last);
@@ -557,6 +575,21 @@ void PresenceIndex::planResidentsOnTeam(ThreadTeam& team, int day)
                                         mark & ~PlainTodayMark);
             } else {
                 planKnownPlain<true>(out, i, state[i], weekend, mark);
+            }
+        }
+    });
+    // The staff days of the shares or-ed together, a range of workplaces a
+    // thread; then the lists and counts, in the shares' order.
+    const int workplaceCount = static_cast<int>(workplaces.size());
+    team.run([&](int part) {
+        int first = 0;
+        int last = 0;
+        ThreadTeam::share(workplaceCount, part, parts, first, last);
+        for (int k = 1; k < parts; ++k) {
+            const StaffDay* from = m_parts[static_cast<std::size_t>(k - 1)]->staffDay.data();
+            for (int w = first; w < last; ++w) {
+                m_staffDay[static_cast<std::size_t>(w)].hours |= from[w].hours;
+                m_staffDay[static_cast<std::size_t>(w)].change |= from[w].change;
             }
         }
     });

@@ -102,6 +102,13 @@ public:
     // (ThreadTeam), with the same draws, plans and index as planned one after
     // another, whatever the number of threads. See planResidentsOnTeam.
     void planResidentsOnTeam(ThreadTeam& team, int day);
+    // From this many residents on, a city's day is planned on its run's
+    // team; a smaller one (every city of the scaled population) plans on
+    // one thread, which is quicker there. The results are the same either
+    // way; tests share out small cities too.
+    static constexpr int PlannedOnTeamFrom = 250000;
+    bool plannedOnTeam() const { return m_plannedOnTeam; }
+    void setPlannedOnTeam(bool on) { m_plannedOnTeam = on; }
     // Writes today's plan into the record of a resident planned from its
     // state byte, for a reader of the record; nothing for anybody else.
     void writePlan(Person& p);
@@ -156,6 +163,7 @@ private:
 
     struct HourVisits;
     struct Guest;
+    struct StaffDay;
     // Where the index of a share of the residents goes while their day is
     // planned: the city's own lists and counts, or, for the shares planned on
     // other threads, lists and counts of their own, added to the city's in
@@ -167,11 +175,11 @@ private:
         int* codeTally = nullptr;
         std::vector<Guest>* guests = nullptr;
         std::vector<int>* cross = nullptr;
+        StaffDay* staffDay = nullptr;
     };
     // The planning and indexing below come in two kinds: `Shared` for a
-    // share planned on a team (into its DayNotes, the staff days or-ed in
-    // atomically, since other shares note the same workplaces at once), and
-    // the city's own pass on one thread, straight into the city's lists.
+    // share planned on a team (into its DayNotes), and the city's own pass on
+    // one thread, straight into the city's lists.
     template <bool Shared> HourVisits& visitsOf(const DayNotes& out)
     {
         if constexpr (Shared)
@@ -223,7 +231,11 @@ private:
     // (GeneralMark); a table entry fits in the other bits.
     static constexpr std::uint16_t PlainTodayMark = 1u << 14;
     static constexpr std::uint16_t GeneralMark = 1u << 15;
+    bool m_plannedOnTeam = false;
     std::vector<std::uint16_t> m_dayStart;
+    // Where the table stands after a plain day begun at an entry: by day
+    // kind (weekday, weekend), at 4 × entry + the plain bits of the state byte.
+    std::vector<std::uint16_t> m_cursorSteps[2];
     std::vector<std::pair<int, CodedVisits>> m_generalDays;
     int nextCursor(DayPlanKind kind, bool weekend, int start) const;
     template <bool Shared>
@@ -256,17 +268,16 @@ private:
     template <bool Shared> int noteCode(DayNotes& out, int ordinal, CodedVisits coded);
     template <bool Shared>
     void noteHomeDay(DayNotes& out, int ordinal, int ownWorkplace, const PlanHours& held);
-    template <bool Shared> void noteStaffDay(int workplace, std::uint32_t atWork)
+    // A share's staff days are its own (the workers of a workplace live all
+    // over the city, and threads that or-ed into one array would pass its
+    // lines back and forth); the shares' arrays are or-ed together after.
+    template <bool Shared>
+    void noteStaffDay(const DayNotes& out, int workplace, std::uint32_t atWork)
     {
-        StaffDay& staff = m_staffDay[static_cast<std::size_t>(workplace)];
-        const std::uint32_t change = atWork ^ (atWork << 1);
-        if constexpr (Shared) {
-            __atomic_fetch_or(&staff.hours, atWork, __ATOMIC_RELAXED);
-            __atomic_fetch_or(&staff.change, change, __ATOMIC_RELAXED);
-        } else {
-            staff.hours |= atWork;
-            staff.change |= change;
-        }
+        StaffDay& staff = Shared ? out.staffDay[static_cast<std::size_t>(workplace)]
+                                 : m_staffDay[static_cast<std::size_t>(workplace)];
+        staff.hours |= atWork;
+        staff.change |= atWork ^ (atWork << 1);
     }
     void indexVisitors();
     void finishIndex();

@@ -1736,8 +1736,12 @@ void RunTest::aRunIsTheSameOnAnyNumberOfThreads()
     k.initialInfectedS = 40;
     auto trace = [&](int threads) {
         Simulation sim(0, nullptr, k.settings(), threads);
-        for (const std::unique_ptr<City>& city : sim.cities)
+        for (const std::unique_ptr<City>& city : sim.cities) {
             city->presence().setCodedVisits(coded);
+            // A region of the scaled world is small enough to plan on one
+            // thread: share it out all the same.
+            city->presence().setPlannedOnTeam(true);
+        }
         if (lodgers) {
             City& city = *sim.cities[0];
             const std::size_t count = city.workplaces.size();
