@@ -299,16 +299,6 @@ void PresenceIndex::indexResident(DayNotes& out, Person& p, int ordinal, CodedVi
     noteHomeDay<Shared>(out, ordinal, ownWorkplace, held);
 }
 
-// Whether planDay makes this resident's day from the table alone: it is not
-// ill (so there is no absence to draw and no trip to decide), not travelling,
-// and at its own household in its own city. Most residents are, on most days.
-bool PresenceIndex::plainToday(const Person& p) const
-{
-    return !p.listedInfected && p.illnessDayP < 0 && p.illnessDayS < 0 && !p.travelling &&
-           p.absence == 0 && p.currentCityIndex == m_cityIndex && p.householdIndex >= 0 &&
-           p.lodging == households.data() + static_cast<std::size_t>(p.householdIndex);
-}
-
 // planDay and indexResident in one step for a resident of whom plainToday
 // holds: the same draws, the same plan and the same index, with what the
 // table's entries tell worked out in advance (ErrandDay, the evening errands'

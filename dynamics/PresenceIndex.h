@@ -93,7 +93,12 @@ public:
     // (so there is no absence to draw and no trip to decide), not travelling,
     // and at its own household in its own city. Most residents are, on most
     // days.
-    bool plainToday(const Person& p) const;
+    bool plainToday(const Person& p) const
+    {
+        return !p.listedInfected && p.illnessDayP < 0 && p.illnessDayS < 0 && !p.travelling &&
+               p.absence == 0 && p.currentCityIndex == m_cityIndex && p.householdIndex >= 0 &&
+               p.lodging == households.data() + static_cast<std::size_t>(p.householdIndex);
+    }
     void planPlainResident(Person& p, int ordinal, bool weekend);
     // The same for a resident whose plain days the state byte tells
     // (City::StatePlainKind), from the byte alone: only the index is made.

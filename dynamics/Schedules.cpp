@@ -261,7 +261,12 @@ void Person::planErrands(bool weekend)
 // The day's plan by the person's state. A resident that is not ill, not
 // travelling and at home is planned by PresenceIndex::planPlainResident
 // instead, in one step with its indexing; both follow the rules of DayRules.h.
-CodedVisits Person::planDay(int day)
+// Inlined at link time into the day's passes over the residents (the one on
+// one thread and the one that finds where each share's draws begin): called
+// for every ill resident every day, the call would cost a tenth of it.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wattributes"
+__attribute__((always_inline)) CodedVisits Person::planDay(int day)
 {
     // The plans read the illness clock.
     if (listedInfected)
@@ -316,6 +321,7 @@ CodedVisits Person::planDay(int day)
                               });
     return visits;
 }
+#pragma GCC diagnostic pop
 
 void City::createVisitors(int day)
 {
