@@ -5,7 +5,9 @@
 #include "../model/ThreadTeam.h"
 
 #include <algorithm>
+#include <atomic>
 #include <iterator>
+#include <thread>
 
 void PresenceIndexDelete::operator()(PresenceIndex* index) const
 {
@@ -471,17 +473,18 @@ int PresenceIndex::nextCursor(DayPlanKind kind, bool weekend, int start) const
 // ErrandDay worked out), so one pass in order finds every resident's first
 // entry at a few operations a person; a resident whose day is not plain (ill,
 // absent, travelling: a few in a hundred) is planned in full in that pass,
-// with its draws. The shares of the residents are then planned and indexed
-// on the team's threads from those entries, each into lists of its own that
-// are added to the city's in the shares' order: every list then holds its
-// people in registration order, as one thread would have left it.
+// with its draws. That pass runs on the team's first thread; the residents
+// are planned and indexed from those entries in chunks, which every thread
+// takes in turn as soon as the pass has gone beyond them (the first thread
+// too, once its pass is done), each into lists of its own. The lists are then
+// added to the city's in the chunks' order: every list holds its people in
+// registration order, as one thread would have left it.
 void PresenceIndex::planResidentsOnTeam(ThreadTeam& team, int day)
 {
     const int n = static_cast<int>(residents.size());
     const bool weekend = m_todaysKind == 1;
     const std::uint8_t* state = m_city.residentState.data();
     m_dayStart.resize(residents.size());
-    m_generalDays.clear();
     constexpr int Ahead = 32;
     // Most residents are told plain by their state byte: where the next one
     // begins is then one look-up, by entry and plain bits, with no branch on
@@ -497,112 +500,158 @@ void PresenceIndex::planResidentsOnTeam(ThreadTeam& team, int day)
                             k ? DayPlanKind::Errands : static_cast<DayPlanKind>(kind), k, c));
         }
     const std::uint16_t* steps = m_cursorSteps[weekend ? 1 : 0].data();
-    int cursor = m_table.cursor;
     std::uint16_t* starts = m_dayStart.data();
-    for (int i = 0; i < n; ++i) {
-        if (i + Ahead < n && !(state[i + Ahead] & City::StatePlainKind))
-            __builtin_prefetch(&residents[static_cast<std::size_t>(i + Ahead)]);
-        const std::uint8_t s = state[i];
-        if (s & City::StatePlainKind) {
-            starts[i] = static_cast<std::uint16_t>(cursor);
-            cursor = steps[4 * cursor + ((s & City::StatePlainKind) >> City::StatePlainShift)];
-            continue;
-        }
-        Person& p = residents[static_cast<std::size_t>(i)];
-        if (plainToday(p)) {
-            const int own = m_ownWorkplace[static_cast<std::size_t>(i)];
-            const DayPlanKind kind =
-                weekend ? DayPlanKind::Errands : dayPlanKind(false, p.age, false, [&]() {
-                    return own < 0 ? -1 : int{m_workplaceTypes[own]};
-                });
-            m_dayStart[static_cast<std::size_t>(i)] =
-                static_cast<std::uint16_t>(cursor | PlainTodayMark);
-            cursor = nextCursor(kind, weekend, cursor);
-            continue;
+    const int chunkCount = (n + PlanChunk - 1) / PlanChunk;
+    if (static_cast<int>(m_chunks.size()) < chunkCount)
+        m_chunks.resize(static_cast<std::size_t>(chunkCount));
+    const int parts = team.size();
+    while (static_cast<int>(m_parts.size()) < parts)
+        m_parts.push_back(std::make_unique<PartNotes>());
+    // Residents whose first entry is known (and, if their day is not plain,
+    // who are planned), and the next chunk to take.
+    std::atomic<int> known{0};
+    std::atomic<int> nextChunk{0};
+
+    auto findStarts = [&]() {
+        int cursor = m_table.cursor;
+        for (int c = 0; c < chunkCount; ++c) {
+            std::vector<std::pair<int, CodedVisits>>& general =
+                m_chunks[static_cast<std::size_t>(c)].general;
+            general.clear();
+            const int last = std::min(n, (c + 1) * PlanChunk);
+            for (int i = c * PlanChunk; i < last; ++i) {
+                if (i + Ahead < n && !(state[i + Ahead] & City::StatePlainKind))
+                    __builtin_prefetch(&residents[static_cast<std::size_t>(i + Ahead)]);
+                const std::uint8_t s = state[i];
+                if (s & City::StatePlainKind) {
+                    starts[i] = static_cast<std::uint16_t>(cursor);
+                    cursor =
+                        steps[4 * cursor + ((s & City::StatePlainKind) >> City::StatePlainShift)];
+                    continue;
+                }
+                Person& p = residents[static_cast<std::size_t>(i)];
+                if (plainToday(p)) {
+                    const int own = m_ownWorkplace[static_cast<std::size_t>(i)];
+                    const DayPlanKind kind =
+                        weekend ? DayPlanKind::Errands : dayPlanKind(false, p.age, false, [&]() {
+                            return own < 0 ? -1 : int{m_workplaceTypes[own]};
+                        });
+                    starts[i] = static_cast<std::uint16_t>(cursor | PlainTodayMark);
+                    cursor = nextCursor(kind, weekend, cursor);
+                    continue;
+                }
+                m_table.cursor = cursor;
+                general.emplace_back(i, p.planDay(day));
+                cursor = m_table.cursor;
+                starts[i] = GeneralMark;
+            }
+            known.store(last, std::memory_order_release);
         }
         m_table.cursor = cursor;
-        m_generalDays.emplace_back(i, p.planDay(day));
-        cursor = m_table.cursor;
-        m_dayStart[static_cast<std::size_t>(i)] = GeneralMark;
-    }
-    m_table.cursor = cursor;
+    };
 
-    const int parts = team.size();
-    while (static_cast<int>(m_parts.size()) < parts - 1)
-        m_parts.push_back(std::make_unique<PartNotes>());
     const bool fetchAhead = largeStaffDay();
-    team.run([&](int part) {
-        DayNotes out = m_day;
-        out.staffDay = m_staffDay.data();
-        if (part > 0)
-            out = m_parts[static_cast<std::size_t>(part - 1)]->begin(m_codedVisits,
-                                                                     workplaces.size());
-        int first = 0;
-        int last = 0;
-        ThreadTeam::share(n, part, parts, first, last);
-        auto general = std::lower_bound(
-            m_generalDays.begin(), m_generalDays.end(), first,
-            [](const std::pair<int, CodedVisits>& g, int ordinal) { return g.first < ordinal; });
-        const City::ErrandDay* errandDays = m_plans.errandDays[weekend ? 1 : 0];
-        for (int i = first; i < last; ++i) {
-            if (i + Ahead < last) {
-                const std::uint16_t ahead = m_dayStart[static_cast<std::size_t>(i + Ahead)];
-                if (ahead & (PlainTodayMark | GeneralMark))
-                    __builtin_prefetch(&residents[static_cast<std::size_t>(i + Ahead)]);
-                else
-                    __builtin_prefetch(&errandDays[ahead]);
-                if (fetchAhead)
-                    if (const int w = ownWorkplace(i + Ahead); w >= 0)
-                        prefetchStaffDay(w);
+    const City::ErrandDay* errandDays = m_plans.errandDays[weekend ? 1 : 0];
+    auto planChunks = [&](int part, DayNotes& out) {
+        PartNotes& notes = *m_parts[static_cast<std::size_t>(part)];
+        for (;;) {
+            const int c = nextChunk.fetch_add(1, std::memory_order_relaxed);
+            if (c >= chunkCount)
+                return;
+            const int first = c * PlanChunk;
+            const int last = std::min(n, first + PlanChunk);
+            // The pass goes several times faster than the planning: a wait
+            // comes only at a thread's first chunk.
+            while (known.load(std::memory_order_acquire) < last)
+                std::this_thread::yield();
+            PlanChunkRecord& chunk = m_chunks[static_cast<std::size_t>(c)];
+            chunk.part = part;
+            for (int h = 0; h < RegistrationHourCount; ++h)
+                chunk.visitsFrom[static_cast<std::size_t>(h)] = notes.visits.size(h);
+            chunk.guestsFrom = notes.guests.size();
+            chunk.crossFrom = notes.cross.size();
+            auto general = chunk.general.cbegin();
+            for (int i = first; i < last; ++i) {
+                if (i + Ahead < last) {
+                    const std::uint16_t ahead = starts[i + Ahead];
+                    if (ahead & (PlainTodayMark | GeneralMark))
+                        __builtin_prefetch(&residents[static_cast<std::size_t>(i + Ahead)]);
+                    else
+                        __builtin_prefetch(&errandDays[ahead]);
+                    if (fetchAhead)
+                        if (const int w = ownWorkplace(i + Ahead); w >= 0)
+                            prefetchStaffDay(w);
+                }
+                const std::uint16_t mark = starts[i];
+                if (mark & GeneralMark) {
+                    indexResident<true>(out, residents[static_cast<std::size_t>(i)], i,
+                                        general->second);
+                    ++general;
+                } else if (mark & PlainTodayMark) {
+                    planPlainResident<true>(out, residents[static_cast<std::size_t>(i)], i, weekend,
+                                            mark & ~PlainTodayMark);
+                } else {
+                    planKnownPlain<true>(out, i, state[i], weekend, mark);
+                }
             }
-            const std::uint16_t mark = m_dayStart[static_cast<std::size_t>(i)];
-            if (mark & GeneralMark) {
-                indexResident<true>(out, residents[static_cast<std::size_t>(i)], i,
-                                    general->second);
-                ++general;
-            } else if (mark & PlainTodayMark) {
-                planPlainResident<true>(out, residents[static_cast<std::size_t>(i)], i, weekend,
-                                        mark & ~PlainTodayMark);
-            } else {
-                planKnownPlain<true>(out, i, state[i], weekend, mark);
-            }
+            for (int h = 0; h < RegistrationHourCount; ++h)
+                chunk.visitsTo[static_cast<std::size_t>(h)] = notes.visits.size(h);
+            chunk.guestsTo = notes.guests.size();
+            chunk.crossTo = notes.cross.size();
         }
+    };
+    team.run([&](int part) {
+        DayNotes out =
+            m_parts[static_cast<std::size_t>(part)]->begin(m_codedVisits, workplaces.size());
+        if (part == 0)
+            findStarts();
+        planChunks(part, out);
     });
-    // The staff days of the shares or-ed together, a range of workplaces a
-    // thread; then the lists and counts, in the shares' order.
+
+    // The threads' staff days or-ed together, a range of workplaces a thread;
+    // then their counts, and their lists in the chunks' order.
     const int workplaceCount = static_cast<int>(workplaces.size());
     team.run([&](int part) {
         int first = 0;
         int last = 0;
         ThreadTeam::share(workplaceCount, part, parts, first, last);
-        for (int k = 1; k < parts; ++k) {
-            const StaffDay* from = m_parts[static_cast<std::size_t>(k - 1)]->staffDay.data();
+        for (int k = 0; k < parts; ++k) {
+            const StaffDay* from = m_parts[static_cast<std::size_t>(k)]->staffDay.data();
             for (int w = first; w < last; ++w) {
                 m_staffDay[static_cast<std::size_t>(w)].hours |= from[w].hours;
                 m_staffDay[static_cast<std::size_t>(w)].change |= from[w].change;
             }
         }
     });
-    for (int part = 1; part < parts; ++part)
-        addPartNotes(*m_parts[static_cast<std::size_t>(part - 1)]);
-}
-
-void PresenceIndex::addPartNotes(PartNotes& part)
-{
-    for (int h = 0; h < RegistrationHourCount; ++h)
-        part.visits.forEach(h, [this, h](const Visit& v) { m_visits.push(h, v); });
-    part.visits.clear();
-    for (int set = 0; set < HourSets; ++set) {
-        m_householdHoursCount[static_cast<std::size_t>(set)] +=
-            part.householdHours[static_cast<std::size_t>(set)];
-        m_businessHoursCount[static_cast<std::size_t>(set)] +=
-            part.businessHours[static_cast<std::size_t>(set)];
+    for (int k = 0; k < parts; ++k) {
+        const PartNotes& part = *m_parts[static_cast<std::size_t>(k)];
+        for (int set = 0; set < HourSets; ++set) {
+            m_householdHoursCount[static_cast<std::size_t>(set)] +=
+                part.householdHours[static_cast<std::size_t>(set)];
+            m_businessHoursCount[static_cast<std::size_t>(set)] +=
+                part.businessHours[static_cast<std::size_t>(set)];
+        }
+        if (m_codedVisits)
+            for (std::size_t c = 0; c < m_codeTally.size(); ++c)
+                m_codeTally[c] += part.codeTally[c];
     }
-    if (m_codedVisits)
-        for (std::size_t c = 0; c < m_codeTally.size(); ++c)
-            m_codeTally[c] += part.codeTally[c];
-    m_householdGuests.insert(m_householdGuests.end(), part.guests.begin(), part.guests.end());
-    m_crossRegistrants.insert(m_crossRegistrants.end(), part.cross.begin(), part.cross.end());
+    for (int c = 0; c < chunkCount; ++c) {
+        const PlanChunkRecord& chunk = m_chunks[static_cast<std::size_t>(c)];
+        const PartNotes& part = *m_parts[static_cast<std::size_t>(chunk.part)];
+        for (int h = 0; h < RegistrationHourCount; ++h) {
+            const std::size_t from = chunk.visitsFrom[static_cast<std::size_t>(h)];
+            part.visits.hours[h].forRange(
+                from, chunk.visitsTo[static_cast<std::size_t>(h)] - from,
+                [this, h](const Visit* v, std::size_t) { m_visits.push(h, *v); });
+        }
+        m_householdGuests.insert(m_householdGuests.end(),
+                                 part.guests.begin() +
+                                     static_cast<std::ptrdiff_t>(chunk.guestsFrom),
+                                 part.guests.begin() + static_cast<std::ptrdiff_t>(chunk.guestsTo));
+        m_crossRegistrants.insert(m_crossRegistrants.end(),
+                                  part.cross.begin() + static_cast<std::ptrdiff_t>(chunk.crossFrom),
+                                  part.cross.begin() + static_cast<std::ptrdiff_t>(chunk.crossTo));
+    }
 }
 
 void PresenceIndex::beginIndex()

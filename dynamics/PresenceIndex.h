@@ -169,10 +169,9 @@ private:
     struct HourVisits;
     struct Guest;
     struct StaffDay;
-    // Where the index of a share of the residents goes while their day is
-    // planned: the city's own lists and counts, or, for the shares planned on
-    // other threads, lists and counts of their own, added to the city's in
-    // order of the shares once all are planned (PartNotes).
+    // Where the index of residents planned on a team goes while their day is
+    // planned: each thread's own lists and counts (PartNotes), added to the
+    // city's in the order of the chunks once all are planned.
     struct DayNotes {
         HourVisits* visits = nullptr;
         int* householdHours = nullptr;
@@ -229,8 +228,23 @@ private:
     }
     struct PartNotes;
     DayNotes m_day;
+    // Per thread of the team.
     std::vector<std::unique_ptr<PartNotes>> m_parts;
-    void addPartNotes(PartNotes& part);
+    // The residents are planned on a team in chunks of this many, each taken
+    // by whichever thread comes first; what a chunk noted is where in its
+    // thread's lists, and its residents planned in full beforehand.
+    static constexpr int PlanChunk = 1 << 14;
+    struct PlanChunkRecord {
+        int part = 0;
+        std::array<std::size_t, RegistrationHourCount> visitsFrom{};
+        std::array<std::size_t, RegistrationHourCount> visitsTo{};
+        std::size_t guestsFrom = 0;
+        std::size_t guestsTo = 0;
+        std::size_t crossFrom = 0;
+        std::size_t crossTo = 0;
+        std::vector<std::pair<int, CodedVisits>> general;
+    };
+    std::vector<PlanChunkRecord> m_chunks;
     // Where each resident's draws begin today, and whether its day is
     // planned from the table (bit PlainTodayMark) or in full beforehand
     // (GeneralMark); a table entry fits in the other bits.
@@ -241,7 +255,6 @@ private:
     // Where the table stands after a plain day begun at an entry: by day
     // kind (weekday, weekend), at 4 × entry + the plain bits of the state byte.
     std::vector<std::uint16_t> m_cursorSteps[2];
-    std::vector<std::pair<int, CodedVisits>> m_generalDays;
     int nextCursor(DayPlanKind kind, bool weekend, int start) const;
     template <bool Shared>
     int planPlainResident(DayNotes& out, Person& p, int ordinal, bool weekend, int start);

@@ -237,9 +237,9 @@ std::vector<Parameter> makeTable()
             .unit("threads")
             .file(21)
             .option("threads")
-            .says("Threads of one run: its day planning and the registration of its people at "
-                  "home are shared out over them. 0: the cores not taken by the other runs at a "
-                  "time. Never changes a result.",
+            .says("Threads of one run: the day planning of its cities of 250,000 people or more "
+                  "and the registration of its people at home are shared out over them. 0: the "
+                  "cores not taken by the other runs at a time. Never changes a result.",
                   "automatic"),
         Row(integer("cityCount", &Settings::cityCount, 1, 4, 4))
             .unit("regions")
