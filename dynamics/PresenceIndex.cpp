@@ -455,15 +455,7 @@ PresenceIndex::~PresenceIndex() = default;
 // what planFromTable returns, without the plan.
 int PresenceIndex::nextCursor(DayPlanKind kind, bool weekend, int start) const
 {
-    switch (kind) {
-    case DayPlanKind::Errands:
-        return m_plans.errandNext[weekend ? 1 : 0][static_cast<std::size_t>(start)];
-    case DayPlanKind::Work:
-        return RandomTable::after(RandomTable::after(start));
-    case DayPlanKind::School:
-        return RandomTable::after(start);
-    }
-    return start;
+    return planFromTable(m_plans, kind, weekend, -1, start, [](int, int, int, bool) {});
 }
 
 // The residents' plans draw from the one table in household order, so where
@@ -537,7 +529,8 @@ void PresenceIndex::planResidentsOnTeam(ThreadTeam& team, int day)
                             return own < 0 ? -1 : int{m_workplaceTypes[own]};
                         });
                     starts[i] = static_cast<std::uint16_t>(cursor | PlainTodayMark);
-                    cursor = nextCursor(kind, weekend, cursor);
+                    cursor = steps[4 * cursor + (City::plainKindBits(static_cast<int>(kind)) >>
+                                                 City::StatePlainShift)];
                     continue;
                 }
                 m_table.cursor = cursor;
@@ -667,12 +660,6 @@ void PresenceIndex::beginIndex()
     m_businessHoursCount.assign(HourSets, 0);
     if (m_codedVisits)
         m_codeTally.assign(CodedVisits::CodeCount, 0);
-    m_day.visits = &m_visits;
-    m_day.householdHours = m_householdHoursCount.data();
-    m_day.businessHours = m_businessHoursCount.data();
-    m_day.codeTally = m_codeTally.data();
-    m_day.guests = &m_householdGuests;
-    m_day.cross = &m_crossRegistrants;
 }
 
 void PresenceIndex::indexVisitors()

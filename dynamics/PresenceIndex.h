@@ -227,6 +227,8 @@ private:
             return m_crossRegistrants;
     }
     struct PartNotes;
+    // What the city's own pass on one thread is handed: its accessors go
+    // to the city's lists, so it holds nothing.
     DayNotes m_day;
     // Per thread of the team.
     std::vector<std::unique_ptr<PartNotes>> m_parts;
